@@ -1,0 +1,51 @@
+#pragma once
+// Reading text files of numbers: one entry per line, bytes unchanged (see LineSplitter for the
+// line rules). Import, filter and the removal commands all read through here.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/line_splitter.h"
+#include "lists/number_list.h"
+#include "platform/result.h"
+
+namespace vornix {
+
+//! Default size of one read; tests shrink it to hit block edges.
+inline constexpr std::size_t kNumberFileBlockSize = std::size_t{1} << 20;
+
+namespace detail {
+//! Calls chunk(std::string_view) for consecutive blocks of the file; reports the file's size
+//! first through sizeHint(std::size_t) so callers can reserve.
+Result<void> readFileBlocks(const std::string& path, std::size_t blockSize,
+                            void (*sizeHint)(void*, std::size_t), bool (*chunk)(void*, std::string_view),
+                            void* context);
+}  // namespace detail
+
+//! Hands every line of the file to sink(std::string_view); the view is valid during the call.
+template <class Sink>
+Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t blockSize = kNumberFileBlockSize) {
+  struct Context {
+    LineSplitter splitter;
+    Sink& sink;
+  } context{LineSplitter(), sink};
+  Result<void> r = detail::readFileBlocks(
+      path, blockSize, [](void*, std::size_t) {},
+      [](void* c, std::string_view block) {
+        auto* ctx = static_cast<Context*>(c);
+        return ctx->splitter.feed(block, ctx->sink);
+      },
+      &context);
+  if (r) context.splitter.finish(context.sink);
+  return r;
+}
+
+enum class EmptyLines { Keep, Skip };
+
+//! Appends the file's lines to `list` (empty lines kept or skipped). On failure `list` is
+//! left as it was.
+Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties,
+                              std::size_t blockSize = kNumberFileBlockSize);
+
+}  // namespace vornix

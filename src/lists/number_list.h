@@ -1,0 +1,168 @@
+#pragma once
+// NumberList: the one list type of the program (source, target, clipboard, filter sets).
+//
+// Each entry takes 16 bytes: its length and, for entries of up to 12 bytes (every mobile and
+// landline number), the bytes themselves; longer entries keep their bytes in an arena owned by
+// the list. Entries are byte strings kept exactly as they came in. A view returned by at() or
+// operator[] stays valid until the list is next changed.
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "lists/progress.h"
+
+#ifndef VORNIX_NUMBERLIST_INLINE_LIMIT
+#define VORNIX_NUMBERLIST_INLINE_LIMIT 12
+#endif
+
+namespace vornix {
+
+class NumberList {
+public:
+  //! Entries up to this many bytes are stored inline; a build setting lowers it to 0 so that
+  //! the tests run every entry through the arena.
+  static constexpr std::uint32_t kInlineLimit = VORNIX_NUMBERLIST_INLINE_LIMIT;
+  static_assert(kInlineLimit <= 12);
+
+  NumberList() = default;
+  NumberList(const NumberList&) = default;
+  NumberList& operator=(const NumberList&) = default;
+  NumberList(NumberList&&) noexcept = default;
+  NumberList& operator=(NumberList&&) noexcept = default;
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  std::string_view operator[](std::size_t i) const { return view(entries_[i]); }
+  std::string_view at(std::size_t i) const {
+    assert(i < entries_.size());
+    return view(entries_[i]);
+  }
+
+  void append(std::string_view text);
+  //! Appends every entry of `other` (which may be this list itself) in order.
+  void append(const NumberList& other);
+  void reserve(std::size_t count) { entries_.reserve(count); }
+  //! Empties the list and gives its memory back.
+  void clear();
+  void swap(NumberList& other) noexcept;
+
+  //! Exchanges the entries at i and j.
+  void exchange(std::size_t i, std::size_t j) { std::swap(entries_[i], entries_[j]); }
+  //! Rearranges the list so that new entry k is old entry order[k]; `order` is a permutation.
+  void permute(std::span<const std::uint32_t> order);
+  //! Keeps the first `count` entries.
+  void truncate(std::size_t count);
+
+  //! Removes every entry for which pred(text, index) holds, keeping the order of the rest:
+  //! one pass, as if the entries were deleted one at a time. With a sink, every index i with
+  //! i % step == 0 reports position(i + 1) before its entry is judged. Returns the count removed.
+  template <class Pred>
+  std::size_t removeIf(Pred&& pred, ProgressSink* sink = nullptr, std::size_t step = 0);
+
+  //! Like removeIf, but walks from the last entry to the first (the order in which a
+  //! one-at-a-time deletion keeps indices valid): decide(text, index, sizeNow) sees the size
+  //! the list would have at that moment in such a walk, before entry index is deleted.
+  template <class Decide>
+  std::size_t removeIfBackward(Decide&& decide);
+
+  //! Moves every entry for which pred(text, index) holds to the end of `to`, in this list's
+  //! order; the rest keep theirs. Progress as in removeIf. Returns the count moved.
+  template <class Pred>
+  std::size_t moveIf(Pred&& pred, NumberList& to, ProgressSink* sink = nullptr, std::size_t step = 0);
+
+  //! Bytes the list holds for its entries and arena (capacity included).
+  std::size_t memoryBytes() const { return entries_.capacity() * sizeof(Entry) + arena_.capacity(); }
+
+private:
+  //! The bytes of a short entry, or (bytes 4 to 11) the offset of a long one in arena_.
+  struct Entry {
+    std::uint32_t length;
+    char bytes[12];
+
+    std::uint64_t offset() const {
+      std::uint64_t o;
+      std::memcpy(&o, bytes + 4, sizeof o);
+      return o;
+    }
+    void setOffset(std::uint64_t o) { std::memcpy(bytes + 4, &o, sizeof o); }
+  };
+  static_assert(sizeof(Entry) == 16);
+
+  std::string_view view(const Entry& e) const {
+    return e.length <= kInlineLimit ? std::string_view(e.bytes, e.length)
+                                    : std::string_view(arena_.data() + e.offset(), e.length);
+  }
+  void appendFrom(const NumberList& source, const Entry& e) { append(source.view(e)); }
+
+  std::vector<Entry> entries_;
+  std::vector<char> arena_;
+};
+
+inline void NumberList::append(std::string_view text) {
+  Entry e;
+  e.length = static_cast<std::uint32_t>(text.size());
+  std::memset(e.bytes, 0, sizeof e.bytes);
+  if (e.length <= kInlineLimit) {
+    if (e.length) std::memcpy(e.bytes, text.data(), e.length);  // before the push: text may live here
+  } else {
+    const char* base = arena_.data();
+    const bool own = !arena_.empty() && text.data() >= base && text.data() < base + arena_.size();
+    const std::size_t sourceOffset = own ? static_cast<std::size_t>(text.data() - base) : 0;
+    const std::size_t offset = arena_.size();
+    e.setOffset(offset);
+    arena_.resize(offset + text.size());
+    std::memcpy(arena_.data() + offset, own ? arena_.data() + sourceOffset : text.data(), text.size());
+  }
+  entries_.push_back(e);
+}
+
+template <class Pred>
+std::size_t NumberList::removeIf(Pred&& pred, ProgressSink* sink, std::size_t step) {
+  const std::size_t n = entries_.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (sink && step && i % step == 0) sink->position(static_cast<std::int64_t>(i + 1));
+    if (!pred(view(entries_[i]), i)) entries_[kept++] = entries_[i];
+  }
+  entries_.resize(kept);
+  return n - kept;
+}
+
+template <class Decide>
+std::size_t NumberList::removeIfBackward(Decide&& decide) {
+  // Survivors are packed towards the end, then slid to the front in one move.
+  const std::size_t n = entries_.size();
+  std::size_t write = n;  // survivors occupy [write, n)
+  for (std::size_t i = n; i-- > 0;) {
+    const std::size_t sizeNow = i + 1 + (n - write);
+    const Entry e = entries_[i];
+    if (!decide(view(e), i, sizeNow)) entries_[--write] = e;
+  }
+  const std::size_t kept = n - write;
+  if (write) std::memmove(entries_.data(), entries_.data() + write, kept * sizeof(Entry));
+  entries_.resize(kept);
+  return n - kept;
+}
+
+template <class Pred>
+std::size_t NumberList::moveIf(Pred&& pred, NumberList& to, ProgressSink* sink, std::size_t step) {
+  assert(&to != this);
+  const std::size_t n = entries_.size();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (sink && step && i % step == 0) sink->position(static_cast<std::int64_t>(i + 1));
+    const Entry e = entries_[i];
+    if (pred(view(e), i)) to.appendFrom(*this, e);
+    else entries_[kept++] = e;
+  }
+  entries_.resize(kept);
+  return n - kept;
+}
+
+}  // namespace vornix

@@ -1,0 +1,71 @@
+#include "lists/number_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+std::vector<std::string> contents(const NumberList& list) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
+  return out;
+}
+
+TEST(NumberFile, ReadsLinesAtEveryBlockSize) {
+  test::TempDir dir;
+  const std::string bytes = "\xEF\xBB\xBF" "13800138000\r\n\r\n075512345678\r" + std::string(40, '9') + "\n1\n\r2";
+  const std::string path = dir.write("numbers.txt", bytes);
+  const std::vector<std::string> all = {"\xEF\xBB\xBF" "13800138000", "", "075512345678", std::string(40, '9'),
+                                        "1", "", "2"};
+  for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{13}, size_t{16}, kNumberFileBlockSize}) {
+    NumberList list;
+    ASSERT_TRUE(appendNumberFile(path, list, EmptyLines::Keep, block).ok());
+    EXPECT_EQ(contents(list), all) << "blocks of " << block;
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(forEachLineInFile(path, [&](std::string_view l) { lines.emplace_back(l); }, block).ok());
+    EXPECT_EQ(lines, all) << "blocks of " << block;
+  }
+}
+
+TEST(NumberFile, AppendsAfterExistingEntriesAndCanSkipEmptyLines) {
+  test::TempDir dir;
+  const std::string path = dir.write("a.txt", "1\n\n2\n");
+  NumberList list;
+  list.append("0");
+  ASSERT_TRUE(appendNumberFile(path, list, EmptyLines::Skip).ok());
+  EXPECT_EQ(contents(list), (std::vector<std::string>{"0", "1", "2"}));
+  ASSERT_TRUE(appendNumberFile(path, list, EmptyLines::Keep).ok());
+  EXPECT_EQ(contents(list), (std::vector<std::string>{"0", "1", "2", "1", "", "2"}));
+}
+
+TEST(NumberFile, StopsAtAZeroByte) {
+  test::TempDir dir;
+  const std::string path = dir.write("nul.txt", std::string("1\n2\0" "3\n4\n", 8));
+  NumberList list;
+  ASSERT_TRUE(appendNumberFile(path, list, EmptyLines::Keep, 2).ok());
+  EXPECT_EQ(contents(list), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(NumberFile, FailuresLeaveTheListAsItWas) {
+  test::TempDir dir;
+  NumberList list;
+  list.append("keep");
+  for (const std::string& path : {dir.file("missing.txt"), dir.path().string()}) {
+    auto r = appendNumberFile(path, list, EmptyLines::Keep);
+    EXPECT_FALSE(r.ok()) << path;
+    EXPECT_NE(r.error().find(path), std::string::npos) << "the message names the file";
+  }
+  EXPECT_EQ(contents(list), std::vector<std::string>{"keep"});
+  NumberList empty;
+  ASSERT_TRUE(appendNumberFile(dir.write("empty.txt", ""), empty, EmptyLines::Keep).ok());
+  EXPECT_TRUE(empty.empty());
+}
+
+}  // namespace
+}  // namespace vornix

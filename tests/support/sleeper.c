@@ -1,0 +1,6 @@
+/* Waits until it is ended from outside. */
+#include <unistd.h>
+
+int main(void) {
+  for (;;) pause();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A fresh folder for one test, removed with everything in it when the test ends.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vornix::test {
+
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  //! Full path of `name` inside the folder.
+  std::string file(std::string_view name) const;
+  //! Writes `bytes` to `name` exactly as given and returns its full path.
+  std::string write(std::string_view name, std::string_view bytes) const;
+
+private:
+  std::filesystem::path path_;
+};
+
+//! The whole content of a file, or an empty text when it cannot be read.
+std::string readFile(const std::string& path);
+
+}  // namespace vornix::test
