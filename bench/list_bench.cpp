@@ -70,6 +70,7 @@ void BM_ReadFile(benchmark::State& state) {
     vornix::NumberList list;
     if (!vornix::appendNumberFile(path, list, vornix::EmptyLines::Keep).ok()) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(list.size());
+    state.counters["bytes_per_entry"] = static_cast<double>(list.memoryBytes()) / static_cast<double>(list.size());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }

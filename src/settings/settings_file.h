@@ -1,0 +1,53 @@
+#pragma once
+// The settings file "pas.dt" in the installation folder: an INI file read and written with the
+// rules of Windows profile files (keys and sections without regard to case, blanks around
+// values dropped, a ";" inside a value kept). Every write goes to the file at once.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace vornix {
+
+inline constexpr const char* kSettingsFileName = "pas.dt";
+inline constexpr const char* kSettingsSection = "config";
+
+class SettingsFile {
+public:
+  //! Reads `path` when it exists; a missing file reads as empty and is created by the first write.
+  explicit SettingsFile(std::string path);
+  ~SettingsFile();
+  SettingsFile(const SettingsFile&) = delete;
+  SettingsFile& operator=(const SettingsFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  //! The value as a decimal integer; `fallback` when missing or not an integer.
+  long long readInteger(std::string_view section, std::string_view key, long long fallback) const;
+  std::string readText(std::string_view section, std::string_view key, std::string_view fallback) const;
+
+  Result<void> writeInteger(std::string_view section, std::string_view key, long long value);
+  Result<void> writeText(std::string_view section, std::string_view key, std::string_view value);
+
+private:
+  Result<void> save();
+
+  struct Ini;
+  std::string path_;
+  std::unique_ptr<Ini> ini_;
+};
+
+//! The four prefix lists: hm (two-digit beginnings of mobile numbers) and the three-digit
+//! beginnings of China Mobile (ydhm), China Unicom (lthm) and China Telecom (dxhm) numbers,
+//! each a ";"-separated text kept exactly as typed.
+struct PrefixSettings {
+  std::string hm, ydhm, lthm, dxhm;
+  bool operator==(const PrefixSettings&) const = default;
+};
+
+PrefixSettings readPrefixSettings(const SettingsFile& file);
+Result<void> writePrefixSettings(SettingsFile& file, const PrefixSettings& prefixes);
+
+}  // namespace vornix

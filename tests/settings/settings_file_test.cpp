@@ -1,0 +1,63 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include "settings/skins.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+TEST(SettingsFile, AMissingFileReadsDefaultsAndIsCreatedByTheFirstWrite) {
+  test::TempDir dir;
+  const std::string path = dir.file("pas.dt");
+  SettingsFile file(path);
+  EXPECT_EQ(file.readInteger("config", "skin", 3), 3);
+  EXPECT_EQ(readPrefixSettings(file), PrefixSettings{});
+  ASSERT_TRUE(file.writeInteger("config", "skin", 3).ok());
+  EXPECT_EQ(test::readFile(path), "[config]\r\nskin=3\r\n");
+}
+
+TEST(SettingsFile, ReadsWithWindowsProfileRules) {
+  test::TempDir dir;
+  const std::string path = dir.write("pas.dt",
+                                     "; comment\r\n[Config]\r\nSKIN = 259\r\nhm=13;15;18;\r\n"
+                                     "ydhm= 134;135 \r\nlthm=\r\n[other]\r\ndxhm=999\r\n");
+  SettingsFile file(path);
+  EXPECT_EQ(file.readInteger("config", "skin", 3), 259) << "section and key without case, blanks dropped";
+  EXPECT_EQ(skinIndexFromStored(file.readInteger("config", "skin", 3)), 3);
+  const PrefixSettings p = readPrefixSettings(file);
+  EXPECT_EQ(p.hm, "13;15;18;") << "a value keeps its ;";
+  EXPECT_EQ(p.ydhm, "134;135");
+  EXPECT_EQ(p.lthm, "");
+  EXPECT_EQ(p.dxhm, "") << "another section's key does not count";
+}
+
+TEST(SettingsFile, NonIntegersFallBack) {
+  test::TempDir dir;
+  SettingsFile file(dir.write("pas.dt", "[config]\nskin=abc\nbig=99999999999999999999\nneg=-1\n"));
+  EXPECT_EQ(file.readInteger("config", "skin", 3), 3);
+  EXPECT_EQ(file.readInteger("config", "big", 3), 3);
+  EXPECT_EQ(skinIndexFromStored(file.readInteger("config", "neg", 3)), 255);
+}
+
+TEST(SettingsFile, WritesKeepOtherContentAndReachTheFileAtOnce) {
+  test::TempDir dir;
+  const std::string path = dir.write("pas.dt", "[config]\r\nskin=5\r\nextra=keep;me\r\n");
+  SettingsFile file(path);
+  ASSERT_TRUE(writePrefixSettings(file, {"13;15;18", "134;135", "130;131", "133;153"}).ok());
+  SettingsFile reread(path);
+  EXPECT_EQ(readPrefixSettings(reread), (PrefixSettings{"13;15;18", "134;135", "130;131", "133;153"}));
+  EXPECT_EQ(reread.readInteger("config", "skin", 3), 5);
+  EXPECT_EQ(reread.readText("config", "extra", ""), "keep;me");
+  EXPECT_NE(test::readFile(path).find("hm=13;15;18\r\n"), std::string::npos) << "key=value without blanks";
+}
+
+TEST(SettingsFile, AFailedWriteIsReported) {
+  test::TempDir dir;
+  SettingsFile file(dir.file("missing-folder/pas.dt"));
+  EXPECT_FALSE(file.writeInteger("config", "skin", 3).ok());
+}
+
+}  // namespace
+}  // namespace vornix
