@@ -18,6 +18,16 @@ void NumberList::append(const NumberList& other) {
   for (const Entry& e : other.entries_) appendFrom(other, e);
 }
 
+void NumberList::append(const NumberList& other, std::size_t first, std::size_t count) {
+  assert(&other != this && first + count <= other.entries_.size());
+  const auto begin = other.entries_.begin() + static_cast<std::ptrdiff_t>(first);
+  if (other.arena_.empty()) {
+    entries_.insert(entries_.end(), begin, begin + static_cast<std::ptrdiff_t>(count));
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) appendFrom(other, other.entries_[first + i]);
+}
+
 void NumberList::clear() {
   std::vector<Entry>().swap(entries_);
   std::vector<char>().swap(arena_);

@@ -47,6 +47,8 @@ public:
   void append(std::string_view text);
   //! Appends every entry of `other` (which may be this list itself) in order.
   void append(const NumberList& other);
+  //! Appends entries [first, first + count) of `other`, a list other than this one.
+  void append(const NumberList& other, std::size_t first, std::size_t count);
   void reserve(std::size_t count) { entries_.reserve(count); }
   //! Empties the list and gives its memory back.
   void clear();

@@ -62,6 +62,14 @@ TEST(NumberList, AppendsListsIncludingItself) {
   for (size_t i = 0; i < c.size(); ++i) ASSERT_EQ(c[i], std::string(50, 'q'));
 }
 
+TEST(NumberList, AppendsARangeOfAnotherList) {
+  const NumberList from = listOf(kMixed);
+  NumberList to = listOf({"x"});
+  to.append(from, 2, 3);
+  to.append(from, 8, 0);
+  EXPECT_EQ(contents(to), (std::vector<std::string>{"x", kMixed[2], kMixed[3], kMixed[4]}));
+}
+
 TEST(NumberList, ExchangesPermutesClearsAndSwaps) {
   NumberList list = listOf(kMixed);
   list.exchange(0, 4);
