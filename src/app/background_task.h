@@ -1,0 +1,76 @@
+#pragma once
+// The Qt side of list workers: the work runs on a thread of its own; its progress reaches the
+// main window as posted list-progress events; its completion handler runs on the UI thread
+// after the work has ended, also when the work failed.
+
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "lists/progress.h"
+
+namespace vornix {
+
+//! The window message number of list progress, kept as the event's own number.
+inline constexpr int kListProgressMessage = 0x8D2;
+//! wParam values of a list-progress event.
+enum ListProgressKind : int { kProgressStart = 1, kProgressPosition = 2, kProgressDone = 3 };
+
+class ListProgressEvent final : public QEvent {
+public:
+  static QEvent::Type eventType() { return static_cast<QEvent::Type>(QEvent::User + kListProgressMessage); }
+  ListProgressEvent(int kind, qint64 value) : QEvent(eventType()), kind_(kind), value_(value) {}
+  int kind() const { return kind_; }
+  qint64 value() const { return value_; }
+
+private:
+  int kind_;
+  qint64 value_;
+};
+
+//! A progress sink that posts list-progress events to `receiver` (never waits for it).
+class PostedProgress final : public ProgressSink {
+public:
+  explicit PostedProgress(QObject* receiver) : receiver_(receiver) {}
+  void start(std::int64_t total) override;
+  void position(std::int64_t reached) override;
+  void done() override;
+
+private:
+  QObject* receiver_;
+};
+
+class BackgroundTasks {
+public:
+  //! Completion handlers run on `receiver`'s thread and never after it is gone.
+  explicit BackgroundTasks(QObject* receiver) : receiver_(receiver) {}
+  //! Stops and waits for every running work; completion handlers not yet run are dropped.
+  ~BackgroundTasks();
+  BackgroundTasks(const BackgroundTasks&) = delete;
+  BackgroundTasks& operator=(const BackgroundTasks&) = delete;
+
+  using Work = std::function<void(const StopFlag& stop)>;
+  //! Runs `work` on a new thread; then `done(ok)` on the UI thread, ok false when work threw.
+  void run(Work work, std::function<void(bool ok)> done);
+
+  //! Asks every running work to stop and waits until all have ended; their completion
+  //! handlers still run from the event loop.
+  void stopAndWaitAll();
+  int running() const;
+
+private:
+  struct Task {
+    QThread* thread = nullptr;
+    std::shared_ptr<StopFlag> stop;
+  };
+  void forget(QThread* thread);
+
+  QObject* receiver_;
+  std::vector<Task> tasks_;
+};
+
+}  // namespace vornix

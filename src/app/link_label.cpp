@@ -1,0 +1,21 @@
+#include "app/link_label.h"
+
+#include <QMouseEvent>
+
+namespace vornix {
+
+LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setCursor(Qt::PointingHandCursor);
+  setProperty("link", true);
+}
+
+void LinkLabel::click() {
+  if (isEnabled() && isVisible()) Q_EMIT clicked();
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) click();
+}
+
+}  // namespace vornix

@@ -1,0 +1,45 @@
+#include "app/list_hold.h"
+
+#include <algorithm>
+
+namespace vornix {
+namespace {
+unsigned bit(ListSide side) { return 1u << static_cast<unsigned>(side); }
+}  // namespace
+
+void ListHold::State::update() {
+  unsigned held = 0;
+  for (ListSide side : {ListSide::Source, ListSide::Target})
+    if (holds[static_cast<size_t>(side)] > 0) held |= bit(side);
+  for (const Control& c : controls)
+    if (c.widget) c.widget->setEnabled((c.sides & held) == 0);
+}
+
+void ListHold::release() {
+  if (released_) return;
+  released_ = true;
+  if (auto state = state_.lock()) {
+    int& count = state->holds[static_cast<size_t>(side_)];
+    if (count > 0) --count;
+    state->update();
+  }
+}
+
+ListHolds::ListHolds() : state_(std::make_shared<ListHold::State>()) {}
+
+void ListHolds::addControl(ListSide side, QWidget* widget) {
+  auto& controls = state_->controls;
+  auto it = std::find_if(controls.begin(), controls.end(), [&](const auto& c) { return c.widget == widget; });
+  if (it == controls.end()) controls.push_back({widget, bit(side)});
+  else it->sides |= bit(side);
+}
+
+std::shared_ptr<ListHold> ListHolds::hold(ListSide side) {
+  ++state_->holds[static_cast<size_t>(side)];
+  state_->update();
+  return std::shared_ptr<ListHold>(new ListHold(state_, side));
+}
+
+bool ListHolds::isHeld(ListSide side) const { return state_->holds[static_cast<size_t>(side)] > 0; }
+
+}  // namespace vornix

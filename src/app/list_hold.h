@@ -1,0 +1,61 @@
+#pragma once
+// Lists held by long work. While a list is held (by a background worker until its completion
+// handler has run, or by a loop on the UI thread that lets events run), every command and the
+// paging of that list are disabled; they come back when the last hold on the list ends, on
+// every exit path, because a hold is released by its destructor.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace vornix {
+
+enum class ListSide { Source = 0, Target = 1 };
+
+class ListHolds;
+
+//! One hold on one list; releasing it twice, or after the window is gone, does nothing.
+class ListHold {
+public:
+  ~ListHold() { release(); }
+  ListHold(const ListHold&) = delete;
+  ListHold& operator=(const ListHold&) = delete;
+  void release();
+
+private:
+  friend class ListHolds;
+  struct State;
+  ListHold(std::weak_ptr<State> state, ListSide side) : state_(std::move(state)), side_(side) {}
+  std::weak_ptr<State> state_;
+  ListSide side_;
+  bool released_ = false;
+};
+
+class ListHolds {
+public:
+  ListHolds();
+
+  //! `widget` acts on `side`; a widget acting on both lists is registered for each.
+  void addControl(ListSide side, QWidget* widget);
+  //! Holds `side` until the returned hold is released or destroyed.
+  std::shared_ptr<ListHold> hold(ListSide side);
+  bool isHeld(ListSide side) const;
+
+private:
+  std::shared_ptr<ListHold::State> state_;
+};
+
+struct ListHold::State {
+  struct Control {
+    QPointer<QWidget> widget;
+    unsigned sides = 0;  //!< bit per ListSide
+  };
+  std::array<int, 2> holds{};
+  std::vector<Control> controls;
+  void update();
+};
+
+}  // namespace vornix

@@ -1,0 +1,240 @@
+// Start-up, shut-down, the mode buttons and the window's own events.
+
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "app/file_chooser.h"
+#include "app/gauge.h"
+#include "app/qt_text.h"
+#include "common/messages.h"
+
+// The skins are compiled into this library; their registration must be named outside any namespace.
+static void initSkinResources() { Q_INIT_RESOURCE(skins); }
+
+namespace vornix {
+
+Tfhmain::Tfhmain(StartupOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+  initSkinResources();
+  setObjectName(QStringLiteral("fhmain"));
+  if (options_.fileChooser) {
+    chooser_ = options_.fileChooser;
+  } else {
+    ownChooser_ = std::make_unique<DialogFileChooser>();
+    chooser_ = ownChooser_.get();
+  }
+  buildUi();
+  FormCreate();
+}
+
+Tfhmain::~Tfhmain() { FormDestroy(); }
+
+void Tfhmain::FormCreate() {
+  // One guarded block: a failing step ends start-up there, and the window opens with what
+  // was set up so far.
+  try {
+    setFixedSize(1024, 735);  // client area; the desktop draws caption and frame
+    // The three lists exist (empty) with the window.
+    pnlgh->hide();
+    pnlsj->show();
+    gauge_ = new Gauge(pro1, this);
+    tmrweb = new QTimer(this);
+    tmrweb->setObjectName(QStringLiteral("tmrweb"));
+    tmrweb->setInterval(1000);
+    tmrweb->stop();
+    gauge_->timer()->stop();
+    MoveDirection = 0;
+    pnlpage->hide();
+    pnlxpage->hide();
+    BrandVersion = "1.2";
+    const QString caption = QStringLiteral("%1 v%2").arg(QStringLiteral("Vornix"), qtext(BrandVersion));
+    setWindowTitle(caption);
+    QGuiApplication::setApplicationDisplayName(caption);
+    registerListControls();
+    loadSettings();
+    createOverlays();
+    pgc->setCurrentIndex(0);
+    setAcceptDrops(true);
+    SetModeLayout(NumberMode::Mobile);
+  } catch (...) {
+  }
+}
+
+void Tfhmain::registerListControls() {
+  // Commands and paging of each list; the move bar and the exports touch both lists.
+  const char* source[] = {"spSkinButton9", "spSkinButton3", "spSkinButton14", "spSkinButton7", "spSkinButton6",
+                          "spSkinButton1", "spSkinButton15", "spSkinButton8", "spSkinButton11", "spSkinButton4",
+                          "spSkinButton13", "spSkinButton5", "spSkinButton10", "btnfilter", "spSkinButton16",
+                          "btnreset", "spSkinButton17", "spSkinButton24", "spSkinButton18", "spSkinButton25",
+                          "spSkinButton2", "btnclear", "pnlpage"};
+  const char* target[] = {"spSkinButton27", "spSkinButton28", "spSkinButton26", "spSkinButton31",
+                          "spSkinButton33", "btndclear", "pnlxpage"};
+  const char* both[] = {"spSkinSpeedButton1", "spSkinSpeedButton2", "spSkinSpeedButton3", "spSkinSpeedButton4",
+                        "spSkinSpeedButton5", "spSkinSpeedButton6", "spSkinSpeedButton7", "spSkinSpeedButton8",
+                        "spSkinButton34", "spSkinButton35", "spSkinButton36", "btnyy", "btnfp", "btnall"};
+  auto find = [this](const char* n) { return findChild<QWidget*>(QString::fromLatin1(n)); };
+  for (const char* n : source) holds_.addControl(ListSide::Source, find(n));
+  for (const char* n : target) holds_.addControl(ListSide::Target, find(n));
+  for (const char* n : both) {
+    holds_.addControl(ListSide::Source, find(n));
+    holds_.addControl(ListSide::Target, find(n));
+  }
+  // Copying the source list fills the clipboard that a paste reads: both live on the source side.
+}
+
+void Tfhmain::createOverlays() {
+  if (!options_.createBrowsers) return;
+  TargetOverlay = new QWebEngineView(this);
+  TargetOverlay->setObjectName(QStringLiteral("TargetOverlay"));
+  TargetOverlay->setContextMenuPolicy(Qt::NoContextMenu);
+  auto* targetCell = static_cast<QGridLayout*>(listd->parentWidget()->layout());
+  targetCell->addWidget(TargetOverlay, 0, 0);
+  TargetOverlay->show();
+
+  SourceOverlay = new QWebEngineView(this);
+  SourceOverlay->setObjectName(QStringLiteral("SourceOverlay"));
+  SourceOverlay->setContextMenuPolicy(Qt::NoContextMenu);
+  SourceOverlay->setAcceptDrops(true);
+  SourceOverlay->installEventFilter(this);
+  auto* sourceCell = static_cast<QGridLayout*>(spSkinPaintPanel7->layout());
+  sourceCell->addWidget(SourceOverlay, 0, 0);
+  SourceOverlay->show();
+
+  wb2 = new QWebEngineView(pgc->widget(1));
+  wb2->setObjectName(QStringLiteral("wb2"));
+  pgc->widget(1)->layout()->addWidget(wb2);
+}
+
+QWidget* Tfhmain::sourceOverlay() const { return SourceOverlay; }
+QWidget* Tfhmain::targetOverlay() const { return TargetOverlay; }
+
+void Tfhmain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    FormShow();
+  }
+}
+
+void Tfhmain::FormShow() {
+  // Raised above every other window when it first appears.
+  raise();
+  activateWindow();
+}
+
+void Tfhmain::closeEvent(QCloseEvent* event) {
+  if (uiLoops_ > 0) {
+    // A loop on this thread still works on a list: close once it has ended.
+    closePending_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void Tfhmain::FormDestroy() {
+  try {
+    // Background work holds the lists: it ends before they go.
+    tasks_.stopAndWaitAll();
+    SettingsFile_.reset();
+  } catch (...) {
+  }
+}
+
+void Tfhmain::btnmobClick() {
+  pgc->setCurrentIndex(0);
+  pnlgh->hide();
+  pnlsj->show();
+  SetModeLayout(NumberMode::Mobile);
+}
+
+void Tfhmain::btntelClick() {
+  pgc->setCurrentIndex(0);
+  pnlsj->hide();
+  pnlgh->show();
+  btnyy->hide();
+  SetModeLayout(NumberMode::Landline);
+}
+
+void Tfhmain::SetModeLayout(NumberMode mode) {
+  NumberMode_ = mode;
+  const bool mobile = mode == NumberMode::Mobile;
+  btnyy->setVisible(mobile);
+  btnfp->move(mobile ? 633 : 527, btnfp->y());
+  btnall->move(mobile ? 733 : 627, btnall->y());
+}
+
+void Tfhmain::btncheckClick() { pgc->setCurrentIndex(1); }
+
+void Tfhmain::spSkinSpeedButton9Click() { pgc->setCurrentIndex(1); }
+
+void Tfhmain::Image5Click() { QDesktopServices::openUrl(QUrl(QStringLiteral(VORNIX_SITE_URL))); }
+
+void Tfhmain::spSkinButton40Click() { close(); }
+
+bool Tfhmain::event(QEvent* e) {
+  if (e->type() == ListProgressEvent::eventType()) {
+    handleListProgress(static_cast<const ListProgressEvent&>(*e));
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void Tfhmain::handleListProgress(const ListProgressEvent& e) {
+  switch (e.kind()) {
+    case kProgressStart: gauge_->begin(e.value()); break;
+    case kProgressPosition: gauge_->setPosition(e.value()); break;
+    case kProgressDone: gauge_->end(); break;
+    default: break;  // any other kind is ignored
+  }
+}
+
+bool Tfhmain::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Image5 && e->type() == QEvent::MouseButtonRelease) {
+    Image5Click();
+    return true;
+  }
+  if (watched == SourceOverlay && e->type() == QEvent::DragEnter) {
+    // A file dragged onto the overlay is dropped on the window under it.
+    SourceOverlay->hide();
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void Tfhmain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void Tfhmain::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.append(url.toLocalFile());
+  event->acceptProposedAction();
+  dropFiles(paths);
+}
+
+void Tfhmain::showInformation(const QString& text) { ShowSkinMessage(utf8(text), "提示", 1); }
+
+bool Tfhmain::letEventsRun() {
+  QCoreApplication::processEvents();
+  return !closePending_;
+}
+
+}  // namespace vornix

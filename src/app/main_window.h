@@ -1,0 +1,209 @@
+#pragma once
+// Tfhmain: the one top-level window of Vornix. It owns the three number lists, the settings,
+// the gauge, the overlays and every dialog, and hosts every command. Handlers keep their
+// names from the window's design (control name + event); each gathers its inputs, calls the
+// core, refreshes the views and shows the result through the message port.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/background_task.h"
+#include "app/list_hold.h"
+#include "lists/number_list.h"
+#include "settings/settings_file.h"
+
+class QAbstractButton;
+class QActionGroup;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QWebEngineView;
+
+namespace vornix {
+
+class FileChooser;
+class Gauge;
+class LinkLabel;
+class PageModel;
+class Tfmsys;
+
+//! What the window needs from outside; tests give a folder of their own and answer the dialogs.
+struct StartupOptions {
+  std::string appDir;                 //!< installation folder with a trailing separator
+  FileChooser* fileChooser = nullptr; //!< nullptr: the desktop's dialogs
+  bool createBrowsers = true;         //!< the web views (overlays and wb2)
+};
+
+enum class NumberMode : std::uint8_t { Mobile = 0, Landline = 1 };
+
+class Tfhmain : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int PageSize = 96;
+  static constexpr int TargetPageSize = 132;
+
+  explicit Tfhmain(StartupOptions options, QWidget* parent = nullptr);
+  ~Tfhmain() override;
+
+  // The window's state, for the dialogs and the tests.
+  const NumberList& sourceNumbers() const { return SourceNumbers; }
+  const NumberList& targetNumbers() const { return TargetNumbers; }
+  const NumberList& clipboardNumbers() const { return ClipboardNumbers; }
+  NumberMode numberMode() const { return NumberMode_; }
+  std::uint8_t moveDirection() const { return MoveDirection; }
+  int sourcePage() const { return SourcePage; }
+  int sourcePageCount() const { return SourcePageCount; }
+  int targetPage() const { return TargetPage; }
+  int targetPageCount() const { return TargetPageCount; }
+  const PrefixSettings& prefixes() const { return prefixes_; }
+  const std::string& appDir() const { return options_.appDir; }
+  QWidget* sourceOverlay() const;
+  QWidget* targetOverlay() const;
+  bool isHeld(ListSide side) const { return holds_.isHeld(side); }
+  //! Running background work (workers not yet completed).
+  int runningWorkers() const { return tasks_.running(); }
+
+  // Operations that other parts of the window and its dialogs call.
+  void RefreshSourceView();
+  void RefreshTargetView();
+  void ShowSourcePage();
+  void ShowTargetPage();
+  void ApplySkin(int index, bool store);
+  void SaveSettings(const PrefixSettings& prefixes);
+  void SetModeLayout(NumberMode mode);
+  //! Appends every entry of `from` to `to`, with the gauge, letting events run.
+  void AppendEntries(const NumberList& from, NumberList& to);
+
+  //! Loads a list of paths as files dropped on the window are loaded.
+  void dropFiles(const QStringList& paths);
+
+public Q_SLOTS:
+  void btnmobClick();
+  void btntelClick();
+  void btncheckClick();
+  void spSkinSpeedButton9Click();
+  void Image5Click();
+  void spSkinButton1Click();   // import a file
+  void spSkinButton8Click();   // paste
+  void spSkinButton25Click();  // copy the source list
+  void spSkinButton33Click();  // copy the target list
+  void btnclearClick();
+  void btndclearClick();
+  void spSkinButton5Click();   // shuffle the source list
+  void spSkinButton28Click();  // shuffle the target list
+  void btnpreClick();
+  void btnnextClick();
+  void spSkinLinkLabel3Click();
+  void btnDpreClick();
+  void btnDnextClick();
+  void spSkinLinkLabel4Click();
+  void spSkinButton12Click();  // settings dialog
+  void btnskinClick();
+  void Optima1Click();
+  void spSkinButton40Click();  // exit
+
+protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // Start-up and shut-down.
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  void buildUi();
+  void buildTopBar(QWidget* parent);
+  void buildSourceGroup(QWidget* page);
+  void buildMoveBar(QWidget* page);
+  void buildTargetGroup(QWidget* page);
+  void buildBottomPanel(QWidget* page);
+  void registerListControls();
+  void createOverlays();
+  void loadSettings();
+
+  // Lists.
+  NumberList& list(ListSide side) { return side == ListSide::Source ? SourceNumbers : TargetNumbers; }
+  void refresh(ListSide side);
+  void clearList(ListSide side);
+  void copyList(ListSide side, bool announce);
+  void shuffleList(ListSide side);
+  //! Reads `path` in the background and loads it into the source list by the import rule;
+  //! then runs `next`.
+  void loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold, std::function<void()> next);
+  void dropNext(QStringList paths, std::shared_ptr<ListHold> hold);
+  void handleListProgress(const ListProgressEvent& e);
+  //! While a UI-thread loop lets events run, closing the window waits for it to end.
+  bool letEventsRun();
+
+  // Paging.
+  void showPage(ListSide side);
+  void jumpToPage(ListSide side);
+  void stepPage(ListSide side, int delta);
+
+  void showInformation(const QString& text);
+
+  StartupOptions options_;
+  std::unique_ptr<FileChooser> ownChooser_;
+  FileChooser* chooser_ = nullptr;
+
+  // The window's own state, in the order the design gives it.
+  NumberList SourceNumbers;
+  NumberList TargetNumbers;
+  NumberList ClipboardNumbers;
+  std::uint8_t MoveDirection = 0;
+  int SourcePage = 0, SourcePageCount = 0, TargetPage = 0, TargetPageCount = 0;
+  std::unique_ptr<SettingsFile> SettingsFile_;
+  PrefixSettings prefixes_;
+  std::string BrandVersion;
+  NumberMode NumberMode_ = NumberMode::Mobile;
+  int currentSkin_ = 0;
+
+  ListHolds holds_;
+  BackgroundTasks tasks_{this};
+  int uiLoops_ = 0;            //!< UI-thread loops that let events run
+  bool closePending_ = false;  //!< a close came while such a loop ran
+  bool shownOnce_ = false;
+
+  // Controls (object names as designed).
+  QStackedWidget* pgc = nullptr;
+  QToolButton *btnmob = nullptr, *btntel = nullptr, *btncheck = nullptr, *spSkinSpeedButton9 = nullptr;
+  QButtonGroup* modeGroup_ = nullptr;
+  QLabel* Image5 = nullptr;
+  QWidget *pnlsj = nullptr, *pnlgh = nullptr;
+  QWidget* spSkinPaintPanel7 = nullptr;
+  QListView *listview = nullptr, *listd = nullptr;
+  PageModel *sourceModel_ = nullptr, *targetModel_ = nullptr;
+  QWidget *pnlpage = nullptr, *pnlxpage = nullptr;
+  QSpinBox *btnnum = nullptr, *btnDnum = nullptr;
+  LinkLabel *spSkinLinkLabel3 = nullptr, *btnpre = nullptr, *btnnext = nullptr;
+  LinkLabel *spSkinLinkLabel4 = nullptr, *btnDpre = nullptr, *btnDnext = nullptr;
+  QLabel *lblpage = nullptr, *lbldpage = nullptr;
+  QGroupBox* spSkinGroupBox1 = nullptr;
+  QRadioButton *chksrc = nullptr, *chkdst = nullptr;
+  QPushButton *btnyy = nullptr, *btnfp = nullptr, *btnall = nullptr, *btnskin = nullptr;
+  LinkLabel* lblurl = nullptr;
+  QProgressBar* pro1 = nullptr;
+  Gauge* gauge_ = nullptr;
+  QTimer* tmrweb = nullptr;
+  QMenu* popskin = nullptr;
+  QWebEngineView *wb2 = nullptr, *SourceOverlay = nullptr, *TargetOverlay = nullptr;
+};
+
+}  // namespace vornix

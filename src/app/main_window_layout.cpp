@@ -1,0 +1,433 @@
+// The layout of the main window: top bar, the page control, the source group with its two
+// command bars, the move bar, the target group and the bottom panel with the exports.
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/glyphs.h"
+#include "app/link_label.h"
+#include "app/main_window.h"
+#include "app/page_model.h"
+
+namespace vornix {
+namespace {
+
+QString name(const char* objectName) { return QString::fromLatin1(objectName); }
+
+QPushButton* commandButton(QWidget* parent, const char* objectName, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name(objectName));
+  b->setFixedHeight(26);
+  b->setFocusPolicy(Qt::TabFocus);
+  return b;
+}
+
+QToolButton* modeButton(QWidget* parent, const char* objectName, const QString& caption, const QIcon& icon) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name(objectName));
+  b->setText(caption);
+  b->setIcon(icon);
+  b->setIconSize(QSize(26, 26));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  b->setCheckable(true);
+  b->setFixedHeight(40);
+  b->setMinimumWidth(128);
+  return b;
+}
+
+// A list-style view without columns: items flow in rows and wrap, one page at a time.
+QListView* numberView(QWidget* parent, const char* objectName, PageModel* model) {
+  auto* v = new QListView(parent);
+  v->setObjectName(name(objectName));
+  v->setModel(model);
+  v->setViewMode(QListView::ListMode);
+  v->setFlow(QListView::LeftToRight);
+  v->setWrapping(true);
+  v->setResizeMode(QListView::Adjust);
+  v->setUniformItemSizes(true);
+  v->setGridSize(QSize(104, 20));
+  v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  return v;
+}
+
+QSpinBox* pageBox(QWidget* parent, const char* objectName) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(name(objectName));
+  box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  box->setRange(0, 2147483647);
+  box->setValue(0);
+  box->setFixedWidth(56);
+  box->setAlignment(Qt::AlignCenter);
+  return box;
+}
+
+LinkLabel* link(QWidget* parent, const char* objectName, const QString& caption) {
+  auto* l = new LinkLabel(caption, parent);
+  l->setObjectName(name(objectName));
+  return l;
+}
+
+}  // namespace
+
+void Tfhmain::buildUi() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  auto* top = new QFrame(this);
+  top->setObjectName(name("pnltop"));
+  top->setFrameShape(QFrame::StyledPanel);
+  top->setFixedHeight(53);
+  buildTopBar(top);
+  root->addWidget(top);
+
+  pgc = new QStackedWidget(this);
+  pgc->setObjectName(name("pgc"));
+  root->addWidget(pgc, 1);
+
+  auto* page0 = new QWidget(pgc);
+  page0->setObjectName(name("spSkinTabSheet1"));
+  page0->setWindowTitle(QStringLiteral("Vornix"));
+  auto* pageLayout = new QVBoxLayout(page0);
+  pageLayout->setContentsMargins(6, 4, 6, 2);
+  pageLayout->setSpacing(2);
+  buildSourceGroup(page0);
+  buildMoveBar(page0);
+  buildTargetGroup(page0);
+  buildBottomPanel(page0);
+  pgc->addWidget(page0);
+
+  auto* page1 = new QWidget(pgc);
+  page1->setObjectName(name("spSkinTabSheet2"));
+  page1->setWindowTitle(QStringLiteral("空号检测"));
+  auto* page1Layout = new QVBoxLayout(page1);
+  page1Layout->setContentsMargins(0, 0, 0, 0);
+  pgc->addWidget(page1);
+}
+
+void Tfhmain::buildTopBar(QWidget* top) {
+  auto* bar = new QHBoxLayout(top);
+  bar->setContentsMargins(8, 5, 8, 5);
+  bar->setSpacing(6);
+  btnmob = modeButton(top, "btnmob", QStringLiteral(" 处理手机号码"), glyphs::mobile());
+  btntel = modeButton(top, "btntel", QStringLiteral(" 处理固话号码"), glyphs::landline());
+  btncheck = modeButton(top, "btncheck", QStringLiteral(" 空号检测"), glyphs::check());
+  spSkinSpeedButton9 = modeButton(top, "spSkinSpeedButton9", QStringLiteral(" 短信发送"), glyphs::message());
+  modeGroup_ = new QButtonGroup(this);
+  modeGroup_->setExclusive(true);
+  for (QToolButton* b : {btnmob, btntel, btncheck, spSkinSpeedButton9}) {
+    modeGroup_->addButton(b);
+    bar->addWidget(b);
+  }
+  btnmob->setChecked(true);
+  connect(btnmob, &QToolButton::clicked, this, &Tfhmain::btnmobClick);
+  connect(btntel, &QToolButton::clicked, this, &Tfhmain::btntelClick);
+  connect(btncheck, &QToolButton::clicked, this, &Tfhmain::btncheckClick);
+  connect(spSkinSpeedButton9, &QToolButton::clicked, this, &Tfhmain::spSkinSpeedButton9Click);
+  bar->addStretch(1);
+
+  Image5 = new QLabel(top);
+  Image5->setObjectName(name("Image5"));
+  Image5->setPixmap(glyphs::banner(QSize(300, 42)));
+  Image5->setCursor(Qt::PointingHandCursor);
+  Image5->installEventFilter(this);
+  bar->addWidget(Image5);
+}
+
+void Tfhmain::buildSourceGroup(QWidget* page) {
+  auto* group = new QGroupBox(QStringLiteral("原始号码"), page);
+  group->setObjectName(name("spSkinGroupBox2"));
+  group->setFixedHeight(221);
+  QFont bold = group->font();
+  bold.setBold(true);
+  group->setFont(bold);
+  auto* v = new QVBoxLayout(group);
+  v->setContentsMargins(6, 4, 6, 4);
+  v->setSpacing(3);
+
+  // The two command bars: the same source commands, with the kind-specific ones per mode.
+  struct Command {
+    const char* objectName;
+    const char* caption;
+    void (Tfhmain::*handler)();
+  };
+  auto bar = [&](const char* barName, std::initializer_list<Command> commands) {
+    auto* panel = new QWidget(group);
+    panel->setObjectName(name(barName));
+    panel->setFixedHeight(30);
+    auto* h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 2, 0, 2);
+    h->setSpacing(4);
+    for (const Command& c : commands) {
+      QPushButton* b = commandButton(panel, c.objectName, QString::fromUtf8(c.caption));
+      b->setFont(font());
+      h->addWidget(b);
+      if (c.handler) connect(b, &QPushButton::clicked, this, c.handler);
+    }
+    v->addWidget(panel);
+    return panel;
+  };
+  pnlsj = bar("pnlsj", {{"spSkinButton9", "输入手机号段", nullptr},
+                        {"spSkinButton14", "导入手机号段", nullptr},
+                        {"spSkinButton6", "导入文件", &Tfhmain::spSkinButton1Click},
+                        {"spSkinButton15", "粘贴号码", &Tfhmain::spSkinButton8Click},
+                        {"spSkinButton11", "号码排序", nullptr},
+                        {"spSkinButton13", "号码乱序", &Tfhmain::spSkinButton5Click},
+                        {"spSkinButton10", "滤除号码", nullptr},
+                        {"spSkinButton16", "消除重号", nullptr},
+                        {"spSkinButton17", "清除非手机号", nullptr},
+                        {"spSkinButton18", "复制", &Tfhmain::spSkinButton25Click},
+                        {"spSkinButton2", "清空数据", &Tfhmain::btnclearClick}});
+  pnlgh = bar("pnlgh", {{"spSkinButton3", "输入固话号段", nullptr},
+                        {"spSkinButton7", "导入固话号段", nullptr},
+                        {"spSkinButton1", "导入文件", &Tfhmain::spSkinButton1Click},
+                        {"spSkinButton8", "粘贴号码", &Tfhmain::spSkinButton8Click},
+                        {"spSkinButton4", "号码排序", nullptr},
+                        {"spSkinButton5", "号码乱序", &Tfhmain::spSkinButton5Click},
+                        {"btnfilter", "滤除号码", nullptr},
+                        {"btnreset", "消除重号", nullptr},
+                        {"spSkinButton24", "滤除非固定号", nullptr},
+                        {"spSkinButton25", "复制", &Tfhmain::spSkinButton25Click},
+                        {"btnclear", "清空数据", &Tfhmain::btnclearClick}});
+
+  // The source view, under its overlay.
+  spSkinPaintPanel7 = new QWidget(group);
+  spSkinPaintPanel7->setObjectName(name("spSkinPaintPanel7"));
+  auto* cell = new QGridLayout(spSkinPaintPanel7);
+  cell->setContentsMargins(0, 0, 0, 0);
+  sourceModel_ = new PageModel(this);
+  listview = numberView(spSkinPaintPanel7, "listview", sourceModel_);
+  listview->setFont(font());
+  cell->addWidget(listview, 0, 0);
+  v->addWidget(spSkinPaintPanel7, 1);
+
+  // The paging bar over its fixed label.
+  auto* bottom = new QWidget(group);
+  bottom->setFixedHeight(26);
+  auto* stack = new QGridLayout(bottom);
+  stack->setContentsMargins(0, 0, 0, 0);
+  auto* fixed = new QLabel(QStringLiteral("原始号码框内有0个号码"), bottom);
+  fixed->setObjectName(name("lblsrcnone"));
+  fixed->setFont(font());
+  stack->addWidget(fixed, 0, 0);
+  pnlpage = new QWidget(bottom);
+  pnlpage->setObjectName(name("pnlpage"));
+  pnlpage->setAutoFillBackground(true);
+  pnlpage->setFont(font());
+  auto* h = new QHBoxLayout(pnlpage);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(6);
+  h->addWidget(new QLabel(QStringLiteral("第"), pnlpage));
+  btnnum = pageBox(pnlpage, "btnnum");
+  h->addWidget(btnnum);
+  h->addWidget(new QLabel(QStringLiteral("页"), pnlpage));
+  spSkinLinkLabel3 = link(pnlpage, "spSkinLinkLabel3", QStringLiteral("跳转"));
+  btnpre = link(pnlpage, "btnpre", QStringLiteral("上一页"));
+  btnnext = link(pnlpage, "btnnext", QStringLiteral("下一页"));
+  lblpage = new QLabel(QStringLiteral("共0页"), pnlpage);
+  lblpage->setObjectName(name("lblpage"));
+  for (QWidget* w : {static_cast<QWidget*>(spSkinLinkLabel3), static_cast<QWidget*>(btnpre),
+                     static_cast<QWidget*>(btnnext), static_cast<QWidget*>(lblpage)})
+    h->addWidget(w);
+  h->addStretch(1);
+  stack->addWidget(pnlpage, 0, 0);
+  v->addWidget(bottom);
+  connect(spSkinLinkLabel3, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel3Click);
+  connect(btnpre, &LinkLabel::clicked, this, &Tfhmain::btnpreClick);
+  connect(btnnext, &LinkLabel::clicked, this, &Tfhmain::btnnextClick);
+
+  page->layout()->addWidget(group);
+}
+
+void Tfhmain::buildMoveBar(QWidget* page) {
+  auto* bar = new QFrame(page);
+  bar->setObjectName(name("pnlmove"));
+  bar->setFixedHeight(60);
+  auto* h = new QHBoxLayout(bar);
+  h->setContentsMargins(24, 4, 24, 4);
+  h->setSpacing(6);
+  // Each pair: the left button moves from the target up, the right one from the source down.
+  const struct {
+    const char* caption;
+    const char* left;
+    const char* right;
+  } pairs[] = {{"按号码数值", "spSkinSpeedButton1", "spSkinSpeedButton2"},
+               {"按组合特征", "spSkinSpeedButton4", "spSkinSpeedButton3"},
+               {"按号码特征", "spSkinSpeedButton5", "spSkinSpeedButton6"},
+               {"全部号码", "spSkinSpeedButton7", "spSkinSpeedButton8"}};
+  h->addStretch(1);
+  for (const auto& pair : pairs) {
+    auto* label = new QLabel(QString::fromUtf8(pair.caption), bar);
+    h->addWidget(label);
+    for (auto [buttonName, icon] : {std::pair{pair.left, glyphs::moveUp()}, std::pair{pair.right, glyphs::moveDown()}}) {
+      auto* b = new QToolButton(bar);
+      b->setObjectName(name(buttonName));
+      b->setIcon(icon);
+      b->setIconSize(QSize(24, 24));
+      b->setFixedSize(32, 32);
+      b->setAutoRaise(true);
+      h->addWidget(b);
+    }
+    h->addStretch(1);
+  }
+  page->layout()->addWidget(bar);
+}
+
+void Tfhmain::buildTargetGroup(QWidget* page) {
+  spSkinGroupBox1 = new QGroupBox(QStringLiteral("目标号码"), page);
+  spSkinGroupBox1->setObjectName(name("spSkinGroupBox1"));
+  spSkinGroupBox1->setFixedHeight(298);
+  QFont bold = spSkinGroupBox1->font();
+  bold.setBold(true);
+  spSkinGroupBox1->setFont(bold);
+  auto* v = new QVBoxLayout(spSkinGroupBox1);
+  v->setContentsMargins(6, 4, 6, 4);
+  v->setSpacing(3);
+
+  auto* panel = new QWidget(spSkinGroupBox1);
+  panel->setObjectName(name("spSkinPaintPanel8"));
+  auto* cell = new QGridLayout(panel);
+  cell->setContentsMargins(0, 0, 0, 0);
+  targetModel_ = new PageModel(this);
+  listd = numberView(panel, "listd", targetModel_);
+  listd->setFont(font());
+  cell->addWidget(listd, 0, 0);
+  v->addWidget(panel, 1);
+
+  // The bottom bar: paging over its fixed label on the left, the target commands on the right.
+  auto* bottom = new QWidget(spSkinGroupBox1);
+  bottom->setObjectName(name("pnltargetbar"));
+  bottom->setFixedHeight(30);
+  bottom->setFont(font());
+  auto* row = new QHBoxLayout(bottom);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(4);
+  auto* pagingCell = new QWidget(bottom);
+  auto* stack = new QGridLayout(pagingCell);
+  stack->setContentsMargins(0, 0, 0, 0);
+  auto* fixed = new QLabel(QStringLiteral("目标号码框内有0个号码"), pagingCell);
+  fixed->setObjectName(name("lbldstnone"));
+  stack->addWidget(fixed, 0, 0);
+  pnlxpage = new QWidget(pagingCell);
+  pnlxpage->setObjectName(name("pnlxpage"));
+  pnlxpage->setAutoFillBackground(true);
+  auto* h = new QHBoxLayout(pnlxpage);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(6);
+  h->addWidget(new QLabel(QStringLiteral("第"), pnlxpage));
+  btnDnum = pageBox(pnlxpage, "btnDnum");
+  h->addWidget(btnDnum);
+  h->addWidget(new QLabel(QStringLiteral("页"), pnlxpage));
+  spSkinLinkLabel4 = link(pnlxpage, "spSkinLinkLabel4", QStringLiteral("跳转"));
+  btnDpre = link(pnlxpage, "btnDpre", QStringLiteral("上一页"));
+  btnDnext = link(pnlxpage, "btnDnext", QStringLiteral("下一页"));
+  lbldpage = new QLabel(QStringLiteral("共0页"), pnlxpage);
+  lbldpage->setObjectName(name("lbldpage"));
+  for (QWidget* w : {static_cast<QWidget*>(spSkinLinkLabel4), static_cast<QWidget*>(btnDpre),
+                     static_cast<QWidget*>(btnDnext), static_cast<QWidget*>(lbldpage)})
+    h->addWidget(w);
+  h->addStretch(1);
+  stack->addWidget(pnlxpage, 0, 0);
+  row->addWidget(pagingCell, 1);
+  connect(spSkinLinkLabel4, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel4Click);
+  connect(btnDpre, &LinkLabel::clicked, this, &Tfhmain::btnDpreClick);
+  connect(btnDnext, &LinkLabel::clicked, this, &Tfhmain::btnDnextClick);
+
+  const struct {
+    const char* objectName;
+    const char* caption;
+    void (Tfhmain::*handler)();
+  } commands[] = {{"spSkinButton27", "号码排序", nullptr},
+                  {"spSkinButton28", "号码乱序", &Tfhmain::spSkinButton28Click},
+                  {"spSkinButton26", "滤除号码", nullptr},
+                  {"spSkinButton31", "消除重号", nullptr},
+                  {"spSkinButton33", "复制", &Tfhmain::spSkinButton33Click},
+                  {"btndclear", "清空列表", &Tfhmain::btndclearClick}};
+  for (const auto& c : commands) {
+    QPushButton* b = commandButton(bottom, c.objectName, QString::fromUtf8(c.caption));
+    b->setFixedWidth(84);
+    row->addWidget(b);
+    if (c.handler) connect(b, &QPushButton::clicked, this, c.handler);
+  }
+  v->addWidget(bottom);
+  page->layout()->addWidget(spSkinGroupBox1);
+}
+
+void Tfhmain::buildBottomPanel(QWidget* page) {
+  auto* panel = new QWidget(page);
+  panel->setObjectName(name("pnlbottom"));
+  panel->setFixedHeight(83);
+  auto* v = new QVBoxLayout(panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(2);
+
+  // The export group keeps its buttons at fixed left edges: the mode moves two of them.
+  auto* exports = new QGroupBox(QStringLiteral("导出号码"), panel);
+  exports->setObjectName(name("spSkinGroupBox3"));
+  exports->setFixedHeight(52);
+  chksrc = new QRadioButton(QStringLiteral("原始号码"), exports);
+  chksrc->setObjectName(name("chksrc"));
+  chksrc->setGeometry(12, 22, 84, 22);
+  chkdst = new QRadioButton(QStringLiteral("目标号码"), exports);
+  chkdst->setObjectName(name("chkdst"));
+  chkdst->setGeometry(100, 22, 84, 22);
+  chkdst->setChecked(true);
+  const struct {
+    const char* objectName;
+    const char* caption;
+    int left;
+  } buttons[] = {{"spSkinButton34", "按号码段导出", 233}, {"spSkinButton35", "按重复次数导出", 333},
+                 {"spSkinButton36", "按地区分类导出", 433}, {"btnyy", "按运营商导出", 533},
+                 {"btnfp", "分批导出号码", 633},           {"btnall", "导出全部号码", 733},
+                 {"spSkinButton12", "系统设置", 833}};
+  for (const auto& b : buttons) {
+    QPushButton* button = commandButton(exports, b.objectName, QString::fromUtf8(b.caption));
+    button->setGeometry(b.left, 18, 96, 28);
+    if (button->objectName() == name("btnyy")) btnyy = button;
+    if (button->objectName() == name("btnfp")) btnfp = button;
+    if (button->objectName() == name("btnall")) btnall = button;
+    if (button->objectName() == name("spSkinButton12"))
+      connect(button, &QPushButton::clicked, this, &Tfhmain::spSkinButton12Click);
+  }
+  v->addWidget(exports);
+
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(4, 0, 4, 2);
+  row->setSpacing(8);
+  lblurl = link(panel, "lblurl", QStringLiteral("短信群发软件平台出售-短信平台出租-短信群发平台搭建"));
+  row->addWidget(lblurl);
+  row->addStretch(1);
+  pro1 = new QProgressBar(panel);
+  pro1->setObjectName(name("pro1"));
+  pro1->setRange(0, 100);
+  pro1->setFormat(QStringLiteral("处理中，请稍后... %p%"));
+  pro1->setTextVisible(true);
+  pro1->setAlignment(Qt::AlignCenter);
+  pro1->setFixedSize(300, 20);
+  pro1->hide();
+  row->addWidget(pro1);
+  btnskin = commandButton(panel, "btnskin", QStringLiteral("换  肤"));
+  btnskin->hide();
+  connect(btnskin, &QPushButton::clicked, this, &Tfhmain::btnskinClick);
+  row->addWidget(btnskin);
+  QPushButton* exit = commandButton(panel, "spSkinButton40", QStringLiteral("退  出"));
+  exit->setFixedWidth(84);
+  connect(exit, &QPushButton::clicked, this, &Tfhmain::spSkinButton40Click);
+  row->addWidget(exit);
+  v->addLayout(row);
+  page->layout()->addWidget(panel);
+}
+
+}  // namespace vornix

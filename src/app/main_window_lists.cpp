@@ -1,0 +1,168 @@
+// The list editing commands: import, drop, copy and paste through the program's clipboard,
+// clear and shuffle, and AppendEntries with the gauge.
+
+#include <QFileInfo>
+#include <QListView>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <random>
+
+#include "app/file_chooser.h"
+#include "app/gauge.h"
+#include "app/main_window.h"
+#include "app/page_model.h"
+#include "app/qt_text.h"
+#include "common/text.h"
+#include "lists/number_file.h"
+
+namespace vornix {
+namespace {
+
+// A dropped file is loaded when its extension, from the last "." of its name on, occurs in
+// the text "*.txt" (so ".txt" does, ".TXT" does not).
+bool isDroppableTextFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile()) return false;
+  const std::string fileName = utf8(info.fileName());
+  const size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return false;
+  return std::string_view("*.txt").find(std::string_view(fileName).substr(dot)) != std::string_view::npos;
+}
+
+constexpr std::size_t kAppendStep = 500;
+
+}  // namespace
+
+void Tfhmain::spSkinButton1Click() {
+  if (holds_.isHeld(ListSide::Source)) return;
+  const QString path = chooser_->openFile(this, numberFileFilter());
+  if (path.isEmpty()) return;
+  loadSourceFile(path, holds_.hold(ListSide::Source), nullptr);
+}
+
+void Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold, std::function<void()> next) {
+  // A list that holds entries gains the file's non-empty lines; an empty one becomes the file.
+  const bool append = !SourceNumbers.empty();
+  auto loaded = std::make_shared<NumberList>();
+  gauge_->setBusy(true);
+  tasks_.run(
+      [loaded, file = nativePath(path), append](const StopFlag&) {
+        auto r = appendNumberFile(file, *loaded, append ? EmptyLines::Skip : EmptyLines::Keep);
+        if (!r) throw std::runtime_error(r.error());
+      },
+      [this, loaded, append, hold, next = std::move(next)](bool ok) {
+        gauge_->setBusy(false);
+        if (ok) {
+          if (append) SourceNumbers.append(*loaded);
+          else SourceNumbers.swap(*loaded);
+          RefreshSourceView();
+        }
+        hold->release();
+        if (next) next();
+      });
+}
+
+void Tfhmain::dropFiles(const QStringList& paths) {
+  if (holds_.isHeld(ListSide::Source)) return;
+  if (SourceOverlay) SourceOverlay->hide();
+  dropNext(paths, holds_.hold(ListSide::Source));
+}
+
+void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
+  if (paths.isEmpty()) return;  // the hold ends with the last file
+  const QString path = paths.takeFirst();
+  // Every path is taken whole, whatever its length.
+  auto continueWithRest = [this, paths, hold] {
+    RefreshSourceView();
+    QTimer::singleShot(0, this, [this, paths, hold] { dropNext(paths, hold); });
+  };
+  if (!isDroppableTextFile(path)) {
+    continueWithRest();
+    return;
+  }
+  // The file is loaded under this drop's own hold, which the loader must not release early.
+  loadSourceFile(path, holds_.hold(ListSide::Source), continueWithRest);
+}
+
+void Tfhmain::AppendEntries(const NumberList& from, NumberList& to) {
+  const std::size_t n = from.size();
+  gauge_->begin(static_cast<qint64>(n));
+  ++uiLoops_;
+  to.reserve(to.size() + n);
+  for (std::size_t i = 0; i < n; i += kAppendStep) {
+    if (gauge_->dueForRepaint()) {
+      gauge_->setPosition(static_cast<qint64>(i + 1));
+      letEventsRun();
+    }
+    to.append(from, i, std::min(kAppendStep, n - i));
+  }
+  --uiLoops_;
+  gauge_->end();
+  if (closePending_ && uiLoops_ == 0) {
+    closePending_ = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+void Tfhmain::copyList(ListSide side, bool announce) {
+  if (holds_.isHeld(side) || holds_.isHeld(ListSide::Source)) return;
+  {
+    // The clipboard belongs to the source side: a paste reads it into the source list.
+    auto holdList = holds_.hold(side);
+    auto holdClipboard = holds_.hold(ListSide::Source);
+    ClipboardNumbers.clear();
+    AppendEntries(list(side), ClipboardNumbers);
+  }
+  if (announce) showInformation(QStringLiteral("复制成功！"));
+}
+
+void Tfhmain::spSkinButton25Click() { copyList(ListSide::Source, true); }
+void Tfhmain::spSkinButton33Click() { copyList(ListSide::Target, false); }
+
+void Tfhmain::spSkinButton8Click() {
+  if (holds_.isHeld(ListSide::Source)) return;
+  {
+    auto hold = holds_.hold(ListSide::Source);
+    AppendEntries(ClipboardNumbers, SourceNumbers);
+    ClipboardNumbers.clear();
+  }
+  RefreshSourceView();
+}
+
+void Tfhmain::clearList(ListSide side) {
+  if (holds_.isHeld(side)) return;
+  const bool source = side == ListSide::Source;
+  list(side).clear();
+  (source ? sourceModel_ : targetModel_)->clear();
+  (source ? pnlpage : pnlxpage)->hide();
+  if (QWidget* overlay = source ? static_cast<QWidget*>(SourceOverlay) : static_cast<QWidget*>(TargetOverlay))
+    overlay->show();
+}
+
+void Tfhmain::btnclearClick() { clearList(ListSide::Source); }
+void Tfhmain::btndclearClick() { clearList(ListSide::Target); }
+
+void Tfhmain::shuffleList(ListSide side) {
+  if (holds_.isHeld(side)) return;
+  NumberList* numbers = &list(side);
+  gauge_->setBusy(true);
+  tasks_.run(
+      [numbers](const StopFlag& stop) {
+        // Uniform: each entry i swaps with one drawn from those not yet placed.
+        std::mt19937_64 generator{std::random_device{}()};
+        for (std::size_t i = numbers->size(); i > 1 && !stop; --i)
+          numbers->exchange(i - 1, std::uniform_int_distribution<std::size_t>(0, i - 1)(generator));
+      },
+      [this, side, hold = holds_.hold(side)](bool) {
+        gauge_->setBusy(false);
+        hold->release();
+        refresh(side);
+      });
+}
+
+void Tfhmain::spSkinButton5Click() { shuffleList(ListSide::Source); }
+void Tfhmain::spSkinButton28Click() { shuffleList(ListSide::Target); }
+
+}  // namespace vornix

@@ -1,0 +1,63 @@
+// Settings and skins: "pas.dt", the skin menu and the settings dialog.
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QMenu>
+
+#include "app/main_window.h"
+#include "app/qt_text.h"
+#include "app/settings_dialog.h"
+#include "settings/skins.h"
+
+namespace vornix {
+
+void Tfhmain::loadSettings() {
+  popskin = new QMenu(this);
+  popskin->setObjectName(QStringLiteral("popskin"));
+  for (int i = 0; i < static_cast<int>(kSkins.size()); ++i) {
+    QAction* entry = popskin->addAction(qtext(kSkins[i].menuCaption));
+    entry->setObjectName(QString::fromLatin1(kSkins[i].menuName));
+    entry->setCheckable(true);
+    entry->setData(i);  // the entry's tag: its skin's index
+    connect(entry, &QAction::triggered, this, &Tfhmain::Optima1Click);
+  }
+  ApplySkin(0, false);  // the skin data starts on the first skin of the list
+
+  SettingsFile_ = std::make_unique<SettingsFile>(options_.appDir + kSettingsFileName);
+  ApplySkin(skinIndexFromStored(SettingsFile_->readInteger(kSettingsSection, kSkinKey, kDefaultSkin)), true);
+  prefixes_ = readPrefixSettings(*SettingsFile_);
+}
+
+void Tfhmain::ApplySkin(int index, bool store) {
+  if (isKnownSkin(index)) {
+    QFile sheet(QStringLiteral(":/skins/%1.qss").arg(QString::fromLatin1(kSkins[static_cast<size_t>(index)].styleName)));
+    if (sheet.open(QIODevice::ReadOnly)) {
+      if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        app->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+      currentSkin_ = index;
+    }
+  }
+  if (store && SettingsFile_) (void)SettingsFile_->writeInteger(kSettingsSection, kSkinKey, index);
+  for (QAction* entry : popskin->actions()) entry->setChecked(entry->data().toInt() == index);
+}
+
+void Tfhmain::Optima1Click() {
+  if (auto* entry = qobject_cast<QAction*>(sender())) ApplySkin(entry->data().toInt(), true);
+}
+
+void Tfhmain::btnskinClick() { popskin->popup(QCursor::pos()); }
+
+void Tfhmain::spSkinButton12Click() {
+  auto* dialog = new Tfmsys(this, prefixes_);
+  dialog->show();
+}
+
+void Tfhmain::SaveSettings(const PrefixSettings& prefixes) {
+  prefixes_ = prefixes;
+  if (SettingsFile_) (void)writePrefixSettings(*SettingsFile_, prefixes_);
+  showInformation(QStringLiteral("参数保存成功！"));
+}
+
+}  // namespace vornix
