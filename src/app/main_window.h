@@ -89,6 +89,8 @@ public:
 
   //! Loads a list of paths as files dropped on the window are loaded.
   void dropFiles(const QStringList& paths);
+  //! Replaces a whole list (numbers generated or loaded elsewhere) and refreshes its view.
+  void replaceList(ListSide side, NumberList numbers);
 
 public Q_SLOTS:
   void btnmobClick();

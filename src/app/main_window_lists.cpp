@@ -71,7 +71,10 @@ void Tfhmain::dropFiles(const QStringList& paths) {
 }
 
 void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
-  if (paths.isEmpty()) return;  // the hold ends with the last file
+  if (paths.isEmpty()) {
+    hold->release();  // the drop ends with its last file
+    return;
+  }
   const QString path = paths.takeFirst();
   // Every path is taken whole, whatever its length.
   auto continueWithRest = [this, paths, hold] {
@@ -84,6 +87,12 @@ void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
   }
   // The file is loaded under this drop's own hold, which the loader must not release early.
   loadSourceFile(path, holds_.hold(ListSide::Source), continueWithRest);
+}
+
+void Tfhmain::replaceList(ListSide side, NumberList numbers) {
+  if (holds_.isHeld(side)) return;
+  list(side).swap(numbers);
+  refresh(side);
 }
 
 void Tfhmain::AppendEntries(const NumberList& from, NumberList& to) {

@@ -1,0 +1,120 @@
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include "app/background_task.h"
+#include "window_fixture.h"
+
+namespace vornix::test {
+namespace {
+
+using MainWindow = WindowTest;
+
+TEST_F(MainWindow, StartsWithoutSettingsFileInMobileMode) {
+  start();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Vornix v1.2"));
+  EXPECT_EQ(window->size(), QSize(1024, 735));
+  ASSERT_NE(skinEntry("Ubuntu1"), nullptr);
+  EXPECT_TRUE(skinEntry("Ubuntu1")->isChecked());
+  EXPECT_FALSE(skinEntry("Optima1")->isChecked());
+  EXPECT_EQ(readFile(appDir() + "pas.dt"), "[config]\r\nskin=3\r\n");
+  EXPECT_EQ(window->prefixes(), PrefixSettings{});
+
+  EXPECT_TRUE(child("pnlsj")->isVisible());
+  EXPECT_FALSE(child("pnlgh")->isVisible());
+  EXPECT_FALSE(child("pnlpage")->isVisible());
+  EXPECT_FALSE(child("pnlxpage")->isVisible());
+  EXPECT_TRUE(child("lblsrcnone")->isVisible()) << "the fixed label shows while the bar is hidden";
+  ASSERT_NE(window->sourceOverlay(), nullptr);
+  EXPECT_TRUE(window->sourceOverlay()->isVisible());
+  EXPECT_TRUE(window->targetOverlay()->isVisible());
+  EXPECT_TRUE(child<QToolButton>("btnmob")->isChecked());
+  EXPECT_EQ(child<QStackedWidget>("pgc")->currentIndex(), 0);
+  EXPECT_FALSE(child("pro1")->isVisible());
+  EXPECT_FALSE(child("btnskin")->isVisible());
+  EXPECT_TRUE(child<QRadioButton>("chkdst")->isChecked());
+  EXPECT_EQ(window->moveDirection(), 0);
+  EXPECT_EQ(window->numberMode(), NumberMode::Mobile);
+}
+
+TEST_F(MainWindow, ModeButtonsPlaceTheExportsAndKeepTheLists) {
+  start();
+  window->replaceList(ListSide::Source, numbered(200));
+  window->replaceList(ListSide::Target, numbered(5));
+  click("btnnext");
+  ASSERT_EQ(window->sourcePage(), 2);
+
+  struct Step {
+    const char* button;
+    NumberMode mode;
+    bool carrierExport;
+    int fpLeft, allLeft;
+  };
+  const Step steps[] = {{"btntel", NumberMode::Landline, false, 527, 627},
+                        {"btnmob", NumberMode::Mobile, true, 633, 733},
+                        {"btntel", NumberMode::Landline, false, 527, 627}};
+  for (const Step& s : steps) {
+    click(s.button);
+    EXPECT_EQ(window->numberMode(), s.mode) << s.button;
+    EXPECT_EQ(child("btnyy")->isVisible(), s.carrierExport) << s.button;
+    EXPECT_EQ(child("btnfp")->x(), s.fpLeft) << s.button;
+    EXPECT_EQ(child("btnall")->x(), s.allLeft) << s.button;
+    EXPECT_EQ(child("pnlgh")->isVisible(), s.mode == NumberMode::Landline);
+    EXPECT_EQ(child("pnlsj")->isVisible(), s.mode == NumberMode::Mobile);
+  }
+  EXPECT_EQ(window->sourceNumbers().size(), 200u);
+  EXPECT_EQ(window->targetNumbers().size(), 5u);
+  EXPECT_EQ(window->sourcePage(), 2) << "switching modes keeps the page";
+}
+
+TEST_F(MainWindow, CheckPageAndBackToMobile) {
+  start();
+  click("btntel");
+  click("btncheck");
+  EXPECT_EQ(child<QStackedWidget>("pgc")->currentIndex(), 1);
+  EXPECT_EQ(window->numberMode(), NumberMode::Landline) << "the page buttons keep the mode";
+  click("btnmob");
+  EXPECT_EQ(child<QStackedWidget>("pgc")->currentIndex(), 0);
+  EXPECT_TRUE(child("pnlsj")->isVisible());
+  EXPECT_TRUE(child<QToolButton>("btnmob")->isChecked());
+  EXPECT_FALSE(child<QToolButton>("btncheck")->isChecked());
+}
+
+TEST_F(MainWindow, ListProgressEventsDriveTheGauge) {
+  start();
+  auto* gauge = child<QProgressBar>("pro1");
+  auto post = [&](int kind, qint64 value) {
+    QCoreApplication::postEvent(window.get(), new ListProgressEvent(kind, value));
+    QCoreApplication::processEvents();
+  };
+  post(kProgressStart, 200);
+  EXPECT_TRUE(gauge->isVisible());
+  EXPECT_EQ(gauge->maximum(), 200);
+  EXPECT_EQ(gauge->value(), 0);
+  post(kProgressPosition, 150);
+  EXPECT_EQ(gauge->value(), 150);
+  post(kProgressPosition, 501);
+  EXPECT_EQ(gauge->value(), 200) << "positions are clamped to the range";
+  post(4, 7);
+  EXPECT_EQ(gauge->value(), 200) << "other kinds are ignored";
+  EXPECT_TRUE(gauge->isVisible());
+  post(kProgressDone, 0);
+  EXPECT_FALSE(gauge->isVisible());
+}
+
+TEST_F(MainWindow, ExitClosesTheWindowEvenWhileWorkRuns) {
+  start();
+  window->replaceList(ListSide::Source, numbered(300000));
+  click("spSkinButton13");  // a shuffle runs in the background
+  click("spSkinButton40");
+  EXPECT_FALSE(window->isVisible());
+  window.reset();  // waits for the worker before the lists go
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace vornix::test

@@ -1,0 +1,112 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/settings_dialog.h"
+#include "window_fixture.h"
+
+namespace vornix::test {
+namespace {
+
+using Settings = WindowTest;
+
+TEST_F(Settings, StoredSkinValues) {
+  struct Case {
+    const char* stored;
+    const char* checked;  // nullptr: no entry checked
+    const char* written;
+    const char* style;    // a line of the style sheet in use
+  };
+  const Case cases[] = {
+      {"5", "FineVector1", "5", "FineVector"},
+      {"259", "Ubuntu1", "3", "Ubuntu"},
+      {"9", nullptr, "9", "Optima"},
+      {"abc", "Ubuntu1", "3", "Ubuntu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    dir.write("pas.dt", std::string("[config]\r\nskin=") + c.stored + "\r\nhm=13;15\r\n");
+    start();
+    for (const char* entry : {"Optima1", "Android1", "Charm1", "Ubuntu1", "Air1", "FineVector1", "HUD1"})
+      EXPECT_EQ(skinEntry(entry)->isChecked(), c.checked && std::string(entry) == c.checked) << entry;
+    EXPECT_EQ(readFile(appDir() + "pas.dt"), std::string("[config]\r\nskin=") + c.written + "\r\nhm=13;15\r\n");
+    EXPECT_TRUE(qApp->styleSheet().contains(QString::fromLatin1(c.style))) << "the skin in use";
+    window.reset();
+  }
+}
+
+TEST_F(Settings, ChoosingASkinFromTheMenuStoresIt) {
+  start();
+  skinEntry("HUD1")->trigger();
+  EXPECT_TRUE(skinEntry("HUD1")->isChecked());
+  EXPECT_FALSE(skinEntry("Ubuntu1")->isChecked());
+  EXPECT_EQ(readFile(appDir() + "pas.dt"), "[config]\r\nskin=6\r\n");
+}
+
+Tfmsys* openDialog(Tfhmain& window) {
+  const auto before = window.findChildren<Tfmsys*>();
+  window.findChild<QPushButton*>(QStringLiteral("spSkinButton12"))->click();
+  for (Tfmsys* d : window.findChildren<Tfmsys*>())
+    if (!before.contains(d)) return d;
+  return nullptr;
+}
+
+QLineEdit* edit(Tfmsys* d, const char* name) { return d->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+void press(Tfmsys* d, const char* name) { d->findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
+
+TEST_F(Settings, DialogRefusesEachEmptyField) {
+  start();
+  const struct {
+    const char* empty;
+    const char* message;
+  } cases[] = {{"edthm", "手机号码的前两位 设置不能为空！"},
+               {"edtydhm", "移动手机号码的前三位 设置不能为空！"},
+               {"edtlthm", "联通手机号码的前三位 设置不能为空！"},
+               {"edtdxhm", "电信手机号码的前三位 设置不能为空！"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.empty);
+    messages.texts.clear();
+    Tfmsys* d = openDialog(*window);
+    ASSERT_NE(d, nullptr);
+    d->activateWindow();
+    for (const char* name : {"edthm", "edtydhm", "edtlthm", "edtdxhm"})
+      edit(d, name)->setText(std::string(name) == c.empty ? QString() : QStringLiteral("13;15"));
+    press(d, "btnskin");
+    EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+    EXPECT_TRUE(d->isVisible()) << "the dialog stays open";
+    EXPECT_EQ(d->focusWidget(), edit(d, c.empty)) << "the empty field takes the focus";
+    EXPECT_EQ(readFile(appDir() + "pas.dt"), "[config]\r\nskin=3\r\n") << "nothing saved";
+    press(d, "spSkinButton1");
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(Settings, SavingStoresAllFourAndClosesTheDialog) {
+  dir.write("pas.dt", "[config]\r\nskin=3\r\nhm=13\r\nydhm=134\r\nlthm=130\r\ndxhm=133\r\n");
+  start();
+  Tfmsys* first = openDialog(*window);
+  Tfmsys* second = openDialog(*window);
+  ASSERT_TRUE(first && second && first != second) << "every press opens a new dialog";
+  EXPECT_EQ(edit(first, "edtlthm")->text(), QStringLiteral("130"));
+
+  edit(first, "edthm")->setText(QStringLiteral("99"));
+  press(first, "spSkinButton1");  // cancel keeps memory and file
+  EXPECT_EQ(window->prefixes().hm, "13");
+
+  QPointer<Tfmsys> saved = second;
+  edit(second, "edthm")->setText(QStringLiteral("13;15;18"));
+  edit(second, "edtdxhm")->setText(QStringLiteral("133;153;189"));
+  press(second, "btnskin");
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"参数保存成功！"});
+  EXPECT_EQ(window->prefixes(), (PrefixSettings{"13;15;18", "134", "130", "133;153;189"}));
+  EXPECT_EQ(readFile(appDir() + "pas.dt"),
+            "[config]\r\nskin=3\r\nhm=13;15;18\r\nydhm=134\r\nlthm=130\r\ndxhm=133;153;189\r\n");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(saved.isNull()) << "a closed dialog frees itself";
+
+  Tfmsys* again = openDialog(*window);
+  EXPECT_EQ(edit(again, "edthm")->text(), QStringLiteral("13;15;18")) << "a new dialog shows the stored values";
+}
+
+}  // namespace
+}  // namespace vornix::test

@@ -1,0 +1,67 @@
+#include "window_fixture.h"
+
+#include <QMenu>
+#include <QThread>
+
+#include "app/link_label.h"
+
+namespace vornix::test {
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+std::vector<std::string> contents(const NumberList& list) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
+  return out;
+}
+
+NumberList numbered(int count, int first) {
+  NumberList list;
+  for (int i = 0; i < count; ++i) list.append(std::to_string(13800000000LL + first + i));
+  return list;
+}
+
+Tfhmain& WindowTest::start() {
+  window = std::make_unique<Tfhmain>(StartupOptions{appDir(), &chooser});
+  window->show();
+  QCoreApplication::processEvents();
+  return *window;
+}
+
+void WindowTest::click(const char* name) {
+  QObject* o = window->findChild<QObject*>(QString::fromLatin1(name));
+  ASSERT_NE(o, nullptr) << "no control " << name;
+  if (auto* b = qobject_cast<QAbstractButton*>(o)) {
+    b->click();  // does nothing while disabled, as a user's click
+  } else if (auto* l = qobject_cast<LinkLabel*>(o)) {
+    l->click();
+  } else {
+    FAIL() << name << " cannot be clicked";
+  }
+}
+
+QAction* WindowTest::skinEntry(const char* name) {
+  auto* menu = window->findChild<QMenu*>(QStringLiteral("popskin"));
+  if (!menu) return nullptr;
+  for (QAction* a : menu->actions())
+    if (a->objectName() == QString::fromLatin1(name)) return a;
+  return nullptr;
+}
+
+void WindowTest::waitIdle() {
+  ASSERT_TRUE(waitUntil([&] {
+    return window->runningWorkers() == 0 && !window->isHeld(ListSide::Source) && !window->isHeld(ListSide::Target);
+  })) << "background work never ended";
+  QCoreApplication::processEvents();
+}
+
+}  // namespace vornix::test

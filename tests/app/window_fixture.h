@@ -1,0 +1,87 @@
+#pragma once
+// A real main window in a folder of its own, with recorded messages and answered dialogs.
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/file_chooser.h"
+#include "app/main_window.h"
+#include "common/messages.h"
+#include "support/temp_dir.h"
+
+namespace vornix::test {
+
+class RecordingMessages : public MessagePort {
+public:
+  std::vector<std::string> texts;
+  std::vector<std::string> captions;
+  int show(MessageStyle, MessageKind, std::string_view text, std::string_view caption) override {
+    texts.emplace_back(text);
+    captions.emplace_back(caption);
+    return kMessageOk;
+  }
+};
+
+class ScriptedChooser : public FileChooser {
+public:
+  std::deque<QString> answers;  //!< an empty text cancels
+  int asked = 0;
+  QString openFile(QWidget*, const QString&) override { return next(); }
+  QString saveFile(QWidget*, const QString&, const QString&) override { return next(); }
+
+private:
+  QString next() {
+    ++asked;
+    if (answers.empty()) return {};
+    QString a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+//! Lets events run until `done` holds or `ms` milliseconds have passed.
+bool waitUntil(const std::function<bool()>& done, int ms = 10000);
+
+std::vector<std::string> contents(const NumberList& list);
+NumberList numbered(int count, int first = 1);
+
+class WindowTest : public ::testing::Test {
+protected:
+  void SetUp() override { setMessagePort(&messages); }
+  void TearDown() override {
+    window.reset();
+    setMessagePort(nullptr);
+  }
+
+  //! Starts the window in the fixture's folder (write a "pas.dt" there first if wanted).
+  Tfhmain& start();
+
+  template <class T = QWidget>
+  T* child(const char* name) {
+    T* w = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << "no control " << name;
+    return w;
+  }
+  void click(const char* name);
+  QAction* skinEntry(const char* name);
+  //! Waits until no background work runs and its completion has been handled.
+  void waitIdle();
+  std::string appDir() const { return dir.path().string() + "/"; }
+
+  TempDir dir;
+  RecordingMessages messages;
+  ScriptedChooser chooser;
+  std::unique_ptr<Tfhmain> window;
+};
+
+}  // namespace vornix::test
