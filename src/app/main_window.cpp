@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -112,6 +113,7 @@ void Tfhmain::createOverlays() {
   SourceOverlay->setContextMenuPolicy(Qt::NoContextMenu);
   SourceOverlay->setAcceptDrops(true);
   SourceOverlay->installEventFilter(this);
+  for (QWidget* child : SourceOverlay->findChildren<QWidget*>()) child->installEventFilter(this);
   auto* sourceCell = static_cast<QGridLayout*>(spSkinPaintPanel7->layout());
   sourceCell->addWidget(SourceOverlay, 0, 0);
   SourceOverlay->show();
@@ -210,10 +212,18 @@ bool Tfhmain::eventFilter(QObject* watched, QEvent* e) {
     Image5Click();
     return true;
   }
-  if (watched == SourceOverlay && e->type() == QEvent::DragEnter) {
-    // A file dragged onto the overlay is dropped on the window under it.
-    SourceOverlay->hide();
-    return true;
+  if (SourceOverlay && (watched == SourceOverlay || SourceOverlay->isAncestorOf(qobject_cast<QWidget*>(watched)))) {
+    // The web view draws in a child widget that it may create later: watch that one too.
+    if (e->type() == QEvent::ChildAdded) {
+      if (QObject* child = static_cast<QChildEvent*>(e)->child(); child && child->isWidgetType())
+        child->installEventFilter(this);
+    }
+    if (e->type() == QEvent::DragEnter) {
+      // A file dragged onto the overlay is dropped on the window under it.
+      SourceOverlay->hide();
+      e->ignore();
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, e);
 }

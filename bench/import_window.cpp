@@ -1,0 +1,88 @@
+// How the real main window takes a 10-million-line import: the time from the command until
+// page 1 is shown, and the longest pause of the window's event loop meanwhile (a responsive
+// window keeps it to a few dozen milliseconds).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/file_chooser.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+
+namespace {
+
+class FixedChooser final : public vornix::FileChooser {
+public:
+  explicit FixedChooser(QString path) : path_(std::move(path)) {}
+  QString openFile(QWidget*, const QString&) override { return path_; }
+  QString saveFile(QWidget*, const QString&, const QString&) override { return {}; }
+
+private:
+  QString path_;
+};
+
+std::string makeFile(long long count) {
+  const std::string path = (std::filesystem::temp_directory_path() / "vornix-bench-import.txt").string();
+  if (std::filesystem::exists(path) && std::filesystem::file_size(path) == static_cast<std::uintmax_t>(count) * 13)
+    return path;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::string line;
+  for (long long i = 0; i < count; ++i) {
+    unsigned long long x = static_cast<unsigned long long>(i) * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 29;
+    line = std::to_string(13000000000ull + x % 6000000000ull);
+    line += "\r\n";
+    out << line;
+  }
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long long count = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  vornix::prepareEnvironment();
+  QApplication app(argc, argv);
+  vornix::prepareApplication(app);
+
+  const std::string file = makeFile(count);
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
+  std::filesystem::create_directories(dir);
+  FixedChooser chooser(QString::fromStdString(file));
+  vornix::Tfhmain window(vornix::StartupOptions{dir.string() + "/", &chooser});
+  window.show();
+  QCoreApplication::processEvents();
+
+  auto* view = window.findChild<QListView*>(QStringLiteral("listview"));
+  QElapsedTimer clock, sinceTick;
+  qint64 longestPause = 0;
+  QTimer ticker;
+  ticker.setInterval(5);
+  QObject::connect(&ticker, &QTimer::timeout, &window, [&] {
+    longestPause = std::max(longestPause, sinceTick.restart());
+  });
+
+  clock.start();
+  sinceTick.start();
+  ticker.start();
+  window.findChild<QPushButton*>(QStringLiteral("spSkinButton6"))->click();
+  while (!(window.sourceNumbers().size() == static_cast<size_t>(count) && view->model()->rowCount() > 0 &&
+           window.runningWorkers() == 0))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const qint64 shown = clock.elapsed();
+  ticker.stop();
+
+  std::printf("import of %lld lines (%.0f MB): page 1 shown after %lld ms; longest event-loop pause %lld ms\n",
+              count, static_cast<double>(std::filesystem::file_size(file)) / 1e6, static_cast<long long>(shown),
+              static_cast<long long>(longestPause));
+  return 0;
+}
