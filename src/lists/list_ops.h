@@ -1,0 +1,107 @@
+#pragma once
+// The list commands that may run long: sort, de-duplication, the number filter and shuffle.
+// Plain functions of the worker shape: a list in, a result out, an optional progress sink and
+// stop flag. They never throw; a failure (out of memory, an unreadable file, a sink that
+// threw) comes back in the result and leaves the list whole. The source-list forms are the
+// workers' work; the "target" forms are the variants the window runs on its own thread, where
+// the sink's position() is also the moment to let pending window events run.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lists/number_list.h"
+#include "lists/progress.h"
+
+namespace vornix {
+
+//! Progress step of de-duplication, in entries.
+inline constexpr std::size_t kDuplicateProgressStep = 20000;
+//! Progress step of the number filter, in entries.
+inline constexpr std::size_t kFilterProgressStep = 500;
+
+//! How a list command ended.
+struct ListWorkResult {
+  std::size_t removed = 0;  //!< entries removed by a de-duplication or a filter
+  bool stopped = false;     //!< the stop flag ended the work early (see each command for what was done)
+  std::string error;        //!< why the work failed; empty when it did not
+  bool failed() const { return !error.empty(); }
+};
+
+//! An arrangement of a list's entries: indices into the list, in their new order.
+struct ListOrder {
+  std::vector<std::uint32_t> indices;
+  bool stopped = false;
+  std::string error;
+  bool complete() const { return !stopped && error.empty(); }
+};
+
+// --- Sort ----------------------------------------------------------------------------------
+
+//! The ascending order of `list` by CompareNumbers; entries of equal value keep their relative
+//! order. Each entry's value is read once. A stop leaves `indices` empty.
+ListOrder numberSortOrder(const NumberList& list, const StopFlag* stop = nullptr);
+
+//! Sorts `list` in place by numberSortOrder. Reports no progress. Stopped or failed: unchanged.
+ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop = nullptr);
+
+// --- De-duplication --------------------------------------------------------------------------
+
+//! The bucket that orders survivors: the CRC-8 (polynomial 0x07, initial value 0, no final
+//! exclusive-or) of the text's bytes; a text of 32 bytes or more enters only with its bytes at
+//! positions 0, k, 2k, ... below its length - 1, where k = length / 32 + 1.
+std::uint8_t duplicateBucket(std::string_view text);
+
+//! The order in which de-duplication keeps distinct texts: by bucket, then by ascending unsigned
+//! bytes, a text before any longer text that begins with it.
+bool survivesBefore(std::string_view a, std::string_view b);
+
+//! The index of the first copy of every distinct text of `list`, in survivor order. Reports
+//! start(n), then position(c + 1) for every c % step == 0 among the entries judged so far
+//! (the stop flag is read at the same moments), and leaves done() to the caller.
+ListOrder duplicateSurvivors(const NumberList& list, ProgressSink* progress, const StopFlag* stop,
+                             std::size_t step = kDuplicateProgressStep);
+
+//! The source-list de-duplication: keeps one copy of every distinct text, in survivor order;
+//! a list without duplicates is left exactly as it was. Progress as duplicateSurvivors, then
+//! done(). Stopped or failed: the list is unchanged and removed is 0.
+ListWorkResult removeDuplicates(NumberList& list, ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
+                                std::size_t step = kDuplicateProgressStep);
+
+//! The target-list de-duplication: as removeDuplicates, but the list is put into survivor
+//! order also when nothing was removed. `gauge` gets the same calls: start(n) sets its maximum,
+//! position(i + 1) its value, done() hides it.
+ListWorkResult removeTargetDuplicates(NumberList& list, ProgressSink* gauge = nullptr,
+                                      const StopFlag* stop = nullptr, std::size_t step = kDuplicateProgressStep);
+
+//! The message that reports a de-duplication: "共清除[N]个重复号码！" (UTF-8).
+std::string duplicatesRemovedMessage(std::size_t removed);
+
+// --- Number filter ---------------------------------------------------------------------------
+
+//! The source-list filter: removes every entry whose whole text equals a line of the file at
+//! `filterFile` (read by the import line rules, empty lines included). Progress: start(the
+//! file's line count), then, walking the list from its last entry to its first, at every index
+//! i with i % step == 0: position(the list's entry count once entry i has been judged and, if
+//! it matched, deleted, minus i, plus 1), and done() at the end. A file that cannot be read
+//! reports nothing, leaves the list unchanged and comes back as an error. A stop keeps every
+//! entry not yet judged (those below the index where the flag was seen).
+ListWorkResult filterNumbers(NumberList& list, const std::string& filterFile, ProgressSink* progress = nullptr,
+                             const StopFlag* stop = nullptr, std::size_t step = kFilterProgressStep);
+
+//! The target-list filter: as filterNumbers, but the gauge's value at index i is the entry
+//! count once entry i has been judged, minus i, minus 1 (it may be -1; the gauge clamps).
+ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFile, ProgressSink* gauge = nullptr,
+                                   const StopFlag* stop = nullptr, std::size_t step = kFilterProgressStep);
+
+// --- Shuffle ---------------------------------------------------------------------------------
+
+//! Puts the entries into a uniformly random order (Fisher-Yates with a 64-bit Mersenne twister
+//! seeded from the system's random source). A stop leaves some permutation of the entries.
+ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr);
+//! The same with a fixed seed: one seed, one order (for tests and benchmarks).
+ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop = nullptr);
+
+}  // namespace vornix

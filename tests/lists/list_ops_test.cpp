@@ -1,0 +1,497 @@
+#include "lists/list_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lists/compare_numbers.h"
+#include "lists/text_set.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+Texts contents(const NumberList& list) {
+  Texts out;
+  for (size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
+  return out;
+}
+
+NumberList listOf(const Texts& items) {
+  NumberList list;
+  for (const auto& s : items) list.append(s);
+  return list;
+}
+
+Texts sortedTexts(Texts t) {
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
+//! Records every call as text ("start 10", "position 501", "done"); can stop or throw at a position.
+class RecordingSink : public ProgressSink {
+public:
+  std::vector<std::string> events;
+  StopFlag* stopAt = nullptr;  //!< set at position number `trigger` (1-based)
+  bool throwAt = false;
+  int trigger = 0;
+
+  void start(std::int64_t total) override { events.push_back("start " + std::to_string(total)); }
+  void position(std::int64_t reached) override {
+    events.push_back("position " + std::to_string(reached));
+    if (++positions_ == trigger) {
+      if (stopAt) stopAt->store(true);
+      if (throwAt) throw std::runtime_error("sink failed");
+    }
+  }
+  void done() override { events.push_back("done"); }
+
+private:
+  int positions_ = 0;
+};
+
+// CRC-8, polynomial 0x07, fed bit by bit: a second way to the same value.
+std::uint8_t referenceCrc8(std::string_view bytes) {
+  unsigned crc = 0;
+  for (unsigned char byte : bytes)
+    for (int bit = 7; bit >= 0; --bit) {
+      const unsigned feedback = ((crc >> 7) ^ (byte >> bit)) & 1u;
+      crc = (crc << 1) & 0xFFu;
+      if (feedback) crc ^= 0x07u;
+    }
+  return static_cast<std::uint8_t>(crc);
+}
+
+// The bucket by its definition: the CRC of the bytes a long text is sampled at.
+std::uint8_t referenceBucket(const std::string& text) {
+  if (text.size() < 32) return referenceCrc8(text);
+  std::string taken;
+  for (size_t p = 0; p + 1 < text.size(); p += text.size() / 32 + 1) taken += text[p];
+  return referenceCrc8(taken);
+}
+
+//! Distinct texts by bucket, then bytes (std::string compares bytes as unsigned).
+Texts survivorOrder(Texts texts) {
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](const std::string& a, const std::string& b) { return referenceBucket(a) < referenceBucket(b); });
+  return texts;
+}
+
+std::string patternText(size_t length, unsigned seed) {
+  std::mt19937 g(seed);
+  std::string s(length, '\0');
+  for (char& c : s) c = static_cast<char>(g() & 0xFF);
+  return s;
+}
+
+// --- Buckets -------------------------------------------------------------------------------
+
+TEST(DuplicateBucket, IsTheCrc8OfShortTexts) {
+  EXPECT_EQ(referenceCrc8("123456789"), 0xF4);  // the published check value of this CRC-8
+  EXPECT_EQ(duplicateBucket("123456789"), 0xF4);
+  EXPECT_EQ(duplicateBucket("1"), 151);
+  EXPECT_EQ(duplicateBucket("2"), 158);
+  EXPECT_EQ(duplicateBucket(""), 0);
+  for (size_t length = 0; length < 32; ++length)
+    for (unsigned seed = 0; seed < 20; ++seed) {
+      const std::string text = patternText(length, seed);
+      ASSERT_EQ(duplicateBucket(text), referenceCrc8(text)) << "length " << length;
+    }
+}
+
+TEST(DuplicateBucket, SamplesTextsOf32BytesOrMore) {
+  struct Case {
+    size_t length;
+    size_t stride;     // every stride-th byte enters the CRC...
+    size_t lastTaken;  // ...up to this position
+    std::vector<size_t> ignored;
+  };
+  const std::vector<Case> cases = {
+      {31, 1, 30, {}},                 // below the sampling length: every byte
+      {32, 2, 30, {1, 29, 31}},        // the last byte is never taken
+      {64, 3, 60, {1, 2, 61, 62, 63}},
+      {100, 4, 96, {3, 97, 98, 99}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length));
+    for (unsigned seed = 0; seed < 10; ++seed) {
+      const std::string text = patternText(c.length, seed);
+      std::string taken;
+      for (size_t p = 0; p <= c.lastTaken; p += c.stride) taken += text[p];
+      EXPECT_EQ(duplicateBucket(text), referenceCrc8(taken));
+      for (size_t p : c.ignored) {
+        std::string changed = text;
+        changed[p] = static_cast<char>(changed[p] ^ 0x5A);
+        EXPECT_EQ(duplicateBucket(changed), duplicateBucket(text)) << "byte " << p << " is not sampled";
+      }
+      std::string changed = text;
+      changed[c.lastTaken] = static_cast<char>(changed[c.lastTaken] ^ 0x5A);
+      EXPECT_NE(duplicateBucket(changed), duplicateBucket(text)) << "byte " << c.lastTaken << " is sampled";
+    }
+  }
+}
+
+// --- De-duplication ------------------------------------------------------------------------
+
+// Texts of bucket 151 (the bucket of "1") and of bucket 11, found for these tests.
+const std::string kOneLow = "\x01" "6";
+const std::string kOneHigh = "\xFF\xC2";
+const std::string kOneA6 = "1\xA6";
+const std::string kP12 = "138001380001";           // 12 bytes: stored inline
+const std::string kP13 = kP12 + "\xBD";            // 13 bytes: out of line
+const std::string kP14 = kP12 + "1\x10";
+const std::string k40 = std::string(40, '7');
+const std::string k40b = "70" + std::string(38, '7');  // differs from k40 in an unsampled byte
+
+TEST(DuplicateBucket, TestTextsShareTheirBuckets) {
+  for (const std::string& t : {kOneLow, kOneHigh, kOneA6, std::string("11J")}) EXPECT_EQ(referenceCrc8(t), 151);
+  for (const std::string& t : {kP13, kP14}) EXPECT_EQ(referenceCrc8(t), referenceCrc8(kP12));
+  EXPECT_EQ(duplicateBucket(k40), duplicateBucket(k40b));
+}
+
+struct DedupCase {
+  const char* name;
+  Texts input;
+  Texts survivors;  // the survivor order (the target list's result)
+  size_t removed;
+};
+
+TEST(RemoveDuplicates, KeepsOneOfEachInSurvivorOrder) {
+  const std::vector<DedupCase> cases = {
+      {"the example", {"2", "1", "2"}, {"1", "2"}, 1},
+      {"no duplicates", {"2", "1"}, {"1", "2"}, 0},
+      {"empty list", {}, {}, 0},
+      {"bucket 0 first, then unsigned bytes, prefixes first",
+       {kOneHigh, "2", kOneA6, "11J", "1", kOneLow, "", "2", "1", ""},
+       {"", kOneLow, "1", "11J", kOneA6, kOneHigh, "2"}, 3},
+      {"short and long texts of one bucket", {kP13, kP14, kP12, kP13, kP12}, {kP12, kP14, kP13}, 2},
+      {"long texts differing in an unsampled byte", {k40, k40b, k40, k40b, k40}, {k40b, k40}, 3},
+      {"blanks make different texts", {"1", " 1", "1 ", "1"}, {}, 1},
+  };
+  for (const DedupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Texts expected = c.survivors.empty() ? survivorOrder(c.input) : c.survivors;
+
+    NumberList target = listOf(c.input);
+    ListWorkResult t = removeTargetDuplicates(target);
+    EXPECT_FALSE(t.failed());
+    EXPECT_EQ(t.removed, c.removed);
+    EXPECT_EQ(contents(target), expected);
+
+    // The source list keeps its order when nothing was removed.
+    NumberList source = listOf(c.input);
+    ListWorkResult s = removeDuplicates(source);
+    EXPECT_EQ(s.removed, c.removed);
+    EXPECT_EQ(contents(source), c.removed ? expected : c.input);
+  }
+}
+
+TEST(RemoveDuplicates, MatchesTheDefinitionOnManyTexts) {
+  std::mt19937 g(7);
+  Texts input;
+  for (int i = 0; i < 30000; ++i) {
+    const int kind = static_cast<int>(g() % 4);
+    if (kind == 0) input.push_back(std::to_string(13800000000LL + g() % 9000));
+    else if (kind == 1) input.push_back(std::string(g() % 4, 'a') + char('0' + g() % 3));
+    else if (kind == 2) input.push_back(std::string(30 + g() % 40, 'x') + std::to_string(g() % 50));
+    else input.push_back(patternText(g() % 14, g() % 300));
+  }
+  const Texts expected = survivorOrder(input);
+  NumberList list = listOf(input);
+  ListWorkResult r = removeDuplicates(list);
+  EXPECT_EQ(r.removed, input.size() - expected.size());
+  EXPECT_EQ(contents(list), expected);
+}
+
+TEST(RemoveDuplicates, ReportsProgressAtItsStep) {
+  struct Case {
+    const char* name;
+    size_t entries;
+    size_t step;
+    std::vector<std::string> events;
+  };
+  const std::vector<Case> cases = {
+      {"45000 entries", 45000, kDuplicateProgressStep, {"start 45000", "position 1", "position 20001", "position 40001", "done"}},
+      {"empty list", 0, kDuplicateProgressStep, {"start 0", "done"}},
+      {"step 2", 5, 2, {"start 5", "position 1", "position 3", "position 5", "done"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Texts input;
+    for (size_t i = 0; i < c.entries; ++i) input.push_back(std::to_string(i % 1000));
+    for (bool target : {false, true}) {
+      NumberList list = listOf(input);
+      RecordingSink sink;
+      if (target) (void)removeTargetDuplicates(list, &sink, nullptr, c.step);
+      else (void)removeDuplicates(list, &sink, nullptr, c.step);
+      EXPECT_EQ(sink.events, c.events) << (target ? "target" : "source");
+    }
+  }
+}
+
+TEST(RemoveDuplicates, StopOrFailureLeavesTheListUnchanged) {
+  const Texts input = {"3", "1", "3", "2", "1", "2"};
+  for (bool throwing : {false, true}) {
+    NumberList list = listOf(input);
+    StopFlag stop{false};
+    RecordingSink sink;
+    sink.trigger = 2;
+    if (throwing) sink.throwAt = true;
+    else sink.stopAt = &stop;
+    ListWorkResult r = removeTargetDuplicates(list, &sink, &stop, 2);
+    EXPECT_EQ(r.stopped, !throwing);
+    EXPECT_EQ(r.failed(), throwing);
+    EXPECT_EQ(r.removed, 0u);
+    EXPECT_EQ(contents(list), input);
+    EXPECT_EQ(sink.events.back(), "done");
+  }
+}
+
+TEST(RemoveDuplicates, MessageText) {
+  EXPECT_EQ(duplicatesRemovedMessage(3), "共清除[3]个重复号码！");
+}
+
+// --- Sort ----------------------------------------------------------------------------------
+
+TEST(SortNumbers, OrdersByValue) {
+  const std::string digits25 = "1234567890123456789012345";
+  const std::vector<std::pair<Texts, Texts>> cases = {
+      {{"20", "3", "abc", "100"}, {"abc", "3", "20", "100"}},
+      {{"5", digits25, "-1"}, {"-1", digits25, "5"}},                       // out of range counts as 0
+      {{"075512345678", "01012345678"}, {"01012345678", "075512345678"}},   // leading zeros do not count
+      {{"999", "1000", "+7", " 8"}, {" 8", "+7", "999", "1000"}},
+      {{"9223372036854775807", "-9223372036854775808", "7", "-7"},          // the whole 64-bit range
+       {"-9223372036854775808", "-7", "7", "9223372036854775807"}},
+      {{}, {}},
+      {{"x"}, {"x"}},
+  };
+  for (const auto& [input, expected] : cases) {
+    NumberList list = listOf(input);
+    ListWorkResult r = sortNumbers(list);
+    EXPECT_FALSE(r.failed() || r.stopped);
+    EXPECT_EQ(contents(list), expected);
+  }
+}
+
+TEST(SortNumbers, AgreesWithAStableSortAtEveryRange) {
+  struct Case {
+    const char* name;
+    std::int64_t low, span;  // values low .. low + span - 1 (span 0: any 64-bit value)
+  };
+  const std::vector<Case> cases = {
+      {"one value", 13800138000, 1},
+      {"phone numbers", 13000000000, 9000000000},
+      {"around zero", -500, 1000},
+      {"any value", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937_64 g(11);
+    Texts input;
+    for (int i = 0; i < 5000; ++i) {
+      const std::int64_t v = c.span ? c.low + static_cast<std::int64_t>(g() % static_cast<std::uint64_t>(c.span))
+                                    : static_cast<std::int64_t>(g());
+      input.push_back(i % 7 == 0 ? "n" + std::to_string(i) : std::to_string(v));  // some non-numbers
+    }
+    Texts expected = input;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::string& a, const std::string& b) { return CompareNumbers(a, b) < 0; });
+    NumberList list = listOf(input);
+    ASSERT_FALSE(sortNumbers(list).failed());
+    EXPECT_EQ(contents(list), expected);
+  }
+}
+
+TEST(SortNumbers, StopLeavesTheListUnchanged) {
+  const Texts input = {"3", "1", "2"};
+  NumberList list = listOf(input);
+  StopFlag stop{true};
+  ListWorkResult r = sortNumbers(list, &stop);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(contents(list), input);
+  EXPECT_TRUE(numberSortOrder(list, &stop).indices.empty());
+}
+
+// --- Filter --------------------------------------------------------------------------------
+
+TEST(FilterNumbers, RemovesExactLinesOfTheFile) {
+  struct Case {
+    const char* name;
+    Texts list;
+    std::string file;
+    Texts expected;
+  };
+  const std::vector<Case> cases = {
+      {"both copies of A go, B changes nothing", {"A", "C", "A"}, "A\r\nB\r\n", {"C"}},
+      {"a leading blank is part of the line", {"13800138000"}, " 13800138000\n", {"13800138000"}},
+      {"an empty line removes empty entries", {"1", "", "2", ""}, "9\n\n9\n", {"1", "2"}},
+      {"an empty file removes nothing", {"1", "", "2"}, "", {"1", "", "2"}},
+      {"case and length matter", {"a", "A", "aa", std::string(20, 'z')}, "A\r" + std::string(20, 'z'), {"a", "aa"}},
+  };
+  test::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("filter.txt", c.file);
+    for (bool target : {false, true}) {
+      NumberList list = listOf(c.list);
+      ListWorkResult r = target ? filterTargetNumbers(list, path) : filterNumbers(list, path);
+      EXPECT_FALSE(r.failed());
+      EXPECT_EQ(contents(list), c.expected);
+      EXPECT_EQ(r.removed, c.list.size() - c.expected.size());
+    }
+  }
+}
+
+TEST(FilterNumbers, ReportsProgress) {
+  test::TempDir dir;
+  std::string tenLines;
+  for (int i = 0; i < 10; ++i) tenLines += "x" + std::to_string(i) + "\r\n";
+  Texts thousand;
+  for (int i = 0; i < 1000; ++i) thousand.push_back(std::to_string(i));
+  struct Case {
+    const char* name;
+    Texts list;
+    std::string file;
+    size_t step;
+    std::vector<std::string> source, target;
+  };
+  const std::vector<Case> cases = {
+      {"1000 entries, 10 lines matching none", thousand, tenLines, kFilterProgressStep,
+       {"start 10", "position 501", "position 1001", "done"},
+       {"start 10", "position 499", "position 999", "done"}},
+      // The count is taken after entry i was judged (and deleted when it matched).
+      {"deletions at the reporting indices", {"A", "B", "A"}, "A\n", 1,
+       {"start 1", "position 1", "position 2", "position 2", "done"},
+       {"start 1", "position -1", "position 0", "position 0", "done"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("filter.txt", c.file);
+    for (bool target : {false, true}) {
+      NumberList list = listOf(c.list);
+      RecordingSink sink;
+      if (target) (void)filterTargetNumbers(list, path, &sink, nullptr, c.step);
+      else (void)filterNumbers(list, path, &sink, nullptr, c.step);
+      EXPECT_EQ(sink.events, target ? c.target : c.source);
+    }
+  }
+}
+
+TEST(FilterNumbers, AnUnreadableFileChangesAndReportsNothing) {
+  test::TempDir dir;
+  for (const std::string& path : {dir.file("missing.txt"), dir.path().string()}) {
+    for (bool target : {false, true}) {
+      NumberList list = listOf({"1", "2"});
+      RecordingSink sink;
+      ListWorkResult r = target ? filterTargetNumbers(list, path, &sink) : filterNumbers(list, path, &sink);
+      EXPECT_TRUE(r.failed());
+      EXPECT_TRUE(sink.events.empty());
+      EXPECT_EQ(contents(list), (Texts{"1", "2"}));
+    }
+  }
+}
+
+TEST(FilterNumbers, StopOrAFailingSinkKeepsTheEntriesNotYetJudged) {
+  test::TempDir dir;
+  const std::string path = dir.write("filter.txt", "m\n");
+  for (int mode = 0; mode < 3; ++mode) {  // 0: stopped before, 1: stopped by the sink, 2: sink throws
+    SCOPED_TRACE(mode);
+    NumberList list = listOf(Texts(1000, "m"));
+    StopFlag stop{mode == 0};
+    RecordingSink sink;
+    sink.trigger = 1;
+    if (mode == 1) sink.stopAt = &stop;
+    if (mode == 2) sink.throwAt = true;
+    ListWorkResult r = filterNumbers(list, path, &sink, &stop);
+    // The flag is looked at on indices 500 and 0: set from the start, entries 999 to 501 are
+    // judged first; set by the sink at index 500, only entry 0 is left. A sink that throws
+    // halts the walk at once.
+    const size_t kept = mode == 0 ? 501 : (mode == 1 ? 1 : 500);
+    EXPECT_EQ(list.size(), kept);
+    EXPECT_EQ(r.removed, 1000 - kept);
+    EXPECT_EQ(r.stopped, mode != 2);
+    EXPECT_EQ(r.failed(), mode == 2);
+    EXPECT_EQ(sink.events.back(), "done");
+    for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i], "m");
+  }
+}
+
+// --- Shuffle -------------------------------------------------------------------------------
+
+TEST(ShuffleNumbers, KeepsTheEntries) {
+  Texts input;
+  for (int i = 0; i < 2000; ++i) input.push_back(std::to_string(i % 300) + (i % 5 == 0 ? std::string(20, 'L') : ""));
+  NumberList list = listOf(input);
+  ASSERT_FALSE(shuffleNumbers(list).failed());
+  EXPECT_EQ(sortedTexts(contents(list)), sortedTexts(input));
+  EXPECT_NE(contents(list), input);
+
+  for (const Texts& small : {Texts{}, Texts{"only"}}) {
+    NumberList one = listOf(small);
+    ASSERT_FALSE(shuffleNumbers(one, 5).failed());
+    EXPECT_EQ(contents(one), small);
+  }
+}
+
+TEST(ShuffleNumbers, OneSeedOneOrder) {
+  Texts input;
+  for (int i = 0; i < 100; ++i) input.push_back(std::to_string(i));
+  NumberList a = listOf(input), b = listOf(input), c = listOf(input);
+  (void)shuffleNumbers(a, 42);
+  (void)shuffleNumbers(b, 42);
+  (void)shuffleNumbers(c, 43);
+  EXPECT_EQ(contents(a), contents(b));
+  EXPECT_NE(contents(a), contents(c));
+}
+
+TEST(ShuffleNumbers, EveryOrderIsEquallyLikely) {
+  // Exchanging each place with one drawn from the whole list would make some of the six
+  // orders of three entries come up 5/27 of the time and others 4/27 instead of 1/6.
+  std::map<Texts, int> seen;
+  const int runs = 27000;
+  for (int seed = 0; seed < runs; ++seed) {
+    NumberList list = listOf({"a", "b", "c"});
+    (void)shuffleNumbers(list, static_cast<std::uint64_t>(seed));
+    ++seen[contents(list)];
+  }
+  ASSERT_EQ(seen.size(), 6u);
+  for (const auto& [order, count] : seen) EXPECT_NEAR(count, runs / 6, 250) << order[0] << order[1] << order[2];
+}
+
+TEST(ShuffleNumbers, StopLeavesAPermutation) {
+  const Texts input = {"1", "2", "3", "4"};
+  NumberList list = listOf(input);
+  StopFlag stop{true};
+  ListWorkResult r = shuffleNumbers(list, &stop);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(contents(list), input);
+}
+
+// --- TextSet -------------------------------------------------------------------------------
+
+TEST(TextSet, ComparesWholeTextsExactly) {
+  const std::string longText = std::string(30, 'q');
+  TextSet set(listOf({"a", "", longText, "a", std::string("z\0z", 3)}));
+  EXPECT_EQ(set.size(), 4u);
+  for (const std::string& t : {std::string("a"), std::string(), longText, std::string("z\0z", 3)}) EXPECT_TRUE(set.contains(t));
+  for (const std::string& t : {std::string("A"), std::string("a "), longText + "q", std::string("z")}) EXPECT_FALSE(set.contains(t));
+  EXPECT_TRUE(set.insert("A"));
+  EXPECT_FALSE(set.insert("A"));
+  EXPECT_TRUE(set.contains("A"));
+  set.clear();
+  EXPECT_TRUE(set.empty());
+  EXPECT_FALSE(set.contains("a"));
+  EXPECT_TRUE(set.insert("a"));
+}
+
+}  // namespace
+}  // namespace vornix
