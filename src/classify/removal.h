@@ -1,0 +1,38 @@
+#pragma once
+// The two commands that clean a list of entries that cannot be numbers of the current kind:
+// "清除非手机号" (keep mobile numbers) and "滤除非固定号" (keep landline numbers). Empty entries
+// stay. The walk runs from the last entry to the first, as one stable pass over the list.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "classify/classification.h"
+#include "lists/number_list.h"
+#include "lists/progress.h"
+
+namespace vornix {
+
+struct RemovalFeedback {
+  //! The gauge: start(entries - 1), position(...) at each step, done() at the end.
+  ProgressSink* gauge = nullptr;
+  //! Called at each step before the gauge moves: where the window lets pending events run.
+  //! While it runs the list is mid-pass: nothing may read or change it.
+  std::function<void()> letEventsRun;
+  //! A step is taken for an entry that reached the digit test when its index is a multiple of this.
+  std::size_t step = 500;
+};
+
+//! Removes every non-empty entry that is not a mobile number; returns how many. At a step the
+//! gauge is set to the number of entries left at that moment minus index minus 1 (never below 0).
+//! An exception from the feedback ends the walk: entries not yet visited stay.
+std::size_t RemoveNonMobile(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});
+//! The same for entries that are not landline numbers (by the classifier's mode).
+std::size_t RemoveNonLandline(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});
+
+//! "共清除[%d]个非手机号码！" with the count.
+std::string NonMobileRemovedMessage(std::size_t count);
+//! "共清除[%d]个非固话号码！" with the count.
+std::string NonLandlineRemovedMessage(std::size_t count);
+
+}  // namespace vornix

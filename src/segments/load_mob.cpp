@@ -1,0 +1,60 @@
+#include "segments/load_mob.h"
+
+namespace vornix {
+
+SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const StopFlag* stop) {
+  SegmentLoadOutcome outcome;
+  auto map = std::make_shared<SegmentRegionMap>();
+  int province = -1, city = -1, number = -1;
+  bool stopped = false;
+  manager.ResetQuery();
+  manager.SetSQL(kSegmentQuery);
+  Result<void> r = manager.ForEachRow([&](const QueryRow& row) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      stopped = true;
+      return false;
+    }
+    if (number < 0) {
+      province = row.fieldIndex("province");
+      city = row.fieldIndex("city");
+      number = row.fieldIndex("number");
+    }
+    const std::string_view segment = row.fieldText(number);
+    (*map).insert_or_assign(std::string(segment),
+                            TAreaInfo{std::string(row.fieldText(city)), std::string(row.fieldText(province)),
+                                      std::string(segment)});
+    return true;
+  });
+  outcome.complete = r.ok() && !stopped;
+  if (!r) outcome.error = r.error();
+  else if (stopped) outcome.error = "stopped";
+  outcome.rows = map->size();
+  holder.publish(std::move(map));
+  return outcome;
+}
+
+TLoadMob::TLoadMob(const TDataManager& manager, SegmentMapHolder& holder) {
+  Result<std::unique_ptr<TDataManager>> own = manager.OpenAnother();
+  if (!own) {
+    outcome_.error = own.error();
+    finished_.store(true, std::memory_order_release);
+    return;
+  }
+  thread_ = std::thread([this, &holder, connection = std::move(own.value())]() mutable {
+    outcome_ = LoadSegmentMap(*connection, holder, &stop_);
+    connection.reset();
+    finished_.store(true, std::memory_order_release);
+  });
+}
+
+TLoadMob::~TLoadMob() {
+  stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) thread_.join();
+}
+
+const SegmentLoadOutcome& TLoadMob::wait() {
+  if (thread_.joinable()) thread_.join();
+  return outcome_;
+}
+
+}  // namespace vornix

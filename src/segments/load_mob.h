@@ -1,0 +1,51 @@
+#pragma once
+// The segment map loader: reads every row of tbl_mob once, builds a SegmentRegionMap aside and
+// publishes it whole. A failure ends the load quietly; what was read up to it is published, and
+// lookups answer "其他" for the segments that are not in the map.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "classify/segment_map.h"
+#include "lists/progress.h"
+#include "segments/data_manager.h"
+
+namespace vornix {
+
+inline constexpr const char* kSegmentQuery = "select province,city,number from tbl_mob";
+
+struct SegmentLoadOutcome {
+  std::size_t rows = 0;   //!< rows stored in the published map (duplicates counted once each)
+  bool complete = false;  //!< every row was read
+  std::string error;      //!< why it ended early (never shown to the user)
+};
+
+//! Runs the segment query on `manager` and publishes the map to `holder` (also after a failure
+//! or a stop request). Blocks until done; `stop` is looked at between rows.
+SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const StopFlag* stop = nullptr);
+
+//! TLoadMob: LoadSegmentMap on a thread of its own with a connection of its own, started at
+//! once. Destroying it asks it to stop and waits for it; the window keeps it until it closes.
+class TLoadMob {
+public:
+  //! `holder` must outlive the loader; `manager` is only used here, to open the second connection.
+  TLoadMob(const TDataManager& manager, SegmentMapHolder& holder);
+  ~TLoadMob();
+  TLoadMob(const TLoadMob&) = delete;
+  TLoadMob& operator=(const TLoadMob&) = delete;
+
+  bool finished() const { return finished_.load(std::memory_order_acquire); }
+  //! Waits for the end and returns what happened.
+  const SegmentLoadOutcome& wait();
+
+private:
+  StopFlag stop_{false};
+  std::atomic<bool> finished_{false};
+  SegmentLoadOutcome outcome_;
+  std::thread thread_;
+};
+
+}  // namespace vornix

@@ -1,0 +1,101 @@
+#include "segments/load_mob.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "classify/classification.h"
+#include "fixtures.h"
+
+namespace vornix {
+namespace {
+
+struct Installation {
+  test::TempDir dir;
+  std::unique_ptr<TDataManager> manager;
+
+  explicit Installation(const std::string& csv) {
+    std::filesystem::create_directory(dir.file("Data"));
+    EXPECT_EQ(test::runMkdb(dir, csv, dir.file("Data/data.db")).exitCode, 0);
+    auto m = TDataManager::Create(kDatabaseFileName, dir.path().string() + "/");
+    EXPECT_TRUE(m.ok());
+    if (m.ok()) manager = std::move(m.value());
+  }
+};
+
+TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
+  Installation inst("province,city,number\n广东,深圳,1380013\n宁夏,,1350000\n广东,广州,1380020\n北京,北京,1380013\n");
+  ASSERT_TRUE(inst.manager);
+  SegmentMapHolder holder;
+  const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
+  EXPECT_TRUE(outcome.complete) << outcome.error;
+  EXPECT_EQ(outcome.rows, 3u);
+  const auto map = holder.snapshot();
+  ASSERT_EQ(map->size(), 3u);
+  EXPECT_EQ(MobileProvinceOf("13800131234", *map), "北京") << "the row read last";
+  EXPECT_EQ(MobileCityOf("13500001234", *map), "宁夏") << "an empty city names the province";
+  const TAreaInfo& r = map->at("1380020");
+  EXPECT_EQ(r.City, "广州");
+  EXPECT_EQ(r.Province, "广东");
+  EXPECT_EQ(r.Code, "1380020");
+}
+
+TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
+  {
+    Installation inst("province,city,number\n");
+    ASSERT_TRUE(inst.manager);
+    SegmentMapHolder holder;
+    const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
+    EXPECT_TRUE(outcome.complete) << outcome.error;
+    EXPECT_TRUE(holder.snapshot()->empty());
+  }
+  {
+    Installation inst("广东,深圳,1380013\n");
+    auto wrong = TDataManager::Open(inst.dir.file("Data/data.db"), "wrong1");
+    ASSERT_TRUE(wrong.ok());
+    SegmentMapHolder holder;
+    const SegmentLoadOutcome outcome = LoadSegmentMap(*wrong.value(), holder);
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_NE(outcome.error.find("(error 26)"), std::string::npos) << outcome.error;
+    EXPECT_TRUE(holder.snapshot()->empty());
+    EXPECT_EQ(MobileProvinceOf("13800131234", *holder.snapshot()), "其他");
+  }
+}
+
+TEST(TLoadMob, LoadsOnItsOwnConnectionWhileTheWindowQueries) {
+  std::string csv;
+  for (int i = 0; i < 20000; ++i) csv += "广东,深圳," + std::to_string(1380000 + i) + "\n";
+  Installation inst(csv);
+  ASSERT_TRUE(inst.manager);
+  SegmentMapHolder holder;
+  TLoadMob loader(*inst.manager, holder);
+  // A picker query on the window's manager meanwhile: it neither waits for nor disturbs the loader.
+  for (int i = 0; i < 20; ++i) {
+    inst.manager->ResetQuery();
+    inst.manager->SetSQL("select count(*) from tbl_mob where number like ?1");
+    inst.manager->Bind("13%");
+    Result<QueryTable> r = inst.manager->RunQuery();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value().value(0, 0), "20000");
+    const auto seen = holder.snapshot()->size();
+    EXPECT_TRUE(seen == 0 || seen == 20000u) << "a reader sees no map but a whole one";
+  }
+  const SegmentLoadOutcome& outcome = loader.wait();
+  EXPECT_TRUE(outcome.complete) << outcome.error;
+  EXPECT_TRUE(loader.finished());
+  EXPECT_EQ(holder.snapshot()->size(), 20000u);
+}
+
+TEST(TLoadMob, ADatabaseWithoutItsFileLeavesTheMapEmpty) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.file("Data"));
+  auto manager = TDataManager::Create(kDatabaseFileName, dir.path().string() + "/");
+  ASSERT_TRUE(manager.ok());
+  SegmentMapHolder holder;
+  TLoadMob loader(*manager.value(), holder);
+  EXPECT_FALSE(loader.wait().complete);
+  EXPECT_TRUE(holder.snapshot()->empty());
+}
+
+}  // namespace
+}  // namespace vornix
