@@ -1,0 +1,17 @@
+#include "cli/commands.h"
+
+#include <array>
+
+namespace vornix::cli {
+
+std::span<const Command> commands() {
+  static constexpr std::array table{
+      Command{"sort", "IN OUT", 2, "sort by numeric value (non-numbers count as 0)", runSort},
+      Command{"dedup", "IN OUT", 2, "remove duplicate entries, as the window's de-duplication orders them", runDedup},
+      Command{"shuffle", "IN OUT", 2, "put the entries into random order", runShuffle},
+      Command{"filter", "IN FILTERFILE OUT", 3, "remove every entry that is a line of FILTERFILE", runFilter},
+  };
+  return table;
+}
+
+}  // namespace vornix::cli

@@ -1,0 +1,46 @@
+#pragma once
+// The commands of vornix-cli. A command is one function in its own source file plus one row in
+// command_table.cpp; main.cpp parses the options, checks the argument count and dispatches.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vornix::cli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailed = 1,  //!< a file could not be read or written, or the work failed
+  kExitUsage = 2,   //!< unknown command or option, wrong number of arguments
+};
+
+struct Options {
+  bool lineFeedOnly = false;  //!< --lf: end written lines with LF instead of CR LF
+  bool progress = false;      //!< --progress: draw progress bars on standard error
+};
+
+//! What a command is run with: the options and exactly its declared number of arguments.
+struct Invocation {
+  Options options;
+  std::vector<std::string> arguments;
+};
+
+struct Command {
+  std::string_view name;
+  std::string_view arguments;  //!< as shown in the usage text, e.g. "IN OUT"
+  std::size_t argumentCount;
+  std::string_view summary;
+  int (*run)(const Invocation&);  //!< returns the exit code
+};
+
+//! Every command, in the order the help lists them.
+std::span<const Command> commands();
+
+int runSort(const Invocation& invocation);
+int runDedup(const Invocation& invocation);
+int runShuffle(const Invocation& invocation);
+int runFilter(const Invocation& invocation);
+
+}  // namespace vornix::cli

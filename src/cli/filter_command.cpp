@@ -1,0 +1,51 @@
+// vornix-cli filter IN FILTERFILE OUT: the entries that are no line of FILTERFILE.
+
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "cli/progress_bar.h"
+#include "lists/list_ops.h"
+
+namespace vornix::cli {
+namespace {
+
+// The filter's own progress values are gauge values of the window (their maximum is the filter
+// file's line count); this bar shows instead how many entries have been judged. The filter
+// reports at every multiple of its step, walking down from the last entry.
+class FilterBar final : public ProgressSink {
+public:
+  FilterBar(bool enabled, std::size_t entries) : bar_(enabled, "filter"), entries_(entries) {
+    index_ = entries ? (entries - 1) / kFilterProgressStep * kFilterProgressStep : 0;
+  }
+  void start(std::int64_t) override { bar_.start(static_cast<std::int64_t>(entries_)); }
+  void position(std::int64_t) override {
+    bar_.position(static_cast<std::int64_t>(entries_ - index_));
+    if (index_ >= kFilterProgressStep) index_ -= kFilterProgressStep;
+  }
+  void done() override { bar_.done(); }
+  void abandon() { bar_.abandon(); }
+
+private:
+  ProgressBar bar_;
+  std::size_t entries_;
+  std::size_t index_;  //!< the index the next report is made at
+};
+
+}  // namespace
+
+int runFilter(const Invocation& invocation) {
+  const std::string& in = invocation.arguments[0];
+  const std::string& filterFile = invocation.arguments[1];
+  const std::string& out = invocation.arguments[2];
+  NumberList list;
+  if (!readNumbers(in, list, invocation.options)) return kExitFailed;
+  FilterBar bar(invocation.options.progress, list.size());
+  if (ListWorkResult r = filterNumbers(list, filterFile, &bar, nullptr); r.failed()) {
+    bar.abandon();
+    // The window passes over an unreadable filter file in silence; a script has to learn of it.
+    reportError("cannot filter: " + r.error);
+    return kExitFailed;
+  }
+  return writeNumbers(out, list, invocation.options) ? kExitOk : kExitFailed;
+}
+
+}  // namespace vornix::cli

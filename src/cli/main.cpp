@@ -1,0 +1,77 @@
+// vornix-cli: options, the command table, and a last guard against exceptions.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+namespace vornix::cli {
+namespace {
+
+void printUsage(std::FILE* to) {
+  std::fputs("Usage: vornix-cli [--lf] [--progress] COMMAND ARGUMENTS...\n\nCommands:\n", to);
+  for (const Command& c : commands()) {
+    const std::string call = std::string(c.name) + " " + std::string(c.arguments);
+    std::fprintf(to, "  %-26s %.*s\n", call.c_str(), static_cast<int>(c.summary.size()), c.summary.data());
+  }
+  std::fputs(
+      "\nOptions:\n"
+      "  --lf                       end written lines with LF instead of CR LF\n"
+      "  --progress                 draw progress bars on standard error\n"
+      "  --help                     show this help\n"
+      "\nIN is read like an import into an empty list: one entry per line (lines end at CR, LF or\n"
+      "CR LF; a zero byte ends the text), bytes unchanged, empty lines included. OUT is written\n"
+      "beside itself under a temporary name and renamed into place when complete.\n"
+      "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n",
+      to);
+}
+
+int usageError(const std::string& text) {
+  reportError(text);
+  std::fputs("Try 'vornix-cli --help'.\n", stderr);
+  return kExitUsage;
+}
+
+int run(const std::vector<std::string>& args) {
+  Options options;
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (const std::string& a : args) {
+    if (optionsEnded || a.size() < 2 || a[0] != '-') positional.push_back(a);
+    else if (a == "--") optionsEnded = true;
+    else if (a == "--lf") options.lineFeedOnly = true;
+    else if (a == "--progress") options.progress = true;
+    else if (a == "--help" || a == "-h") {
+      printUsage(stdout);
+      return kExitOk;
+    } else return usageError("unknown option " + a);
+  }
+  if (positional.empty()) return usageError("no command given");
+
+  for (const Command& c : commands()) {
+    if (positional[0] != c.name) continue;
+    if (positional.size() - 1 != c.argumentCount)
+      return usageError("usage: vornix-cli " + std::string(c.name) + " " + std::string(c.arguments));
+    Invocation invocation{options, std::vector<std::string>(positional.begin() + 1, positional.end())};
+    return c.run(invocation);
+  }
+  return usageError("unknown command " + positional[0]);
+}
+
+}  // namespace
+}  // namespace vornix::cli
+
+int main(int argc, char** argv) {
+  try {
+    return vornix::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& e) {
+    vornix::cli::reportError(e.what());
+  } catch (...) {
+    vornix::cli::reportError("failed");
+  }
+  return vornix::cli::kExitFailed;
+}

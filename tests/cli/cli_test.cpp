@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;  //!< standard output
+  std::string err;  //!< standard error
+};
+
+// Runs vornix-cli with `args` (paths without single quotes), capturing both output streams.
+CliRun runCli(const test::TempDir& dir, const std::vector<std::string>& args) {
+  const std::string outFile = dir.file(".stdout"), errFile = dir.file(".stderr");
+  std::string command = "'" VORNIX_TEST_CLI_EXE "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >'" + outFile + "' 2>'" + errFile + "'";
+  const int status = std::system(command.c_str());
+  CliRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = test::readFile(outFile);
+  run.err = test::readFile(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return run;
+}
+
+std::vector<std::string> filesIn(const test::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Cli, CommandsWriteTheWindowsResult) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string command;
+    std::string input;
+    std::string filter;  // only for "filter"
+    std::string output;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"dedup in survivor order", {}, "dedup", "2\n1\n2\n", "", "1\r\n2\r\n", "共清除[1]个重复号码！\n"},
+      {"dedup without duplicates keeps the order", {}, "dedup", "2\r\n1", "", "2\r\n1\r\n", "共清除[0]个重复号码！\n"},
+      {"sort by value", {}, "sort", "20\n3\nabc\n100\n", "", "abc\r\n3\r\n20\r\n100\r\n", ""},
+      {"--lf", {"--lf"}, "sort", "20\r\n3\r\nabc\r\n100\r\n", "", "abc\n3\n20\n100\n", ""},
+      {"empty lines are entries", {}, "sort", "5\r\n\r\n3", "", "\r\n3\r\n5\r\n", ""},
+      // Buckets 171 and 250.
+      {"bytes as stored", {"--progress"}, "dedup", "\xD6\xD0\n\xEF\xBB\xBF" "1\n\xD6\xD0\n", "",
+       "\xEF\xBB\xBF" "1\r\n\xD6\xD0\r\n", ""},
+      {"filter by exact lines", {}, "filter", "A\nC\nA\n B\n", "A\r\nB\r\n", "C\r\n B\r\n", ""},
+      {"empty input", {}, "dedup", "", "", "", "共清除[0]个重复号码！\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::vector<std::string> args = c.options;
+    args.push_back(c.command);
+    args.push_back(dir.write("in.txt", c.input));
+    if (c.command == "filter") args.push_back(dir.write("filter.txt", c.filter));
+    args.push_back(dir.file("out.txt"));
+    const CliRun run = runCli(dir, args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::readFile(dir.file("out.txt")), c.output);
+    if (std::find(c.options.begin(), c.options.end(), "--progress") == c.options.end()) EXPECT_EQ(run.err, c.message);
+    else EXPECT_NE(run.err.find("100%"), std::string::npos);
+  }
+}
+
+TEST(Cli, ShuffleKeepsEveryLine) {
+  test::TempDir dir;
+  std::string input;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 500; ++i) {
+    lines.push_back(std::to_string(13800000000LL + i % 250));
+    input += lines.back() + "\n";
+  }
+  const CliRun run = runCli(dir, {"--lf", "shuffle", dir.write("in.txt", input), dir.file("out.txt")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  std::vector<std::string> written;
+  const std::string out = test::readFile(dir.file("out.txt"));
+  for (size_t p = 0, q; (q = out.find('\n', p)) != std::string::npos; p = q + 1) written.push_back(out.substr(p, q - p));
+  EXPECT_NE(written, lines);
+  std::sort(written.begin(), written.end());
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(written, lines);
+}
+
+TEST(Cli, FailuresExitNonZeroAndLeaveNoOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@x" stands for the path of x in the folder
+    int exitCode;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"missing input", {"dedup", "@missing.txt", "@out.txt"}, 1, "cannot read"},
+      {"input is a folder", {"sort", "@sub", "@out.txt"}, 1, "cannot read"},
+      {"missing filter file", {"filter", "@in.txt", "@missing.txt", "@out.txt"}, 1, "missing.txt"},
+      {"output is a folder", {"sort", "@in.txt", "@sub"}, 1, "cannot write"},
+      {"output in a missing folder", {"shuffle", "@in.txt", "@none/out.txt"}, 1, "cannot write"},
+      {"unknown command", {"frob", "@in.txt", "@out.txt"}, 2, "unknown command"},
+      {"too few arguments", {"filter", "@in.txt", "@out.txt"}, 2, "filter IN FILTERFILE OUT"},
+      {"unknown option", {"--fast", "sort", "@in.txt", "@out.txt"}, 2, "--fast"},
+      {"no command", {}, 2, "no command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.write("in.txt", "2\n1\n2\n");
+    std::filesystem::create_directory(dir.file("sub"));
+    dir.write("sub/keep.txt", "x");
+    const std::vector<std::string> before = filesIn(dir);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+    const CliRun run = runCli(dir, args);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+    EXPECT_EQ(filesIn(dir), before) << "no output and no temporary file";
+    EXPECT_EQ(test::readFile(dir.file("sub/keep.txt")), "x");
+  }
+}
+
+TEST(Cli, AFailedRunLeavesAnExistingOutputAlone) {
+  test::TempDir dir;
+  const std::string out = dir.write("out.txt", "old\r\n");
+  const CliRun run = runCli(dir, {"filter", dir.write("in.txt", "1\n"), dir.file("missing.txt"), out});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(test::readFile(out), "old\r\n");
+}
+
+TEST(Cli, HelpListsTheCommands) {
+  test::TempDir dir;
+  const CliRun run = runCli(dir, {"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* line : {"sort IN OUT", "dedup IN OUT", "shuffle IN OUT", "filter IN FILTERFILE OUT", "--lf", "--progress"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vornix
