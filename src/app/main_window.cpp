@@ -24,7 +24,10 @@
 #include "app/file_chooser.h"
 #include "app/gauge.h"
 #include "app/qt_text.h"
+#include "classify/area_unit.h"
 #include "common/messages.h"
+#include "segments/data_manager.h"
+#include "segments/load_mob.h"
 
 // The skins are compiled into this library; their registration must be named outside any namespace.
 static void initSkinResources() { Q_INIT_RESOURCE(skins); }
@@ -68,11 +71,14 @@ void Tfhmain::FormCreate() {
     setWindowTitle(caption);
     QGuiApplication::setApplicationDisplayName(caption);
     registerListControls();
+    createAreaUnit();
     loadSettings();
+    createDataManager();
     createOverlays();
     pgc->setCurrentIndex(0);
     setAcceptDrops(true);
     SetModeLayout(NumberMode::Mobile);
+    startSegmentLoader();
   } catch (...) {
   }
 }
@@ -152,8 +158,11 @@ void Tfhmain::closeEvent(QCloseEvent* event) {
 
 void Tfhmain::FormDestroy() {
   try {
-    // Background work holds the lists: it ends before they go.
+    // Background work holds the lists and the map: it ends before they go.
     tasks_.stopAndWaitAll();
+    loader_.reset();
+    dataManager_.reset();
+    areas_.reset();
     SettingsFile_.reset();
   } catch (...) {
   }

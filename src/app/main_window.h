@@ -13,6 +13,8 @@
 
 #include "app/background_task.h"
 #include "app/list_hold.h"
+#include "classify/number_mode.h"
+#include "classify/segment_map.h"
 #include "lists/number_list.h"
 #include "settings/settings_file.h"
 
@@ -36,6 +38,9 @@ namespace vornix {
 
 class FileChooser;
 class Gauge;
+class TAreaUnit;
+class TDataManager;
+class TLoadMob;
 class LinkLabel;
 class PageModel;
 class Tfmsys;
@@ -46,8 +51,6 @@ struct StartupOptions {
   FileChooser* fileChooser = nullptr; //!< nullptr: the desktop's dialogs
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
 };
-
-enum class NumberMode : std::uint8_t { Mobile = 0, Landline = 1 };
 
 class Tfhmain : public QWidget {
   Q_OBJECT
@@ -75,6 +78,12 @@ public:
   bool isHeld(ListSide side) const { return holds_.isHeld(side); }
   //! Running background work (workers not yet completed).
   int runningWorkers() const { return tasks_.running(); }
+  //! The region table, the data manager and the segment map; absent when start-up ended early.
+  const TAreaUnit* areaUnit() const { return areas_.get(); }
+  TDataManager* dataManager() const { return dataManager_.get(); }
+  std::shared_ptr<const SegmentRegionMap> segmentMap() const { return segmentMap_.snapshot(); }
+  //! Waits until the segment loader has finished (it runs from the end of start-up).
+  void waitForSegmentLoader();
 
   // Operations that other parts of the window and its dialogs call.
   void RefreshSourceView();
@@ -106,6 +115,14 @@ public Q_SLOTS:
   void btndclearClick();
   void spSkinButton5Click();   // shuffle the source list
   void spSkinButton28Click();  // shuffle the target list
+  void spSkinButton4Click();   // sort the source list
+  void spSkinButton27Click();  // sort the target list
+  void btnresetClick();        // de-duplicate the source list
+  void spSkinButton31Click();  // de-duplicate the target list
+  void btnfilterClick();       // filter the source list
+  void spSkinButton26Click();  // filter the target list
+  void spSkinButton17Click();  // remove non-mobile entries
+  void spSkinButton24Click();  // remove non-landline entries
   void btnpreClick();
   void btnnextClick();
   void spSkinLinkLabel3Click();
@@ -139,6 +156,10 @@ private:
   void registerListControls();
   void createOverlays();
   void loadSettings();
+  void createAreaUnit();
+  void createDataManager();
+  void startSegmentLoader();
+  void removeNonNumbers(bool mobile);
 
   // Lists.
   NumberList& list(ListSide side) { return side == ListSide::Source ? SourceNumbers : TargetNumbers; }
@@ -150,9 +171,24 @@ private:
   //! then runs `next`.
   void loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold, std::function<void()> next);
   void dropNext(QStringList paths, std::shared_ptr<ListHold> hold);
+  void sortList(ListSide side);
   void handleListProgress(const ListProgressEvent& e);
   //! While a UI-thread loop lets events run, closing the window waits for it to end.
   bool letEventsRun();
+  void closeIfPending();
+  //! The gauge for loops on the window's thread: each position lets pending events run as
+  //! often as the gauge can repaint, so the window answers without slowing the loop.
+  class GaugeProgress final : public ProgressSink {
+  public:
+    explicit GaugeProgress(Tfhmain& window);
+    ~GaugeProgress() override;
+    void start(std::int64_t total) override;
+    void position(std::int64_t reached) override;
+    void done() override;
+
+  private:
+    Tfhmain& window_;
+  };
 
   // Paging.
   void showPage(ListSide side);
@@ -176,6 +212,10 @@ private:
   std::string BrandVersion;
   NumberMode NumberMode_ = NumberMode::Mobile;
   int currentSkin_ = 0;
+  std::unique_ptr<TAreaUnit> areas_;
+  std::unique_ptr<TDataManager> dataManager_;
+  SegmentMapHolder segmentMap_;
+  std::unique_ptr<TLoadMob> loader_;
 
   ListHolds holds_;
   BackgroundTasks tasks_{this};

@@ -183,22 +183,22 @@ void Tfhmain::buildSourceGroup(QWidget* page) {
                         {"spSkinButton14", "导入手机号段", nullptr},
                         {"spSkinButton6", "导入文件", &Tfhmain::spSkinButton1Click},
                         {"spSkinButton15", "粘贴号码", &Tfhmain::spSkinButton8Click},
-                        {"spSkinButton11", "号码排序", nullptr},
+                        {"spSkinButton11", "号码排序", &Tfhmain::spSkinButton4Click},
                         {"spSkinButton13", "号码乱序", &Tfhmain::spSkinButton5Click},
-                        {"spSkinButton10", "滤除号码", nullptr},
-                        {"spSkinButton16", "消除重号", nullptr},
-                        {"spSkinButton17", "清除非手机号", nullptr},
+                        {"spSkinButton10", "滤除号码", &Tfhmain::btnfilterClick},
+                        {"spSkinButton16", "消除重号", &Tfhmain::btnresetClick},
+                        {"spSkinButton17", "清除非手机号", &Tfhmain::spSkinButton17Click},
                         {"spSkinButton18", "复制", &Tfhmain::spSkinButton25Click},
                         {"spSkinButton2", "清空数据", &Tfhmain::btnclearClick}});
   pnlgh = bar("pnlgh", {{"spSkinButton3", "输入固话号段", nullptr},
                         {"spSkinButton7", "导入固话号段", nullptr},
                         {"spSkinButton1", "导入文件", &Tfhmain::spSkinButton1Click},
                         {"spSkinButton8", "粘贴号码", &Tfhmain::spSkinButton8Click},
-                        {"spSkinButton4", "号码排序", nullptr},
+                        {"spSkinButton4", "号码排序", &Tfhmain::spSkinButton4Click},
                         {"spSkinButton5", "号码乱序", &Tfhmain::spSkinButton5Click},
-                        {"btnfilter", "滤除号码", nullptr},
-                        {"btnreset", "消除重号", nullptr},
-                        {"spSkinButton24", "滤除非固定号", nullptr},
+                        {"btnfilter", "滤除号码", &Tfhmain::btnfilterClick},
+                        {"btnreset", "消除重号", &Tfhmain::btnresetClick},
+                        {"spSkinButton24", "滤除非固定号", &Tfhmain::spSkinButton24Click},
                         {"spSkinButton25", "复制", &Tfhmain::spSkinButton25Click},
                         {"btnclear", "清空数据", &Tfhmain::btnclearClick}});
 
@@ -349,10 +349,10 @@ void Tfhmain::buildTargetGroup(QWidget* page) {
     const char* objectName;
     const char* caption;
     void (Tfhmain::*handler)();
-  } commands[] = {{"spSkinButton27", "号码排序", nullptr},
+  } commands[] = {{"spSkinButton27", "号码排序", &Tfhmain::spSkinButton27Click},
                   {"spSkinButton28", "号码乱序", &Tfhmain::spSkinButton28Click},
-                  {"spSkinButton26", "滤除号码", nullptr},
-                  {"spSkinButton31", "消除重号", nullptr},
+                  {"spSkinButton26", "滤除号码", &Tfhmain::spSkinButton26Click},
+                  {"spSkinButton31", "消除重号", &Tfhmain::spSkinButton31Click},
                   {"spSkinButton33", "复制", &Tfhmain::spSkinButton33Click},
                   {"btndclear", "清空列表", &Tfhmain::btndclearClick}};
   for (const auto& c : commands) {

@@ -109,6 +109,10 @@ void Tfhmain::AppendEntries(const NumberList& from, NumberList& to) {
   }
   --uiLoops_;
   gauge_->end();
+  closeIfPending();
+}
+
+void Tfhmain::closeIfPending() {
   if (closePending_ && uiLoops_ == 0) {
     closePending_ = false;
     QTimer::singleShot(0, this, &QWidget::close);

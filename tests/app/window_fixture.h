@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,7 +58,10 @@ NumberList numbered(int count, int first = 1);
 
 class WindowTest : public ::testing::Test {
 protected:
-  void SetUp() override { setMessagePort(&messages); }
+  void SetUp() override {
+    setMessagePort(&messages);
+    std::filesystem::create_directory(dir.path() / "Data");  // an installation always has it
+  }
   void TearDown() override {
     window.reset();
     setMessagePort(nullptr);

@@ -1,0 +1,58 @@
+// The region table, the segment database with its loader, and the two commands that remove
+// entries that are not numbers of the current kind.
+
+#include "app/gauge.h"
+#include "app/main_window.h"
+#include "app/qt_text.h"
+#include "classify/area_unit.h"
+#include "classify/classification.h"
+#include "classify/removal.h"
+#include "segments/data_manager.h"
+#include "segments/load_mob.h"
+
+#include <stdexcept>
+
+namespace vornix {
+
+void Tfhmain::createAreaUnit() {
+  auto table = TAreaUnit::Load(options_.appDir + kRegionFileName);
+  if (!table) throw std::runtime_error(table.error());  // an unreadable region file ends start-up here
+  areas_ = std::make_unique<TAreaUnit>(std::move(table).value());
+}
+
+void Tfhmain::createDataManager() {
+  auto manager = TDataManager::Create(kDatabaseFileName, options_.appDir);
+  if (!manager) throw std::runtime_error(manager.error());  // without its folder start-up ends here
+  dataManager_ = std::move(manager).value();
+}
+
+void Tfhmain::startSegmentLoader() {
+  if (dataManager_) loader_ = std::make_unique<TLoadMob>(*dataManager_, segmentMap_);
+}
+
+void Tfhmain::waitForSegmentLoader() {
+  if (loader_) loader_->wait();
+}
+
+void Tfhmain::removeNonNumbers(bool mobile) {
+  if (holds_.isHeld(ListSide::Source)) return;
+  const TAreaUnit emptyTable;
+  const Classifier classifier(prefixTextsOf(prefixes_), NumberMode_, areas_ ? areas_.get() : &emptyTable,
+                              segmentMap_.snapshot());
+  std::size_t removed = 0;
+  {
+    auto hold = holds_.hold(ListSide::Source);
+    GaugeProgress gauge(*this);
+    RemovalFeedback feedback;
+    feedback.gauge = &gauge;
+    removed = mobile ? RemoveNonMobile(SourceNumbers, classifier, feedback)
+                     : RemoveNonLandline(SourceNumbers, classifier, feedback);
+  }
+  RefreshSourceView();
+  showInformation(qtext(mobile ? NonMobileRemovedMessage(removed) : NonLandlineRemovedMessage(removed)));
+}
+
+void Tfhmain::spSkinButton17Click() { removeNonNumbers(true); }
+void Tfhmain::spSkinButton24Click() { removeNonNumbers(false); }
+
+}  // namespace vornix
