@@ -1,0 +1,238 @@
+// The segment loader on a table of 500,000 rows (built with vornix-mkdb's own writer), and the
+// per-number lookups over 10 million numbers: area codes of the region table (hashed, with
+// the plain scan over the codes for comparison) and the segment map.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "classify/classification.h"
+#include "classify/removal.h"
+#include "lists/number_list.h"
+#include "mkdb/segment_db_writer.h"
+#include "segments/data_manager.h"
+#include "segments/database_key.h"
+#include "segments/load_mob.h"
+
+namespace {
+
+constexpr std::int64_t kRows = 500'000;
+constexpr std::int64_t kNumbers = 10'000'000;
+
+std::uint64_t mix(std::uint64_t i) {
+  std::uint64_t x = (i + 1) * 0x9E3779B97F4A7C15ull;
+  x ^= x >> 29;
+  x *= 0xBF58476D1CE4E5B9ull;
+  return x ^ (x >> 32);
+}
+
+const vornix::TAreaUnit& regionTable() {
+  static const vornix::TAreaUnit table = [] {
+    std::ifstream in(VORNIX_BENCH_REGIONS, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return vornix::TAreaUnit::FromText(text.str());
+  }();
+  return table;
+}
+
+std::vector<vornix::mkdb::SegmentRow> segmentRows() {
+  const auto& provinces = regionTable().provinces();
+  std::vector<vornix::mkdb::SegmentRow> rows;
+  rows.reserve(kRows);
+  for (std::int64_t i = 0; i < kRows; ++i) {
+    const auto& p = provinces[static_cast<std::size_t>(i) % provinces.size()];
+    const std::string& city = p.Cities[static_cast<std::size_t>(mix(static_cast<std::uint64_t>(i))) % p.Cities.size()];
+    rows.push_back({p.Province, i % 50 == 0 ? std::string() : city, std::to_string(1300000 + i)});
+  }
+  return rows;
+}
+
+//! An installation folder with a 500,000-row "Data/data.db", made once per run.
+const std::string& installation() {
+  static const std::string dir = [] {
+    const std::string d = (std::filesystem::temp_directory_path() / ("vornix-bench-segments-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(d + "/Data");
+    auto r = vornix::mkdb::WriteSegmentDatabase(segmentRows(), d + "/Data/data.db", vornix::DatabaseKey());
+    if (!r) throw std::runtime_error(r.error());
+    return d + "/";
+  }();
+  return dir;
+}
+
+struct RemoveInstallation {
+  ~RemoveInstallation() {
+    std::error_code ignored;
+    std::filesystem::remove_all(installation(), ignored);
+  }
+};
+
+void BM_WriteSegmentDatabase(benchmark::State& state) {
+  const auto rows = segmentRows();
+  const std::string out = installation() + "Data/written.db";
+  for (auto _ : state) {
+    auto r = vornix::mkdb::WriteSegmentDatabase(rows, out, vornix::DatabaseKey());
+    if (!r) state.SkipWithError(r.error().c_str());
+  }
+  std::filesystem::remove(out);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_WriteSegmentDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+//! Resident memory of the process in MiB.
+double residentMiB() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void BM_LoadSegmentMap(benchmark::State& state) {
+  const std::string& appDir = installation();
+  for (auto _ : state) {
+    const double before = residentMiB();
+    auto manager = vornix::TDataManager::Create(vornix::kDatabaseFileName, appDir);
+    if (!manager) {
+      state.SkipWithError(manager.error().c_str());
+      break;
+    }
+    vornix::SegmentMapHolder holder;
+    const vornix::SegmentLoadOutcome outcome = vornix::LoadSegmentMap(*manager.value(), holder);
+    if (!outcome.complete || outcome.rows != static_cast<std::size_t>(kRows)) state.SkipWithError("incomplete load");
+    state.counters["map_MiB"] = residentMiB() - before;
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_LoadSegmentMap)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+//! How long the window's thread spends starting the loader (the rest runs on the loader's own).
+void BM_StartTLoadMob(benchmark::State& state) {
+  auto manager = vornix::TDataManager::Create(vornix::kDatabaseFileName, installation());
+  vornix::SegmentMapHolder holder;
+  for (auto _ : state) {
+    auto loader = std::make_unique<vornix::TLoadMob>(*manager.value(), holder);
+    state.PauseTiming();
+    loader->wait();
+    loader.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartTLoadMob)->Unit(benchmark::kMicrosecond)->Iterations(5);
+
+//! 10 million landline numbers: nine in ten begin with a code of the table.
+const vornix::NumberList& landlineNumbers() {
+  static const vornix::NumberList list = [] {
+    const vornix::TAreaUnit& t = regionTable();
+    vornix::NumberList l;
+    l.reserve(kNumbers);
+    for (std::int64_t i = 0; i < kNumbers; ++i) {
+      const std::uint64_t x = mix(static_cast<std::uint64_t>(i));
+      std::string n = x % 10 == 0 ? std::string("0999") : t.codeAt(x % t.codeCount()).Code;
+      n += std::to_string(10000000 + (x >> 20) % 90000000);
+      l.append(std::string_view(n).substr(0, 12));
+    }
+    return l;
+  }();
+  return list;
+}
+
+const vornix::NumberList& mobileNumbers() {
+  static const vornix::NumberList list = [] {
+    vornix::NumberList l;
+    l.reserve(kNumbers);
+    for (std::int64_t i = 0; i < kNumbers; ++i)
+      l.append(std::to_string(13000000000ull + mix(static_cast<std::uint64_t>(i)) % 6000000000ull));
+    return l;
+  }();
+  return list;
+}
+
+void BM_HasAreaCodeAndAreaCityOf(benchmark::State& state) {
+  const vornix::TAreaUnit& t = regionTable();
+  const vornix::NumberList& numbers = landlineNumbers();
+  for (auto _ : state) {
+    std::size_t known = 0, bytes = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      known += t.HasAreaCode(numbers[i]);
+      bytes += t.AreaCityOf(numbers[i]).size();
+    }
+    benchmark::DoNotOptimize(known);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kNumbers);
+}
+BENCHMARK(BM_HasAreaCodeAndAreaCityOf)->Unit(benchmark::kMillisecond);
+
+//! The same two questions answered by a scan over the codes, on one million numbers.
+void BM_AreaCodeByScan(benchmark::State& state) {
+  const vornix::TAreaUnit& t = regionTable();
+  const vornix::NumberList& numbers = landlineNumbers();
+  constexpr std::size_t kScanned = 1'000'000;
+  for (auto _ : state) {
+    std::size_t known = 0, bytes = 0;
+    for (std::size_t i = 0; i < kScanned; ++i) {
+      const std::string_view n = numbers[i];
+      for (int question = 0; question < 2; ++question) {
+        for (std::size_t k = 0; k < t.codeCount(); ++k) {
+          const std::string& code = t.codeAt(k).Code;
+          if (n.substr(0, code.size()) == code) {
+            question == 0 ? ++known : bytes += t.codeAt(k).City.size();
+            break;
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(known);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kScanned);
+}
+BENCHMARK(BM_AreaCodeByScan)->Unit(benchmark::kMillisecond);
+
+void BM_MobileProvinceOf(benchmark::State& state) {
+  auto manager = vornix::TDataManager::Create(vornix::kDatabaseFileName, installation());
+  vornix::SegmentMapHolder holder;
+  vornix::LoadSegmentMap(*manager.value(), holder);
+  const vornix::Classifier classifier(vornix::PrefixTexts{}, vornix::NumberMode::Mobile, nullptr, holder.snapshot());
+  const vornix::NumberList& numbers = mobileNumbers();
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) bytes += classifier.MobileProvinceOf(numbers[i]).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kNumbers);
+}
+BENCHMARK(BM_MobileProvinceOf)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveNonLandline(benchmark::State& state) {
+  const vornix::Classifier classifier(vornix::PrefixTexts{}, vornix::NumberMode::Landline, &regionTable(), nullptr);
+  vornix::NullProgress gauge;
+  for (auto _ : state) {
+    state.PauseTiming();
+    vornix::NumberList list = landlineNumbers();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(vornix::RemoveNonLandline(list, classifier, vornix::RemovalFeedback{&gauge, [] {}, 500}));
+  }
+  state.SetItemsProcessed(state.iterations() * kNumbers);
+}
+BENCHMARK(BM_RemoveNonLandline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RemoveInstallation cleanup;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
