@@ -394,7 +394,7 @@ void Tfhmain::buildBottomPanel(QWidget* page) {
                  {"spSkinButton12", "系统设置", 833}};
   for (const auto& b : buttons) {
     QPushButton* button = commandButton(exports, b.objectName, QString::fromUtf8(b.caption));
-    button->setGeometry(b.left, 18, 96, 28);
+    button->setGeometry(b.left, 18, 92, 28);  // 92 wide: the landline layout leaves 94 between edges
     if (button->objectName() == name("btnyy")) btnyy = button;
     if (button->objectName() == name("btnfp")) btnfp = button;
     if (button->objectName() == name("btnall")) btnall = button;
