@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "cli/progress_bar.h"
 #include "lists/number_file.h"
-#include "platform/atomic_file.h"
 
 namespace vornix::cli {
 namespace {
@@ -15,46 +13,6 @@ namespace {
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 //! Entries between two updates of the writing bar.
 constexpr std::size_t kWriteProgressStep = std::size_t{1} << 16;
-
-template <class EntryAt>
-bool writeEntries(const std::string& path, std::size_t count, EntryAt&& entryAt, const Options& options) {
-  platform::AtomicFile file;
-  if (Result<void> opened = file.open(path); !opened) {
-    reportError("cannot write " + opened.error());
-    return false;
-  }
-  const std::string_view lineEnd = options.lineFeedOnly ? std::string_view("\n") : std::string_view("\r\n");
-  ProgressBar bar(options.progress, "writing");
-  bar.start(static_cast<std::int64_t>(count));
-  std::vector<char> block(kWriteBlock);
-  std::size_t used = 0;
-  bool ok = true;
-  for (std::size_t k = 0; k < count && ok; ++k) {
-    if (k % kWriteProgressStep == 0) bar.position(static_cast<std::int64_t>(k));
-    const std::string_view entry = entryAt(k);
-    const std::size_t need = entry.size() + lineEnd.size();
-    if (used + need > block.size()) {
-      ok = file.write(std::string_view(block.data(), used));
-      used = 0;
-    }
-    if (need > block.size()) {  // an entry longer than a block goes out on its own
-      ok = ok && file.write(entry) && file.write(lineEnd);
-      continue;
-    }
-    std::memcpy(block.data() + used, entry.data(), entry.size());
-    std::memcpy(block.data() + used + entry.size(), lineEnd.data(), lineEnd.size());
-    used += need;
-  }
-  if (ok && used) file.write(std::string_view(block.data(), used));
-  // commit() reports the first failed write, and removes the temporary file on any failure.
-  if (Result<void> committed = file.commit(); !committed) {
-    bar.abandon();
-    reportError("cannot write " + committed.error());
-    return false;
-  }
-  bar.done();
-  return true;
-}
 
 }  // namespace
 
@@ -78,13 +36,67 @@ bool readNumbers(const std::string& path, NumberList& list, const Options& optio
   return true;
 }
 
-bool writeNumbers(const std::string& path, const NumberList& list, const Options& options) {
-  return writeEntries(path, list.size(), [&](std::size_t k) { return list[k]; }, options);
+NumberFileWriter::NumberFileWriter(const Options& options)
+    : lineEnd_(options.lineFeedOnly ? std::string_view("\n") : std::string_view("\r\n")), block_(kWriteBlock) {}
+
+bool NumberFileWriter::open(const std::string& path) {
+  used_ = 0;
+  ok_ = true;
+  if (Result<void> opened = file_.open(path); !opened) {
+    reportError("cannot write " + opened.error());
+    return false;
+  }
+  return true;
 }
 
-bool writeNumbers(const std::string& path, const NumberList& list, std::span<const std::uint32_t> order,
-                  const Options& options) {
-  return writeEntries(path, order.size(), [&](std::size_t k) { return list[order[k]]; }, options);
+void NumberFileWriter::put(std::string_view text) {
+  const std::size_t need = text.size() + lineEnd_.size();
+  if (used_ + need > block_.size()) flush();
+  if (need > block_.size()) {  // an entry longer than a block goes out on its own
+    ok_ = ok_ && file_.write(text) && file_.write(lineEnd_);
+    return;
+  }
+  char* at = block_.data() + used_;
+  std::memcpy(at, text.data(), text.size());
+  std::memcpy(at + text.size(), lineEnd_.data(), lineEnd_.size());
+  used_ += need;
+}
+
+void NumberFileWriter::flush() {
+  if (used_ && ok_) ok_ = file_.write(std::string_view(block_.data(), used_));
+  used_ = 0;
+}
+
+bool NumberFileWriter::commit() {
+  flush();
+  // commit() reports the first failed write, and removes the temporary file on any failure.
+  if (Result<void> committed = file_.commit(); !committed) {
+    reportError("cannot write " + committed.error());
+    return false;
+  }
+  return true;
+}
+
+void NumberFileWriter::discard() {
+  used_ = 0;
+  file_.discard();
+}
+
+bool writeNumbers(const std::string& path, const NumberList& list, const Options& options) {
+  NumberFileWriter writer(options);
+  if (!writer.open(path)) return false;
+  ProgressBar bar(options.progress, "writing");
+  bar.start(static_cast<std::int64_t>(list.size()));
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (k % kWriteProgressStep == 0) bar.position(static_cast<std::int64_t>(k));
+    writer.put(list[k]);
+  }
+  if (!writer.commit()) {
+    bar.abandon();
+    return false;
+  }
+  bar.done();
+  return true;
 }
 
 }  // namespace vornix::cli

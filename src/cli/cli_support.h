@@ -1,13 +1,15 @@
 #pragma once
 // Reading and writing number files and reporting to standard error, shared by the commands.
 
-#include <cstdint>
-#include <span>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
+#include "lists/list_ops.h"
 #include "lists/number_list.h"
+#include "platform/atomic_file.h"
 
 namespace vornix::cli {
 
@@ -20,10 +22,30 @@ void reportMessage(std::string_view text);
 //! unchanged. Reports a failure and returns false.
 bool readNumbers(const std::string& path, NumberList& list, const Options& options);
 
-//! Writes the entries (all of them in list order, or those of `order`) to `path`, each followed
-//! by CR LF (LF with --lf). The file appears complete or not at all. Reports a failure.
+//! Writes texts as an export does: each followed by CR LF (LF with --lf), bytes unchanged,
+//! gathered into large blocks. The file appears at its path complete, on commit(), or not at all.
+class NumberFileWriter final : public TextSink {
+public:
+  explicit NumberFileWriter(const Options& options);
+  //! Reports a failure and returns false.
+  bool open(const std::string& path);
+  void put(std::string_view text) override;
+  //! Reports a failure (of any write so far) and returns false.
+  bool commit();
+  //! Drops what was written.
+  void discard();
+
+private:
+  void flush();
+
+  platform::AtomicFile file_;
+  std::string_view lineEnd_;
+  std::vector<char> block_;
+  std::size_t used_ = 0;
+  bool ok_ = true;
+};
+
+//! Writes every entry of `list`, in list order, through a NumberFileWriter.
 bool writeNumbers(const std::string& path, const NumberList& list, const Options& options);
-bool writeNumbers(const std::string& path, const NumberList& list, std::span<const std::uint32_t> order,
-                  const Options& options);
 
 }  // namespace vornix::cli

@@ -12,21 +12,25 @@ int runDedup(const Invocation& invocation) {
   const std::string& out = invocation.arguments[1];
   NumberList list;
   if (!readNumbers(in, list, invocation.options)) return kExitFailed;
+  NumberFileWriter writer(invocation.options);
+  if (!writer.open(out)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "dedup");
-  // The survivors of the window's source de-duplication, written without rebuilding the list.
-  ListOrder survivors = duplicateSurvivors(list, &bar, nullptr);
-  if (!survivors.complete()) {
+  // The survivors of the window's source de-duplication, written as they come.
+  ListWorkResult r = forEachDistinct(list, writer, &bar, nullptr);
+  if (r.failed()) {
     bar.abandon();
-    reportError("dedup failed: " + survivors.error);
+    reportError("dedup failed: " + r.error);
     return kExitFailed;
   }
   bar.done();
-  const std::size_t removed = list.size() - survivors.indices.size();
-  // Like the source list, a file without duplicates keeps its order.
-  const bool written = removed ? writeNumbers(out, list, survivors.indices, invocation.options)
-                               : writeNumbers(out, list, invocation.options);
-  if (!written) return kExitFailed;
-  reportMessage(duplicatesRemovedMessage(removed));
+  if (r.removed == 0) {
+    // Like the source list, a file without duplicates keeps its order.
+    writer.discard();
+    if (!writeNumbers(out, list, invocation.options)) return kExitFailed;
+  } else if (!writer.commit()) {
+    return kExitFailed;
+  }
+  reportMessage(duplicatesRemovedMessage(r.removed));
   return kExitOk;
 }
 

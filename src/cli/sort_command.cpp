@@ -12,17 +12,22 @@ int runSort(const Invocation& invocation) {
   const std::string& out = invocation.arguments[1];
   NumberList list;
   if (!readNumbers(in, list, invocation.options)) return kExitFailed;
+  NumberFileWriter writer(invocation.options);
+  if (!writer.open(out)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "sort");
   bar.start(0);
-  // The order the window's sort puts the list in, written without rearranging the list.
-  ListOrder order = numberSortOrder(list);
-  if (!order.complete()) {
+  // The order of the window's sort, written as it comes instead of rearranging the list.
+  if (ListWorkResult r = forEachInNumberOrder(list, writer); r.failed()) {
     bar.abandon();
-    reportError("sort failed: " + order.error);
+    reportError("sort failed: " + r.error);
+    return kExitFailed;
+  }
+  if (!writer.commit()) {
+    bar.abandon();
     return kExitFailed;
   }
   bar.done();
-  return writeNumbers(out, list, order.indices, invocation.options) ? kExitOk : kExitFailed;
+  return kExitOk;
 }
 
 }  // namespace vornix::cli

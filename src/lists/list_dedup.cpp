@@ -1,20 +1,21 @@
 // De-duplication: one copy of every distinct text survives, in bucket order.
 //
-// The entries are first grouped by bucket (equal texts share one), then each bucket is
-// de-duplicated with a hash set that fits in the cache and its survivors are sorted. Texts are
-// compared through 16-byte keys (the first twelve bytes, big-endian, and the length) so that a
-// phone number is never looked up in the list again once its key is made.
-
-#include <absl/container/flat_hash_set.h>
-#include <absl/hash/hash.h>
-#include <absl/strings/string_view.h>
+// Equal texts share a bucket, so the list is split by bucket and each bucket is handled on its
+// own, in the cache: its texts are sorted by a radix sort over keys that hold the whole text
+// in the text's byte order, and equal neighbours are dropped. That is linear in the number of
+// entries, yields the survivor order directly, and never looks a phone number up in the list
+// again once its key is made. Three kinds of texts get their own keys and are merged per
+// bucket: texts of up to 12 digits (a nibble per digit, 8 bytes), other texts of up to 12
+// bytes (16 bytes), and longer texts (compared in the list).
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
@@ -55,22 +56,123 @@ constexpr std::array<std::array<std::uint8_t, 256>, kUnsampledLength - 1> makeSh
 }
 constexpr auto kCrcOfByteAt = makeShiftedTables();
 
+template <std::size_t Length>
+std::uint8_t crcOfLength(const unsigned char* bytes) {
+  std::uint8_t crc = 0;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((crc ^= kCrcOfByteAt[Length - 1 - I][bytes[I]]), ...);
+  }(std::make_index_sequence<Length>{});
+  return crc;
+}
+
+using CrcOfLength = std::uint8_t (*)(const unsigned char*);
+//! The unsampled CRC by length, each with its look-ups laid out in full.
+constexpr auto kCrcOfLength = []<std::size_t... L>(std::index_sequence<L...>) {
+  return std::array<CrcOfLength, sizeof...(L)>{&crcOfLength<L>...};
+}(std::make_index_sequence<kUnsampledLength>{});
+
 // --- Keys ----------------------------------------------------------------------------------
 
+enum Kind : std::uint8_t { kDigits, kShort, kLong };
+constexpr std::size_t kKinds = 3;
 constexpr std::size_t kKeyBytes = 12;
-constexpr std::uint64_t kLongTail = ~std::uint64_t{0};
 
-//! A text as two numbers whose order is the byte order of the text: head = bytes 0 to 7,
-//! big-endian, zero-padded; tail = bytes 8 to 11 and the length, for texts of up to 12 bytes.
-//! A longer text has tail kLongTail and is compared through the list.
-struct SurvivorKey {
+// Texts of 8 to 12 bytes (every phone number) are read as two words, the first 8 bytes and
+// the last 4 (overlapping), and worked on a byte per lane.
+constexpr std::uint64_t kLanes = 0x0101010101010101;
+
+std::uint64_t load64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+std::uint32_t load32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+//! Whether every byte lane of `w` holds a decimal digit: high nibble 3, low nibble 0 to 9.
+bool allDigits(std::uint64_t w, std::uint64_t lanes) {
+  return (w & (0xF0 * lanes)) == 0x30 * lanes && (((w & (0x0F * lanes)) + 0x06 * lanes) & (0xF0 * lanes)) == 0;
+}
+
+//! Whether `text` is empty or up to 12 decimal digits.
+bool isDigitText(std::string_view text) {
+  const std::size_t length = text.size();
+  if (length > kKeyBytes) return false;
+  if (length >= 8) return allDigits(load64(text.data()), kLanes) && allDigits(load32(text.data() + length - 4), 0x01010101);
+  for (const char c : text)
+    if (static_cast<unsigned char>(c - '0') > 9) return false;
+  return true;
+}
+
+Kind kindOf(std::string_view text) {
+  if (isDigitText(text)) return kDigits;
+  return text.size() <= kKeyBytes ? kShort : kLong;
+}
+
+//! The digits of a big-endian word of digit bytes as nibbles (digit + 1), first digit on top.
+std::uint64_t packDigits(std::uint64_t bigEndian) {
+  std::uint64_t x = (bigEndian & (0x0F * kLanes)) + kLanes;
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FF;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFF;
+  return (x | (x >> 16)) & 0xFFFFFFFF;
+}
+
+//! A text of digits as one number in the text's byte order: a nibble per place from the top,
+//! holding the digit + 1; places after the text's end hold 0, so a text comes before any
+//! longer text that begins with it.
+std::uint64_t makeDigitKey(std::string_view text) {
+  const std::size_t length = text.size();
+  if (length >= 8) {
+    std::uint64_t head = load64(text.data());
+    std::uint64_t tail = load32(text.data() + length - 4);  // text bytes length-4 to length-1
+    if constexpr (std::endian::native == std::endian::little) {
+      head = __builtin_bswap64(head);
+      tail = __builtin_bswap32(static_cast<std::uint32_t>(tail));
+    }
+    // Of the tail's four digits only the last length-8 follow the head's eight.
+    const std::uint64_t tailDigits = packDigits(tail) & ((std::uint64_t{1} << (4 * (length - 8))) - 1);
+    return (packDigits(head) << 16) | (tailDigits << (4 * (kKeyBytes - length)));
+  }
+  std::uint64_t key = 0;
+  for (const char c : text) key = (key << 4) | static_cast<unsigned>(c - '0' + 1);
+  return key << (4 * (kKeyBytes - length));
+}
+
+std::string_view digitKeyText(std::uint64_t key, char (&bytes)[kKeyBytes]) {
+  // Places 0 to 7 and 8 to 11 spread back to a nibble a byte lane, then made characters
+  // (places after the text's end become '/', past the returned length).
+  std::uint64_t head = key >> 16;
+  head = (head | (head << 16)) & 0x0000FFFF0000FFFF;
+  head = (head | (head << 8)) & 0x00FF00FF00FF00FF;
+  head = ((head | (head << 4)) & (0x0F * kLanes)) + ('0' - 1) * kLanes;
+  std::uint32_t tail = static_cast<std::uint32_t>(key & 0xFFFF);
+  tail = (tail | (tail << 8)) & 0x00FF00FF;
+  tail = ((tail | (tail << 4)) & 0x0F0F0F0F) + ('0' - 1) * 0x01010101u;
+  if constexpr (std::endian::native == std::endian::little) {
+    head = __builtin_bswap64(head);
+    tail = __builtin_bswap32(tail);
+  }
+  std::memcpy(bytes, &head, sizeof head);
+  std::memcpy(bytes + 8, &tail, sizeof tail);
+  // The places after the text are the key's trailing zero nibbles.
+  const std::size_t length = key ? kKeyBytes - static_cast<std::size_t>(std::countr_zero(key)) / 4 : 0;
+  return std::string_view(bytes, length);
+}
+
+//! Any other text of up to 12 bytes as two numbers in the text's byte order: head = bytes 0 to
+//! 7, big-endian, zero-padded; tail = bytes 8 to 11, big-endian, then three zero bytes and the
+//! length.
+struct TextKey {
   std::uint64_t head;
   std::uint64_t tail;
-  std::uint32_t index;
-  bool isShort() const { return tail != kLongTail; }
+  friend bool operator==(const TextKey&, const TextKey&) = default;
+  bool operator<(const TextKey& o) const { return head != o.head ? head < o.head : tail < o.tail; }
 };
 
-SurvivorKey makeKey(std::string_view text, std::uint32_t index) {
+TextKey makeTextKey(std::string_view text) {
   unsigned char bytes[kKeyBytes] = {};
   std::memcpy(bytes, text.data(), std::min(text.size(), kKeyBytes));
   std::uint64_t head;
@@ -81,70 +183,115 @@ SurvivorKey makeKey(std::string_view text, std::uint32_t index) {
     head = __builtin_bswap64(head);
     rest = __builtin_bswap32(rest);
   }
-  const std::uint64_t tail = text.size() <= kKeyBytes ? (std::uint64_t{rest} << 32) | text.size() : kLongTail;
-  return {head, tail, index};
+  return {head, (std::uint64_t{rest} << 32) | text.size()};
 }
 
-struct BucketContext {
-  const NumberList* list;
-  const SurvivorKey* keys;  //!< the keys of the bucket being judged
-};
+std::string_view textKeyText(const TextKey& key, char (&bytes)[kKeyBytes]) {
+  std::uint64_t head = key.head;
+  auto rest = static_cast<std::uint32_t>(key.tail >> 32);
+  if constexpr (std::endian::native == std::endian::little) {
+    head = __builtin_bswap64(head);
+    rest = __builtin_bswap32(rest);
+  }
+  std::memcpy(bytes, &head, sizeof head);
+  std::memcpy(bytes + 8, &rest, sizeof rest);
+  return std::string_view(bytes, static_cast<std::size_t>(key.tail & 0xFF));
+}
 
-struct KeyHash {
-  const BucketContext* context;
-  std::size_t operator()(std::uint32_t p) const {
-    const SurvivorKey& k = context->keys[p];
-    if (k.isShort()) return absl::Hash<std::pair<std::uint64_t, std::uint64_t>>{}({k.head, k.tail});
-    const std::string_view text = (*context->list)[k.index];
-    return absl::Hash<absl::string_view>{}(absl::string_view(text.data(), text.size()));
+// The bytes of a key that can differ, least significant first.
+struct DigitKeyBytes {
+  static constexpr std::size_t kCount = 6;  // 48 bits of places
+  static unsigned at(std::uint64_t k, std::size_t d) { return static_cast<unsigned>(k >> (8 * d)) & 0xFF; }
+};
+struct TextKeyBytes {
+  // The length, text bytes 11 to 8 (tail), text bytes 7 to 0 (head).
+  static constexpr std::size_t kCount = 13;
+  static unsigned at(const TextKey& k, std::size_t d) {
+    constexpr unsigned shift[kCount] = {0, 32, 40, 48, 56, 0, 8, 16, 24, 32, 40, 48, 56};
+    return static_cast<unsigned>((d < 5 ? k.tail : k.head) >> shift[d]) & 0xFF;
   }
 };
 
-struct KeyEqual {
-  const BucketContext* context;
-  bool operator()(std::uint32_t a, std::uint32_t b) const {
-    const SurvivorKey& x = context->keys[a];
-    const SurvivorKey& y = context->keys[b];
-    if (x.head != y.head || x.tail != y.tail) return false;
-    return x.isShort() || (*context->list)[x.index] == (*context->list)[y.index];
+//! Below this many keys a comparison sort is cheaper than the radix passes.
+constexpr std::size_t kRadixMinimum = 256;
+
+//! Sorts keys[0, count) by a stable radix sort, a byte a pass, skipping bytes that all keys
+//! share; `scratch` holds at least `count` keys.
+template <class Bytes, class Key>
+void sortKeys(Key* keys, std::size_t count, Key* scratch) {
+  if (count < kRadixMinimum) {
+    std::sort(keys, keys + count);
+    return;
   }
+  std::array<std::array<std::uint32_t, 256>, Bytes::kCount> counts{};
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t d = 0; d < Bytes::kCount; ++d) ++counts[d][Bytes::at(keys[i], d)];
+  Key* from = keys;
+  Key* to = scratch;
+  for (std::size_t d = 0; d < Bytes::kCount; ++d) {
+    auto& c = counts[d];
+    if (std::find(c.begin(), c.end(), static_cast<std::uint32_t>(count)) != c.end()) continue;
+    std::uint32_t sum = 0;
+    for (std::uint32_t& v : c) sum += std::exchange(v, sum);  // counts become start offsets
+    for (std::size_t i = 0; i < count; ++i) to[c[Bytes::at(from[i], d)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != keys) std::copy(from, from + count, keys);
+}
+
+//! One bucket's texts of one kind, sorted, walked in order with repeats skipped.
+template <class Key, class TextOf, class Same>
+class SortedRun {
+public:
+  SortedRun(const Key* keys, std::size_t count, TextOf textOf, Same same)
+      : at_(keys), end_(keys + count), textOf_(textOf), same_(same) {}
+  bool empty() const { return at_ == end_; }
+  std::string_view text() { return textOf_(*at_, bytes_); }
+  void next() {
+    const Key taken = *at_;
+    while (at_ != end_ && same_(*at_, taken)) ++at_;
+  }
+
+private:
+  const Key* at_;
+  const Key* end_;
+  TextOf textOf_;
+  Same same_;
+  char bytes_[kKeyBytes];
 };
 
-struct KeyLess {
-  const NumberList* list;
-  bool operator()(const SurvivorKey& x, const SurvivorKey& y) const {
-    if (x.head != y.head) return x.head < y.head;
-    if (x.isShort() && y.isShort()) return x.tail < y.tail;
-    return (*list)[x.index] < (*list)[y.index];
-  }
-};
+//! A run of keys, which are equal when their texts are.
+template <class Key, class TextOf>
+auto keyRun(const Key* keys, std::size_t count, TextOf textOf) {
+  auto same = [](const Key& a, const Key& b) { return a == b; };
+  return SortedRun<Key, TextOf, decltype(same)>(keys, count, textOf, same);
+}
 
-ListWorkResult removeDuplicatesIn(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step,
-                                  bool reorderAlways) {
-  ListWorkResult result;
-  ListOrder survivors = duplicateSurvivors(list, progress, stop, step);
-  if (survivors.stopped) {
-    result.stopped = true;
-  } else if (!survivors.error.empty()) {
-    result.error = std::move(survivors.error);
-  } else {
-    const std::size_t removed = list.size() - survivors.indices.size();
-    if (removed > 0 || reorderAlways) {
-      // Built beside the old list, so that a failure leaves the old one as it was.
-      result.error = failureOf([&] {
-        NumberList rebuilt;
-        rebuilt.reserve(survivors.indices.size());
-        for (const std::uint32_t i : survivors.indices) rebuilt.append(list[i]);
-        list.swap(rebuilt);
-      });
+//! Hands the texts of the three sorted runs to `out` in byte order, once each; returns how many.
+template <class A, class B, class C>
+std::size_t mergeRuns(A& a, B& b, C& c, TextSink& out) {
+  std::size_t kept = 0;
+  for (;; ++kept) {
+    // Typically only digits are left: no comparisons then.
+    if (b.empty() && c.empty()) {
+      for (; !a.empty(); a.next(), ++kept) out.put(a.text());
+      return kept;
     }
-    if (result.error.empty()) result.removed = removed;
+    const bool hasA = !a.empty(), hasB = !b.empty(), hasC = !c.empty();
+    std::string_view ta = hasA ? a.text() : std::string_view(), tb = hasB ? b.text() : std::string_view(),
+                     tc = hasC ? c.text() : std::string_view();
+    // Texts of different kinds are never equal.
+    if (hasA && (!hasB || ta < tb) && (!hasC || ta < tc)) {
+      out.put(ta);
+      a.next();
+    } else if (hasB && (!hasC || tb < tc)) {
+      out.put(tb);
+      b.next();
+    } else {
+      out.put(tc);
+      c.next();
+    }
   }
-  if (progress) {
-    std::string error = failureOf([&] { progress->done(); });
-    if (result.error.empty()) result.error = std::move(error);
-  }
-  return result;
 }
 
 }  // namespace
@@ -152,12 +299,9 @@ ListWorkResult removeDuplicatesIn(NumberList& list, ProgressSink* progress, cons
 std::uint8_t duplicateBucket(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t length = text.size();
-  std::uint8_t crc = 0;
-  if (length < kUnsampledLength) {
-    for (std::size_t i = 0; i < length; ++i) crc ^= kCrcOfByteAt[length - 1 - i][bytes[i]];
-    return crc;
-  }
+  if (length < kUnsampledLength) return kCrcOfLength[length](bytes);
   const std::size_t stride = length / 32 + 1;
+  std::uint8_t crc = 0;
   for (std::size_t i = 0; i < length - 1; i += stride) crc = kCrcTable[crc ^ bytes[i]];
   return crc;
 }
@@ -168,66 +312,138 @@ bool survivesBefore(std::string_view a, std::string_view b) {
   return a < b;  // char_traits<char> compares bytes as unsigned
 }
 
-ListOrder duplicateSurvivors(const NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step) {
-  ListOrder out;
-  out.error = failureOf([&] {
+ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSink* progress, const StopFlag* stop,
+                               std::size_t step) {
+  ListWorkResult result;
+  result.error = failureOf([&] {
     const std::size_t n = list.size();
     if (progress) progress->start(static_cast<std::int64_t>(n));
     if (n > UINT32_MAX) throw std::length_error("too many entries to de-duplicate");
 
-    // Group the indices by bucket, ascending within each.
-    std::array<std::size_t, 257> bucketStart{};
-    std::vector<std::uint32_t> grouped(n);
+    // Every entry's bucket and kind, and how many texts of each kind each bucket holds.
+    // Filled before they are read: no need to clear them first.
+    const std::unique_ptr<std::uint8_t[]> bucketOf(new std::uint8_t[n]), kinds(new std::uint8_t[n]);
+    std::array<std::array<std::size_t, 256>, kKinds> count{};
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string_view text = list[i];
+      const std::uint8_t b = duplicateBucket(text);
+      const Kind k = kindOf(text);
+      bucketOf[i] = b;
+      kinds[i] = k;
+      ++count[k][b];
+    }
+    // The long texts grouped by bucket, each group in list order.
+    std::array<std::size_t, 257> longStart{};
+    for (std::size_t b = 0; b < 256; ++b) longStart[b + 1] = longStart[b] + count[kLong][b];
+    std::vector<std::uint32_t> longTexts(longStart[256]);
     {
-      std::vector<std::uint8_t> bucketOf(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        bucketOf[i] = duplicateBucket(list[i]);
-        ++bucketStart[bucketOf[i] + 1];
-      }
-      for (std::size_t b = 1; b < bucketStart.size(); ++b) bucketStart[b] += bucketStart[b - 1];
       std::array<std::size_t, 256> next;
-      std::copy_n(bucketStart.begin(), 256, next.begin());
-      for (std::size_t i = 0; i < n; ++i) grouped[next[bucketOf[i]]++] = static_cast<std::uint32_t>(i);
+      std::copy_n(longStart.begin(), 256, next.begin());
+      for (std::size_t i = 0; i < n; ++i)
+        if (kinds[i] == kLong) longTexts[next[bucketOf[i]]++] = static_cast<std::uint32_t>(i);
     }
 
-    std::size_t largest = 0;
-    for (std::size_t b = 0; b < 256; ++b) largest = std::max(largest, bucketStart[b + 1] - bucketStart[b]);
-    std::vector<SurvivorKey> keys, kept;
-    keys.reserve(largest);
-    kept.reserve(largest);
-    BucketContext context{&list, nullptr};
-    absl::flat_hash_set<std::uint32_t, KeyHash, KeyEqual> seen(0, KeyHash{&context}, KeyEqual{&context});
+    // The keys are made for a run of buckets at a time, so that they never take more memory
+    // than half the list does (a list of phone numbers fits into one run).
+    std::array<std::size_t, 256> keyBytes;
+    for (std::size_t b = 0; b < 256; ++b)
+      keyBytes[b] = count[kDigits][b] * sizeof(std::uint64_t) + count[kShort][b] * sizeof(TextKey);
+    const std::size_t runLimit = std::max(*std::max_element(keyBytes.begin(), keyBytes.end()), n * 8);
+    struct Run {
+      std::size_t first, last;  // buckets [first, last)
+    };
+    std::vector<Run> runs;
+    std::size_t digitsNeeded = 0, shortNeeded = 0;
+    for (std::size_t first = 0; first < 256;) {
+      std::size_t last = first, bytes = 0, digits = 0, shorts = 0;
+      while (last < 256 && bytes + keyBytes[last] <= runLimit) {
+        bytes += keyBytes[last];
+        digits += count[kDigits][last];
+        shorts += count[kShort][last++];
+      }
+      runs.push_back({first, last});
+      digitsNeeded = std::max(digitsNeeded, digits);
+      shortNeeded = std::max(shortNeeded, shorts);
+      first = last;
+    }
+    const std::unique_ptr<std::uint64_t[]> digitKeys(new std::uint64_t[digitsNeeded]),
+        digitScratch(new std::uint64_t[*std::max_element(count[kDigits].begin(), count[kDigits].end())]);
+    const std::unique_ptr<TextKey[]> textKeys(new TextKey[shortNeeded]),
+        textScratch(new TextKey[*std::max_element(count[kShort].begin(), count[kShort].end())]);
 
-    // Survivors are written back into `grouped`, never ahead of the bucket being read.
     const std::size_t checkEvery = step ? step : kStopCheckStep;
-    std::size_t judged = 0, written = 0;
-    for (std::size_t b = 0; b < 256; ++b) {
-      keys.clear();
-      for (std::size_t g = bucketStart[b]; g < bucketStart[b + 1]; ++g, ++judged) {
-        if (judged % checkEvery == 0) {
+    std::size_t judged = 0, nextCheck = 0, kept = 0;
+    for (const Run& run : runs) {
+      std::array<std::size_t, 257> digitStart{}, shortStart{};
+      for (std::size_t b = run.first; b < run.last; ++b) {
+        digitStart[b + 1] = digitStart[b] + count[kDigits][b];
+        shortStart[b + 1] = shortStart[b] + count[kShort][b];
+      }
+      std::array<std::size_t, 256> nextDigit = {}, nextShort = {};
+      std::copy_n(digitStart.begin(), 256, nextDigit.begin());
+      std::copy_n(shortStart.begin(), 256, nextShort.begin());
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = bucketOf[i];
+        if (b < run.first || b >= run.last) continue;
+        if (kinds[i] == kDigits) digitKeys[nextDigit[b]++] = makeDigitKey(list[i]);
+        else if (kinds[i] == kShort) textKeys[nextShort[b]++] = makeTextKey(list[i]);
+      }
+
+      for (std::size_t b = run.first; b < run.last; ++b) {
+        const std::size_t inBucket = count[kDigits][b] + count[kShort][b] + count[kLong][b];
+        for (; nextCheck < judged + inBucket; nextCheck += checkEvery) {
           if (stopRequested(stop)) {
-            out.stopped = true;
+            result.stopped = true;
             return;
           }
-          if (progress && step) progress->position(static_cast<std::int64_t>(judged + 1));
+          if (progress && step) progress->position(static_cast<std::int64_t>(nextCheck + 1));
         }
-        keys.push_back(makeKey(list[grouped[g]], grouped[g]));
+        judged += inBucket;
+
+        std::uint64_t* const digits = digitKeys.get() + digitStart[b];
+        TextKey* const shorts = textKeys.get() + shortStart[b];
+        std::uint32_t* const longs = longTexts.data() + longStart[b];
+        sortKeys<DigitKeyBytes>(digits, count[kDigits][b], digitScratch.get());
+        sortKeys<TextKeyBytes>(shorts, count[kShort][b], textScratch.get());
+        std::sort(longs, longs + count[kLong][b], [&](std::uint32_t x, std::uint32_t y) { return list[x] < list[y]; });
+
+        auto digitRun = keyRun(digits, count[kDigits][b], [](std::uint64_t k, char (&bytes)[kKeyBytes]) {
+          return digitKeyText(k, bytes);
+        });
+        auto shortRun = keyRun(shorts, count[kShort][b], [](const TextKey& k, char (&bytes)[kKeyBytes]) {
+          return textKeyText(k, bytes);
+        });
+        // Long texts are positions in the list, equal when their texts are.
+        auto longText = [&list](std::uint32_t i, char (&)[kKeyBytes]) { return list[i]; };
+        auto sameLong = [&list](std::uint32_t x, std::uint32_t y) { return list[x] == list[y]; };
+        SortedRun<std::uint32_t, decltype(longText), decltype(sameLong)> longRun(longs, count[kLong][b], longText,
+                                                                                   sameLong);
+        kept += mergeRuns(digitRun, shortRun, longRun, out);
       }
-      context.keys = keys.data();
-      seen.clear();
-      seen.reserve(keys.size());
-      kept.clear();
-      for (std::uint32_t p = 0; p < keys.size(); ++p)
-        if (seen.insert(p).second) kept.push_back(keys[p]);
-      std::sort(kept.begin(), kept.end(), KeyLess{&list});
-      for (const SurvivorKey& k : kept) grouped[written++] = k.index;
     }
-    grouped.resize(written);
-    out.indices = std::move(grouped);
+    result.removed = n - kept;
   });
-  if (!out.complete()) out.indices.clear();
-  return out;
+  return result;
 }
+
+namespace {
+
+ListWorkResult removeDuplicatesIn(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step,
+                                  bool reorderAlways) {
+  // Built beside the old list, so that a stop or a failure leaves the old one as it was.
+  NumberList rebuilt;
+  ListAppender appender(rebuilt);
+  ListWorkResult result = forEachDistinct(list, appender, progress, stop, step);
+  if (result.stopped || result.failed()) result.removed = 0;
+  else if (result.removed > 0 || reorderAlways) list.swap(rebuilt);
+  if (progress) {
+    std::string error = failureOf([&] { progress->done(); });
+    if (!result.failed()) result.error = std::move(error);
+  }
+  return result;
+}
+
+}  // namespace
 
 ListWorkResult removeDuplicates(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step) {
   return removeDuplicatesIn(list, progress, stop, step, false);

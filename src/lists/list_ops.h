@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "lists/number_list.h"
 #include "lists/progress.h"
@@ -30,21 +29,31 @@ struct ListWorkResult {
   bool failed() const { return !error.empty(); }
 };
 
-//! An arrangement of a list's entries: indices into the list, in their new order.
-struct ListOrder {
-  std::vector<std::uint32_t> indices;
-  bool stopped = false;
-  std::string error;
-  bool complete() const { return !stopped && error.empty(); }
+//! Receives texts one at a time, in order; a view is valid only during the call.
+class TextSink {
+public:
+  virtual ~TextSink() = default;
+  virtual void put(std::string_view text) = 0;
+};
+
+//! A sink that appends every text to a list.
+class ListAppender final : public TextSink {
+public:
+  explicit ListAppender(NumberList& list) : list_(list) {}
+  void put(std::string_view text) override { list_.append(text); }
+
+private:
+  NumberList& list_;
 };
 
 // --- Sort ----------------------------------------------------------------------------------
 
-//! The ascending order of `list` by CompareNumbers; entries of equal value keep their relative
-//! order. Each entry's value is read once. A stop leaves `indices` empty.
-ListOrder numberSortOrder(const NumberList& list, const StopFlag* stop = nullptr);
+//! Hands every entry of `list` to `out` in ascending order of CompareNumbers; entries of equal
+//! value keep their relative order. Each entry's value is read once. Reports no progress.
+//! Stopped or failed: `out` may have had part of the entries.
+ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop = nullptr);
 
-//! Sorts `list` in place by numberSortOrder. Reports no progress. Stopped or failed: unchanged.
+//! Sorts `list` in place into the order of forEachInNumberOrder. Stopped or failed: unchanged.
 ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop = nullptr);
 
 // --- De-duplication --------------------------------------------------------------------------
@@ -58,14 +67,15 @@ std::uint8_t duplicateBucket(std::string_view text);
 //! bytes, a text before any longer text that begins with it.
 bool survivesBefore(std::string_view a, std::string_view b);
 
-//! The index of the first copy of every distinct text of `list`, in survivor order. Reports
-//! start(n), then position(c + 1) for every c % step == 0 among the entries judged so far
-//! (the stop flag is read at the same moments), and leaves done() to the caller.
-ListOrder duplicateSurvivors(const NumberList& list, ProgressSink* progress, const StopFlag* stop,
-                             std::size_t step = kDuplicateProgressStep);
+//! Hands one copy of every distinct text of `list` to `out`, in survivor order; `removed` is
+//! the number of copies left out. Reports start(n), then position(c + 1) for every c % step == 0
+//! among the entries judged so far (the stop flag is read at the same moments), and leaves
+//! done() to the caller. Stopped or failed: `out` may have had part of the texts.
+ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSink* progress, const StopFlag* stop,
+                               std::size_t step = kDuplicateProgressStep);
 
 //! The source-list de-duplication: keeps one copy of every distinct text, in survivor order;
-//! a list without duplicates is left exactly as it was. Progress as duplicateSurvivors, then
+//! a list without duplicates is left exactly as it was. Progress as forEachDistinct, then
 //! done(). Stopped or failed: the list is unchanged and removed is 0.
 ListWorkResult removeDuplicates(NumberList& list, ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
                                 std::size_t step = kDuplicateProgressStep);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <numeric>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "lists/compare_numbers.h"
 #include "lists/list_ops.h"
@@ -23,23 +24,27 @@ constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
 
 //! Sorts `keys` stably by their bits [low, low + bits), 8 bits a pass, least significant first;
 //! a pass in which every key has the same digit is skipped. False when stopped between passes.
-bool radixSortBits(std::vector<std::uint64_t>& keys, unsigned low, unsigned bits, const StopFlag* stop) {
+//! Sorts the n `keys` stably by their bits [low, low + bits), 8 bits a pass, least significant
+//! first; a pass in which every key has the same digit is skipped. False when stopped between
+//! passes.
+bool radixSortBits(std::unique_ptr<std::uint64_t[]>& keys, std::size_t n, unsigned low, unsigned bits,
+                   const StopFlag* stop) {
   const unsigned passes = (bits + 7) / 8;
   if (passes == 0) return true;
   std::vector<std::array<std::size_t, 256>> counts(passes, std::array<std::size_t, 256>{});
-  for (const std::uint64_t k : keys)
-    for (unsigned p = 0; p < passes; ++p) ++counts[p][(k >> (low + 8 * p)) & 0xFF];
+  for (std::size_t i = 0; i < n; ++i)
+    for (unsigned p = 0; p < passes; ++p) ++counts[p][(keys[i] >> (low + 8 * p)) & 0xFF];
 
-  std::vector<std::uint64_t> scratch;
+  std::unique_ptr<std::uint64_t[]> scratch;
   for (unsigned p = 0; p < passes; ++p) {
     auto& count = counts[p];
-    if (std::find(count.begin(), count.end(), keys.size()) != count.end()) continue;
+    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
     if (stopRequested(stop)) return false;
-    if (scratch.empty()) scratch.resize(keys.size());
+    if (!scratch) scratch.reset(new std::uint64_t[n]);
     std::size_t sum = 0;
     for (std::size_t& c : count) sum += std::exchange(c, sum);  // counts become start offsets
     const unsigned shift = low + 8 * p;
-    for (const std::uint64_t k : keys) scratch[count[(k >> shift) & 0xFF]++] = k;
+    for (std::size_t i = 0; i < n; ++i) scratch[count[(keys[i] >> shift) & 0xFF]++] = keys[i];
     keys.swap(scratch);
   }
   return true;
@@ -47,22 +52,59 @@ bool radixSortBits(std::vector<std::uint64_t>& keys, unsigned low, unsigned bits
 
 }  // namespace
 
-ListOrder numberSortOrder(const NumberList& list, const StopFlag* stop) {
-  ListOrder out;
-  out.error = failureOf([&] {
+namespace {
+
+//! Longest all-digit text whose value is always in range: such a text is its value, written
+//! with leading zeros to its length, and need not be looked up in the list again.
+constexpr std::size_t kRebuiltDigits = 18;
+
+//! Length of a text of only decimal digits, up to kRebuiltDigits; 0 for any other text.
+std::size_t rebuildableLength(std::string_view text) {
+  if (text.empty() || text.size() > kRebuiltDigits) return 0;
+  for (const char c : text)
+    if (c < '0' || c > '9') return 0;
+  return text.size();
+}
+
+void putDigits(TextSink& out, std::uint64_t value, std::size_t length) {
+  char digits[kRebuiltDigits];
+  for (std::size_t p = length; p-- > 0; value /= 10) digits[p] = static_cast<char>('0' + value % 10);
+  out.put(std::string_view(digits, length));
+}
+
+//! The general case: values spanning too many bits to share a word with the entry's position.
+void sortWide(const NumberList& list, std::unique_ptr<std::uint64_t[]>& keys, TextSink& out, const StopFlag* stop,
+              ListWorkResult& result) {
+  struct Keyed {
+    std::uint64_t value;
+    std::uint32_t index;
+  };
+  std::vector<Keyed> keyed(list.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {keys[i], static_cast<std::uint32_t>(i)};
+  keys.reset();
+  if (stopRequested(stop)) {
+    result.stopped = true;
+    return;
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.value != b.value ? a.value < b.value : a.index < b.index;
+  });
+  for (const Keyed& k : keyed) out.put(list[k.index]);
+}
+
+}  // namespace
+
+ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop) {
+  ListWorkResult result;
+  result.error = failureOf([&] {
     const std::size_t n = list.size();
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
-    if (n < 2) {
-      out.indices.resize(n);
-      std::iota(out.indices.begin(), out.indices.end(), 0u);
-      return;
-    }
     // Values as unsigned numbers of the same order: the sign bit flipped.
-    std::vector<std::uint64_t> keys(n);
+    std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[n]);  // each written before it is read
     std::uint64_t lowest = UINT64_MAX, highest = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (i % kStopCheckStep == 0 && stopRequested(stop)) {
-        out.stopped = true;
+        result.stopped = true;
         return;
       }
       const std::uint64_t k = static_cast<std::uint64_t>(NumberValue(list[i])) ^ (std::uint64_t{1} << 63);
@@ -70,48 +112,56 @@ ListOrder numberSortOrder(const NumberList& list, const StopFlag* stop) {
       lowest = std::min(lowest, k);
       highest = std::max(highest, k);
     }
+    if (n == 0) return;
 
-    const auto indexBits = static_cast<unsigned>(std::bit_width(n - 1));
+    // One word per entry: the value above a payload that says how to write the entry back,
+    // either (length << 1 | 1) for a text of digits, rebuilt from the value, or (index << 1)
+    // for any other text, taken from the list.
+    const unsigned payloadBits =
+        1 + std::max(static_cast<unsigned>(std::bit_width(n - 1)), static_cast<unsigned>(std::bit_width(kRebuiltDigits)));
     const auto rangeBits = static_cast<unsigned>(std::bit_width(highest - lowest));
-    out.indices.resize(n);
-    if (indexBits + rangeBits <= 64) {
-      // The common case (phone numbers span far less than 2^32 values): value above index in
-      // one word, sorted by radix over the value's bits only.
-      for (std::size_t i = 0; i < n; ++i) keys[i] = ((keys[i] - lowest) << indexBits) | i;
-      if (!radixSortBits(keys, indexBits, rangeBits, stop)) {
-        out.stopped = true;
+    if (payloadBits + rangeBits > 64) {
+      sortWide(list, keys, out, stop, result);
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t digits = rebuildableLength(list[i]);
+      const std::uint64_t payload = digits ? (std::uint64_t{digits} << 1) | 1 : std::uint64_t{i} << 1;
+      keys[i] = ((keys[i] - lowest) << payloadBits) | payload;
+    }
+    if (!radixSortBits(keys, n, payloadBits, rangeBits, stop)) {
+      result.stopped = true;
+      return;
+    }
+    const std::uint64_t payloadMask = (std::uint64_t{1} << payloadBits) - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k % kStopCheckStep == 0 && stopRequested(stop)) {
+        result.stopped = true;
         return;
       }
-      const std::uint64_t mask = (std::uint64_t{1} << indexBits) - 1;
-      for (std::size_t k = 0; k < n; ++k) out.indices[k] = static_cast<std::uint32_t>(keys[k] & mask);
-      return;
+      const std::uint64_t payload = keys[k] & payloadMask;
+      if (payload & 1) {
+        const std::uint64_t value = ((keys[k] >> payloadBits) + lowest) ^ (std::uint64_t{1} << 63);
+        putDigits(out, value, static_cast<std::size_t>(payload >> 1));
+      } else {
+        out.put(list[payload >> 1]);
+      }
     }
-    struct Keyed {
-      std::uint64_t value;
-      std::uint32_t index;
-    };
-    std::vector<Keyed> keyed(n);
-    for (std::size_t i = 0; i < n; ++i) keyed[i] = {keys[i], static_cast<std::uint32_t>(i)};
-    std::vector<std::uint64_t>().swap(keys);
-    if (stopRequested(stop)) {
-      out.stopped = true;
-      return;
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-      return a.value != b.value ? a.value < b.value : a.index < b.index;
-    });
-    for (std::size_t k = 0; k < n; ++k) out.indices[k] = keyed[k].index;
   });
-  if (!out.complete()) out.indices.clear();
-  return out;
+  return result;
 }
 
 ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop) {
   ListWorkResult result;
-  ListOrder order = numberSortOrder(list, stop);
-  if (order.stopped) result.stopped = true;
-  else if (!order.error.empty()) result.error = std::move(order.error);
-  else result.error = failureOf([&] { list.permute(order.indices); });
+  NumberList sorted;
+  std::string reserveError = failureOf([&] { sorted.reserve(list.size()); });
+  if (!reserveError.empty()) {
+    result.error = std::move(reserveError);
+    return result;
+  }
+  ListAppender appender(sorted);
+  result = forEachInNumberOrder(list, appender, stop);
+  if (!result.stopped && !result.failed()) list.swap(sorted);
   return result;
 }
 

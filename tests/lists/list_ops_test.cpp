@@ -199,8 +199,13 @@ TEST(RemoveDuplicates, MatchesTheDefinitionOnManyTexts) {
   std::mt19937 g(7);
   Texts input;
   for (int i = 0; i < 30000; ++i) {
-    const int kind = static_cast<int>(g() % 4);
+    const int kind = static_cast<int>(g() % 5);
     if (kind == 0) input.push_back(std::to_string(13800000000LL + g() % 9000));
+    else if (kind == 4) {  // digits of every length, many of them prefixes of others
+      std::string digits(g() % 13, '0');
+      for (char& c : digits) c = "019"[g() % 3];
+      input.push_back(digits);
+    }
     else if (kind == 1) input.push_back(std::string(g() % 4, 'a') + char('0' + g() % 3));
     else if (kind == 2) input.push_back(std::string(30 + g() % 40, 'x') + std::to_string(g() % 50));
     else input.push_back(patternText(g() % 14, g() % 300));
@@ -269,6 +274,9 @@ TEST(SortNumbers, OrdersByValue) {
       {{"5", digits25, "-1"}, {"-1", digits25, "5"}},                       // out of range counts as 0
       {{"075512345678", "01012345678"}, {"01012345678", "075512345678"}},   // leading zeros do not count
       {{"999", "1000", "+7", " 8"}, {" 8", "+7", "999", "1000"}},
+      // Equal values keep their order; digits are written back with their leading zeros.
+      {{"000123", "0", "00", "999999999999999999", "9999999999999999999"},
+       {"0", "00", "9999999999999999999", "000123", "999999999999999999"}},
       {{"9223372036854775807", "-9223372036854775808", "7", "-7"},          // the whole 64-bit range
        {"-9223372036854775808", "-7", "7", "9223372036854775807"}},
       {{}, {}},
@@ -318,7 +326,6 @@ TEST(SortNumbers, StopLeavesTheListUnchanged) {
   ListWorkResult r = sortNumbers(list, &stop);
   EXPECT_TRUE(r.stopped);
   EXPECT_EQ(contents(list), input);
-  EXPECT_TRUE(numberSortOrder(list, &stop).indices.empty());
 }
 
 // --- Filter --------------------------------------------------------------------------------
