@@ -79,6 +79,50 @@ LinkLabel* link(QWidget* parent, const char* objectName, const QString& caption)
   return l;
 }
 
+// A paging bar lying over its fixed label: "第 [n] 页 跳转 上一页 下一页 counter".
+struct PagingBar {
+  QWidget* cell;
+  QWidget* bar;
+  QSpinBox* box;
+  LinkLabel *jump, *prev, *next;
+  QLabel* counter;
+};
+
+struct PagingNames {
+  const char *fixedLabel, *bar, *box, *jump, *prev, *next, *counter;
+};
+
+PagingBar pagingBar(QWidget* parent, const QString& fixedText, const PagingNames& n) {
+  PagingBar p{};
+  p.cell = new QWidget(parent);
+  auto* stack = new QGridLayout(p.cell);
+  stack->setContentsMargins(0, 0, 0, 0);
+  auto* fixed = new QLabel(fixedText, p.cell);
+  fixed->setObjectName(name(n.fixedLabel));
+  stack->addWidget(fixed, 0, 0);
+  p.bar = new QWidget(p.cell);
+  p.bar->setObjectName(name(n.bar));
+  p.bar->setAutoFillBackground(true);  // it covers the label while shown
+  auto* h = new QHBoxLayout(p.bar);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(6);
+  h->addWidget(new QLabel(QStringLiteral("第"), p.bar));
+  p.box = pageBox(p.bar, n.box);
+  h->addWidget(p.box);
+  h->addWidget(new QLabel(QStringLiteral("页"), p.bar));
+  p.jump = link(p.bar, n.jump, QStringLiteral("跳转"));
+  p.prev = link(p.bar, n.prev, QStringLiteral("上一页"));
+  p.next = link(p.bar, n.next, QStringLiteral("下一页"));
+  p.counter = new QLabel(QStringLiteral("共0页"), p.bar);
+  p.counter->setObjectName(name(n.counter));
+  for (QWidget* w : {static_cast<QWidget*>(p.jump), static_cast<QWidget*>(p.prev), static_cast<QWidget*>(p.next),
+                     static_cast<QWidget*>(p.counter)})
+    h->addWidget(w);
+  h->addStretch(1);
+  stack->addWidget(p.bar, 0, 0);
+  return p;
+}
+
 }  // namespace
 
 void Tfhmain::buildUi() {
@@ -214,36 +258,17 @@ void Tfhmain::buildSourceGroup(QWidget* page) {
   v->addWidget(spSkinPaintPanel7, 1);
 
   // The paging bar over its fixed label.
-  auto* bottom = new QWidget(group);
-  bottom->setFixedHeight(26);
-  auto* stack = new QGridLayout(bottom);
-  stack->setContentsMargins(0, 0, 0, 0);
-  auto* fixed = new QLabel(QStringLiteral("原始号码框内有0个号码"), bottom);
-  fixed->setObjectName(name("lblsrcnone"));
-  fixed->setFont(font());
-  stack->addWidget(fixed, 0, 0);
-  pnlpage = new QWidget(bottom);
-  pnlpage->setObjectName(name("pnlpage"));
-  pnlpage->setAutoFillBackground(true);
-  pnlpage->setFont(font());
-  auto* h = new QHBoxLayout(pnlpage);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
-  h->addWidget(new QLabel(QStringLiteral("第"), pnlpage));
-  btnnum = pageBox(pnlpage, "btnnum");
-  h->addWidget(btnnum);
-  h->addWidget(new QLabel(QStringLiteral("页"), pnlpage));
-  spSkinLinkLabel3 = link(pnlpage, "spSkinLinkLabel3", QStringLiteral("跳转"));
-  btnpre = link(pnlpage, "btnpre", QStringLiteral("上一页"));
-  btnnext = link(pnlpage, "btnnext", QStringLiteral("下一页"));
-  lblpage = new QLabel(QStringLiteral("共0页"), pnlpage);
-  lblpage->setObjectName(name("lblpage"));
-  for (QWidget* w : {static_cast<QWidget*>(spSkinLinkLabel3), static_cast<QWidget*>(btnpre),
-                     static_cast<QWidget*>(btnnext), static_cast<QWidget*>(lblpage)})
-    h->addWidget(w);
-  h->addStretch(1);
-  stack->addWidget(pnlpage, 0, 0);
-  v->addWidget(bottom);
+  PagingBar paging = pagingBar(group, QStringLiteral("原始号码框内有0个号码"),
+                               {"lblsrcnone", "pnlpage", "btnnum", "spSkinLinkLabel3", "btnpre", "btnnext", "lblpage"});
+  paging.cell->setFixedHeight(26);
+  paging.cell->setFont(font());
+  pnlpage = paging.bar;
+  btnnum = paging.box;
+  spSkinLinkLabel3 = paging.jump;
+  btnpre = paging.prev;
+  btnnext = paging.next;
+  lblpage = paging.counter;
+  v->addWidget(paging.cell);
   connect(spSkinLinkLabel3, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel3Click);
   connect(btnpre, &LinkLabel::clicked, this, &Tfhmain::btnpreClick);
   connect(btnnext, &LinkLabel::clicked, this, &Tfhmain::btnnextClick);
@@ -314,33 +339,15 @@ void Tfhmain::buildTargetGroup(QWidget* page) {
   auto* row = new QHBoxLayout(bottom);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
-  auto* pagingCell = new QWidget(bottom);
-  auto* stack = new QGridLayout(pagingCell);
-  stack->setContentsMargins(0, 0, 0, 0);
-  auto* fixed = new QLabel(QStringLiteral("目标号码框内有0个号码"), pagingCell);
-  fixed->setObjectName(name("lbldstnone"));
-  stack->addWidget(fixed, 0, 0);
-  pnlxpage = new QWidget(pagingCell);
-  pnlxpage->setObjectName(name("pnlxpage"));
-  pnlxpage->setAutoFillBackground(true);
-  auto* h = new QHBoxLayout(pnlxpage);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(6);
-  h->addWidget(new QLabel(QStringLiteral("第"), pnlxpage));
-  btnDnum = pageBox(pnlxpage, "btnDnum");
-  h->addWidget(btnDnum);
-  h->addWidget(new QLabel(QStringLiteral("页"), pnlxpage));
-  spSkinLinkLabel4 = link(pnlxpage, "spSkinLinkLabel4", QStringLiteral("跳转"));
-  btnDpre = link(pnlxpage, "btnDpre", QStringLiteral("上一页"));
-  btnDnext = link(pnlxpage, "btnDnext", QStringLiteral("下一页"));
-  lbldpage = new QLabel(QStringLiteral("共0页"), pnlxpage);
-  lbldpage->setObjectName(name("lbldpage"));
-  for (QWidget* w : {static_cast<QWidget*>(spSkinLinkLabel4), static_cast<QWidget*>(btnDpre),
-                     static_cast<QWidget*>(btnDnext), static_cast<QWidget*>(lbldpage)})
-    h->addWidget(w);
-  h->addStretch(1);
-  stack->addWidget(pnlxpage, 0, 0);
-  row->addWidget(pagingCell, 1);
+  PagingBar paging = pagingBar(bottom, QStringLiteral("目标号码框内有0个号码"),
+                               {"lbldstnone", "pnlxpage", "btnDnum", "spSkinLinkLabel4", "btnDpre", "btnDnext", "lbldpage"});
+  pnlxpage = paging.bar;
+  btnDnum = paging.box;
+  spSkinLinkLabel4 = paging.jump;
+  btnDpre = paging.prev;
+  btnDnext = paging.next;
+  lbldpage = paging.counter;
+  row->addWidget(paging.cell, 1);
   connect(spSkinLinkLabel4, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel4Click);
   connect(btnDpre, &LinkLabel::clicked, this, &Tfhmain::btnDpreClick);
   connect(btnDnext, &LinkLabel::clicked, this, &Tfhmain::btnDnextClick);

@@ -29,12 +29,6 @@ protected:
   }
 };
 
-NumberList listOf(std::initializer_list<const char*> items) {
-  NumberList list;
-  for (const char* s : items) list.append(s);
-  return list;
-}
-
 TEST_F(ClassifyCommands, StartUpReadsTheRegionTableAndTheSegmentDatabase) {
   writeRegions();
   dir.write("segments.csv", "province,city,number\n广东,深圳,1380755\n西藏,,1398900\n");

@@ -18,12 +18,6 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-std::vector<std::string> contents(const NumberList& list) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
-  return out;
-}
-
 NumberList numbered(int count, int first) {
   NumberList list;
   for (int i = 0; i < count; ++i) list.append(std::to_string(13800000000LL + first + i));

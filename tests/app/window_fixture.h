@@ -18,6 +18,7 @@
 #include "app/file_chooser.h"
 #include "app/main_window.h"
 #include "common/messages.h"
+#include "support/number_lists.h"
 #include "support/temp_dir.h"
 
 namespace vornix::test {
@@ -53,7 +54,6 @@ private:
 //! Lets events run until `done` holds or `ms` milliseconds have passed.
 bool waitUntil(const std::function<bool()>& done, int ms = 10000);
 
-std::vector<std::string> contents(const NumberList& list);
 NumberList numbered(int count, int first = 1);
 
 class WindowTest : public ::testing::Test {

@@ -13,12 +13,6 @@ namespace {
 
 using Workers = WindowTest;
 
-NumberList listOf(std::initializer_list<const char*> items) {
-  NumberList list;
-  for (const char* s : items) list.append(s);
-  return list;
-}
-
 TEST_F(Workers, SortRunsBehindTheBusyGaugeAndRefreshes) {
   start();
   window->replaceList(ListSide::Source, listOf({"20", "3", "abc", "100"}));

@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/number_lists.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
 namespace {
 
-std::vector<std::string> contents(const NumberList& list) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
-  return out;
-}
+using test::contents;
 
 TEST(NumberFile, ReadsLinesAtEveryBlockSize) {
   test::TempDir dir;

@@ -5,14 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "support/number_lists.h"
+
 namespace vornix {
 namespace {
 
-std::vector<std::string> contents(const NumberList& list) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < list.size(); ++i) out.emplace_back(list[i]);
-  return out;
-}
+using test::contents;
 
 NumberList listOf(const std::vector<std::string>& items) {
   NumberList list;
