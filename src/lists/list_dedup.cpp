@@ -19,12 +19,25 @@
 
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
+#include "lists/text_keys.h"
 
 namespace vornix {
 namespace {
 
 using detail::failureOf;
 using detail::stopRequested;
+using detail::digitKeyText;
+using detail::kDigits;
+using detail::Kind;
+using detail::kKeyBytes;
+using detail::kKinds;
+using detail::kLong;
+using detail::kShort;
+using detail::kindOf;
+using detail::makeDigitKey;
+using detail::makeTextKey;
+using detail::TextKey;
+using detail::textKeyText;
 
 constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
 
@@ -70,133 +83,6 @@ using CrcOfLength = std::uint8_t (*)(const unsigned char*);
 constexpr auto kCrcOfLength = []<std::size_t... L>(std::index_sequence<L...>) {
   return std::array<CrcOfLength, sizeof...(L)>{&crcOfLength<L>...};
 }(std::make_index_sequence<kUnsampledLength>{});
-
-// --- Keys ----------------------------------------------------------------------------------
-
-enum Kind : std::uint8_t { kDigits, kShort, kLong };
-constexpr std::size_t kKinds = 3;
-constexpr std::size_t kKeyBytes = 12;
-
-// Texts of 8 to 12 bytes (every phone number) are read as two words, the first 8 bytes and
-// the last 4 (overlapping), and worked on a byte per lane.
-constexpr std::uint64_t kLanes = 0x0101010101010101;
-
-std::uint64_t load64(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-std::uint32_t load32(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-//! Whether every byte lane of `w` holds a decimal digit: high nibble 3, low nibble 0 to 9.
-bool allDigits(std::uint64_t w, std::uint64_t lanes) {
-  return (w & (0xF0 * lanes)) == 0x30 * lanes && (((w & (0x0F * lanes)) + 0x06 * lanes) & (0xF0 * lanes)) == 0;
-}
-
-//! Whether `text` is empty or up to 12 decimal digits.
-bool isDigitText(std::string_view text) {
-  const std::size_t length = text.size();
-  if (length > kKeyBytes) return false;
-  if (length >= 8) return allDigits(load64(text.data()), kLanes) && allDigits(load32(text.data() + length - 4), 0x01010101);
-  for (const char c : text)
-    if (static_cast<unsigned char>(c - '0') > 9) return false;
-  return true;
-}
-
-Kind kindOf(std::string_view text) {
-  if (isDigitText(text)) return kDigits;
-  return text.size() <= kKeyBytes ? kShort : kLong;
-}
-
-//! The digits of a big-endian word of digit bytes as nibbles (digit + 1), first digit on top.
-std::uint64_t packDigits(std::uint64_t bigEndian) {
-  std::uint64_t x = (bigEndian & (0x0F * kLanes)) + kLanes;
-  x = (x | (x >> 4)) & 0x00FF00FF00FF00FF;
-  x = (x | (x >> 8)) & 0x0000FFFF0000FFFF;
-  return (x | (x >> 16)) & 0xFFFFFFFF;
-}
-
-//! A text of digits as one number in the text's byte order: a nibble per place from the top,
-//! holding the digit + 1; places after the text's end hold 0, so a text comes before any
-//! longer text that begins with it.
-std::uint64_t makeDigitKey(std::string_view text) {
-  const std::size_t length = text.size();
-  if (length >= 8) {
-    std::uint64_t head = load64(text.data());
-    std::uint64_t tail = load32(text.data() + length - 4);  // text bytes length-4 to length-1
-    if constexpr (std::endian::native == std::endian::little) {
-      head = __builtin_bswap64(head);
-      tail = __builtin_bswap32(static_cast<std::uint32_t>(tail));
-    }
-    // Of the tail's four digits only the last length-8 follow the head's eight.
-    const std::uint64_t tailDigits = packDigits(tail) & ((std::uint64_t{1} << (4 * (length - 8))) - 1);
-    return (packDigits(head) << 16) | (tailDigits << (4 * (kKeyBytes - length)));
-  }
-  std::uint64_t key = 0;
-  for (const char c : text) key = (key << 4) | static_cast<unsigned>(c - '0' + 1);
-  return key << (4 * (kKeyBytes - length));
-}
-
-std::string_view digitKeyText(std::uint64_t key, char (&bytes)[kKeyBytes]) {
-  // Places 0 to 7 and 8 to 11 spread back to a nibble a byte lane, then made characters
-  // (places after the text's end become '/', past the returned length).
-  std::uint64_t head = key >> 16;
-  head = (head | (head << 16)) & 0x0000FFFF0000FFFF;
-  head = (head | (head << 8)) & 0x00FF00FF00FF00FF;
-  head = ((head | (head << 4)) & (0x0F * kLanes)) + ('0' - 1) * kLanes;
-  std::uint32_t tail = static_cast<std::uint32_t>(key & 0xFFFF);
-  tail = (tail | (tail << 8)) & 0x00FF00FF;
-  tail = ((tail | (tail << 4)) & 0x0F0F0F0F) + ('0' - 1) * 0x01010101u;
-  if constexpr (std::endian::native == std::endian::little) {
-    head = __builtin_bswap64(head);
-    tail = __builtin_bswap32(tail);
-  }
-  std::memcpy(bytes, &head, sizeof head);
-  std::memcpy(bytes + 8, &tail, sizeof tail);
-  // The places after the text are the key's trailing zero nibbles.
-  const std::size_t length = key ? kKeyBytes - static_cast<std::size_t>(std::countr_zero(key)) / 4 : 0;
-  return std::string_view(bytes, length);
-}
-
-//! Any other text of up to 12 bytes as two numbers in the text's byte order: head = bytes 0 to
-//! 7, big-endian, zero-padded; tail = bytes 8 to 11, big-endian, then three zero bytes and the
-//! length.
-struct TextKey {
-  std::uint64_t head;
-  std::uint64_t tail;
-  friend bool operator==(const TextKey&, const TextKey&) = default;
-  bool operator<(const TextKey& o) const { return head != o.head ? head < o.head : tail < o.tail; }
-};
-
-TextKey makeTextKey(std::string_view text) {
-  unsigned char bytes[kKeyBytes] = {};
-  std::memcpy(bytes, text.data(), std::min(text.size(), kKeyBytes));
-  std::uint64_t head;
-  std::uint32_t rest;
-  std::memcpy(&head, bytes, sizeof head);
-  std::memcpy(&rest, bytes + 8, sizeof rest);
-  if constexpr (std::endian::native == std::endian::little) {
-    head = __builtin_bswap64(head);
-    rest = __builtin_bswap32(rest);
-  }
-  return {head, (std::uint64_t{rest} << 32) | text.size()};
-}
-
-std::string_view textKeyText(const TextKey& key, char (&bytes)[kKeyBytes]) {
-  std::uint64_t head = key.head;
-  auto rest = static_cast<std::uint32_t>(key.tail >> 32);
-  if constexpr (std::endian::native == std::endian::little) {
-    head = __builtin_bswap64(head);
-    rest = __builtin_bswap32(rest);
-  }
-  std::memcpy(bytes, &head, sizeof head);
-  std::memcpy(bytes + 8, &rest, sizeof rest);
-  return std::string_view(bytes, static_cast<std::size_t>(key.tail & 0xFF));
-}
 
 // The bytes of a key that can differ, least significant first.
 struct DigitKeyBytes {

@@ -12,6 +12,8 @@ using detail::failureOf;
 using detail::stopRequested;
 
 constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
+//! How many entries ahead the filter starts loading a look-up's memory.
+constexpr std::size_t kLookAhead = 16;
 
 //! `positionOffset` is what the progress value adds to (entry count after judging i) - i:
 //! +1 for the source list's worker, -1 for the target list's gauge.
@@ -33,7 +35,8 @@ ListWorkResult filterIn(NumberList& list, const std::string& filterFile, Progres
   std::string progressError;
   result.error = failureOf([&] {
     if (progress) progress->start(static_cast<std::int64_t>(lines.size()));
-    const TextSet leaveOut(std::move(lines));
+    const TextSet leaveOut(lines);
+    lines.clear();
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     bool halted = false;
     // Walking from the last entry to the first, as deleting one entry at a time would; once
@@ -44,6 +47,8 @@ ListWorkResult filterIn(NumberList& list, const std::string& filterFile, Progres
         halted = result.stopped = true;
         return false;
       }
+      // Entries below i are as they were, so the look-up a few entries ahead can start now.
+      if (i >= kLookAhead) leaveOut.prefetch(list[i - kLookAhead]);
       const bool match = leaveOut.contains(text);
       if (progress && step && i % step == 0) {
         const auto countAfter = static_cast<std::int64_t>(sizeNow) - (match ? 1 : 0);

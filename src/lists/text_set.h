@@ -1,7 +1,8 @@
 #pragma once
 // TextSet: a set of byte strings with exact comparison (byte for byte, case-sensitive, no
-// trimming). The texts live in a NumberList of the set; the hash table holds only their indices,
-// so a set of phone numbers costs about 21 bytes a text and no allocation per text.
+// trimming). Texts of up to 12 bytes (every phone number) are kept in the table itself as keys
+// of 8 or 16 bytes, so that a look-up touches no memory but the table's; longer texts live in a
+// NumberList of the set and the table holds their indices.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,45 +11,49 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "lists/number_list.h"
+#include "lists/text_keys.h"
 
 namespace vornix {
 
 class TextSet {
 public:
   TextSet();
-  //! Takes `texts` over as the set's content; repeated texts count once.
-  explicit TextSet(NumberList texts);
-  // The table's hash and comparison refer to texts_ of this very object.
+  //! A set of the texts of `texts`; repeated texts count once.
+  explicit TextSet(const NumberList& texts);
+  // The table of long texts refers to longTexts_ of this very object.
   TextSet(const TextSet&) = delete;
   TextSet& operator=(const TextSet&) = delete;
 
   //! Adds `text`; false when it was already present.
   bool insert(std::string_view text);
-  bool contains(std::string_view text) const { return index_.contains(text); }
+  bool contains(std::string_view text) const;
+  //! Starts loading the memory that contains(text) will read, for look-ups in a row.
+  void prefetch(std::string_view text) const;
   //! Number of distinct texts.
-  std::size_t size() const { return index_.size(); }
-  bool empty() const { return index_.empty(); }
+  std::size_t size() const { return digits_.size() + shorts_.size() + longs_.size(); }
+  bool empty() const { return size() == 0; }
   //! Empties the set and gives its memory back.
   void clear();
 
 private:
-  struct Hash {
+  struct LongHash {
     using is_transparent = void;
     const NumberList* texts;
     std::size_t operator()(std::uint32_t i) const { return (*this)((*texts)[i]); }
     std::size_t operator()(std::string_view text) const;
   };
-  struct Equal {
+  struct LongEqual {
     using is_transparent = void;
     const NumberList* texts;
     bool operator()(std::uint32_t a, std::uint32_t b) const { return (*texts)[a] == (*texts)[b]; }
     bool operator()(std::uint32_t a, std::string_view b) const { return (*texts)[a] == b; }
     bool operator()(std::string_view a, std::uint32_t b) const { return a == (*texts)[b]; }
   };
-  void indexAll();
 
-  NumberList texts_;  //!< every text added (for a set built from a list, repeats included)
-  absl::flat_hash_set<std::uint32_t, Hash, Equal> index_;
+  absl::flat_hash_set<std::uint64_t> digits_;  //!< texts of up to 12 digits (and the empty text)
+  absl::flat_hash_set<detail::TextKey> shorts_;  //!< other texts of up to 12 bytes
+  NumberList longTexts_;  //!< texts of more than 12 bytes, each once
+  absl::flat_hash_set<std::uint32_t, LongHash, LongEqual> longs_;
 };
 
 }  // namespace vornix

@@ -487,10 +487,15 @@ TEST(ShuffleNumbers, StopLeavesAPermutation) {
 
 TEST(TextSet, ComparesWholeTextsExactly) {
   const std::string longText = std::string(30, 'q');
-  TextSet set(listOf({"a", "", longText, "a", std::string("z\0z", 3)}));
-  EXPECT_EQ(set.size(), 4u);
-  for (const std::string& t : {std::string("a"), std::string(), longText, std::string("z\0z", 3)}) EXPECT_TRUE(set.contains(t));
-  for (const std::string& t : {std::string("A"), std::string("a "), longText + "q", std::string("z")}) EXPECT_FALSE(set.contains(t));
+  // Texts of every kind: digits (and the empty text), other short texts, long texts.
+  const Texts in = {"a", "", longText, "a", std::string("z\0z", 3), "13800138000", "138001380001", "1380013800012",
+                    "0", "00", "1380013800012"};
+  const Texts out = {"A", "a ", longText + "q", "z", "1380013800", "13800138000 ", "138001380002", "1380013800013",
+                     "000", std::string("0\0", 2), "\xFF"};
+  TextSet set(listOf(in));
+  EXPECT_EQ(set.size(), 9u);
+  for (const std::string& t : in) EXPECT_TRUE(set.contains(t)) << t;
+  for (const std::string& t : out) EXPECT_FALSE(set.contains(t)) << t;
   EXPECT_TRUE(set.insert("A"));
   EXPECT_FALSE(set.insert("A"));
   EXPECT_TRUE(set.contains("A"));

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# vornix-cli against the tools a Linux user would pick for the same jobs, on the same generated
+# files in one run: dedup vs `sort -u`, sort vs `sort -n`, shuffle vs `shuf`, filter vs
+# `grep -vxFf` (all with LC_ALL=C). Prints the median wall time of each, the ratio, and the peak
+# memory of vornix-cli.
+#
+#   bench/compare.sh SIZE [RUNS]     SIZE numbers in the input (e.g. 10000000), RUNS runs (3)
+#
+# vornix-cli comes from the release preset (build/release/src/cli/vornix-cli), built here
+# first. It runs with --lf so that its output is byte for byte comparable.
+set -euo pipefail
+
+size=${1:?usage: bench/compare.sh SIZE [RUNS]}
+runs=${2:-3}
+[[ $size =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "SIZE and RUNS are positive numbers" >&2; exit 2; }
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cli="$root/build/release/src/cli/vornix-cli"
+echo "building vornix-cli (release preset)..." >&2
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target vornix-cli >/dev/null)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vornix-compare.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+input="$work/input.txt"
+filter="$work/filter.txt"
+
+# Reproducible data, the same on every machine (a Lehmer generator in exact integer arithmetic):
+# each line draws one of 0.6 * SIZE distinct 11-digit numbers (so about half the lines repeat
+# an earlier one, in random order); every 20th line also goes into the filter file, together
+# with a number that is in no line, so the filter holds SIZE / 10 lines, half of them present.
+echo "generating $size numbers in $work..." >&2
+awk -v n="$size" -v filter="$filter" 'BEGIN {
+  x = 20240607; pool = int(n * 3 / 5); if (pool < 1) pool = 1
+  for (i = 0; i < n; i++) {
+    x = (x * 48271) % 2147483647
+    v = 13000000000 + ((x % pool) * 7919 + 12345) % 5000000000
+    printf "%.0f\n", v
+    if (i % 20 == 0) {
+      x = (x * 48271) % 2147483647
+      printf "%.0f\n%.0f\n", v, 18000000000 + x % 2000000000 > filter
+    }
+  }
+}' > "$input"
+input_bytes=$(stat -c %s "$input")
+
+# time_runs NAME COMMAND...: runs it RUNS times; leaves the median wall time (seconds) in
+# $median and the largest peak resident size (KiB) in $peak.
+time_runs() {
+  local name=$1; shift
+  local times=() rss start end
+  peak=0
+  for ((r = 0; r < runs; r++)); do
+    start=$EPOCHREALTIME
+    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>"$work/stderr" || { echo "$name failed:" >&2; cat "$work/stderr" >&2; exit 1; }
+    end=$EPOCHREALTIME
+    times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
+    rss=$(tail -n 1 "$work/rss")
+    ((rss > peak)) && peak=$rss
+  done
+  median=$(printf '%s\n' "${times[@]}" | sort -g | awk -v m=$(((runs + 1) / 2)) 'NR == m')
+}
+
+check() {  # COMMAND...: "same" when it succeeds
+  if "$@" >/dev/null 2>&1; then echo same; else echo DIFFERENT; fi
+}
+
+cat "$input" "$filter" >/dev/null  # both start from the page cache
+
+results=()
+run_pair() {  # COMMAND LABEL  VORNIX-ARGS...  --  ANCHOR-COMMAND
+  local command=$1 label=$2; shift 2
+  local vx=() anchor
+  while [[ $1 != -- ]]; do vx+=("$1"); shift; done
+  anchor=$2
+  time_runs "vornix-cli $command" "$cli" --lf "${vx[@]}"
+  local vx_time=$median vx_peak=$peak
+  time_runs "$label" bash -c "$anchor"
+  local anchor_time=$median
+  results+=("$command|$label|$vx_time|$anchor_time|$vx_peak")
+}
+
+echo "timing, $runs runs each..." >&2
+run_pair dedup "sort -u" dedup "$input" "$work/vx_dedup" -- "LC_ALL=C sort -u '$input' -o '$work/cu_dedup'"
+run_pair sort "sort -n" sort "$input" "$work/vx_sort" -- "LC_ALL=C sort -n '$input' -o '$work/cu_sort'"
+run_pair shuffle "shuf" shuffle "$input" "$work/vx_shuffle" -- "shuf '$input' -o '$work/cu_shuffle'"
+run_pair filter "grep -vxFf" filter "$input" "$filter" "$work/vx_filter" -- "LC_ALL=C grep -vxFf '$filter' '$input' > '$work/cu_filter'"
+
+# The outputs: dedup keeps the same set of lines (in its own order), sort and filter the same
+# bytes, shuffle the same lines.
+declare -A same
+same[dedup]=$(check bash -c "LC_ALL=C sort -u '$work/vx_dedup' | cmp -s - '$work/cu_dedup'")
+same[sort]=$(check cmp -s "$work/vx_sort" "$work/cu_sort")
+same[shuffle]=$(check bash -c "[ \$(wc -l < '$work/vx_shuffle') -eq \$(wc -l < '$input') ] && [ \$(LC_ALL=C sort -u '$work/vx_shuffle' | wc -l) -eq \$(wc -l < '$work/cu_dedup') ]")
+same[filter]=$(check cmp -s "$work/vx_filter" "$work/cu_filter")
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+echo
+echo "$size numbers ($input_bytes bytes), filter of $(wc -l < "$filter") lines; $(nproc) CPUs, $cpu; median of $runs runs"
+echo "vornix-cli: $cli"
+printf '%-8s %-12s %11s %11s %8s %16s %8s\n' command anchor vornix-cli anchor ratio "vornix-cli peak" output
+for row in "${results[@]}"; do
+  IFS='|' read -r command label vx_time anchor_time vx_peak <<<"$row"
+  awk -v c="$command" -v l="$label" -v v="$vx_time" -v a="$anchor_time" -v p="$vx_peak" -v b="$input_bytes" \
+    -v o="${same[$command]}" 'BEGIN { printf "%-8s %-12s %10.2fs %10.2fs %7.1fx %7d MiB %4.1fx %s\n", c, l, v, a, a / v, p / 1024, p * 1024 / b, o }'
+done
