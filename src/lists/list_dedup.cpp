@@ -180,6 +180,133 @@ std::size_t mergeRuns(A& a, B& b, C& c, TextSink& out) {
   }
 }
 
+//! Buckets [first, last), whose keys are made together.
+struct BucketRun {
+  std::size_t first, last;
+};
+
+//! The state of one de-duplication: every entry's bucket and kind, the runs of buckets, and
+//! the keys of the current run, grouped by bucket.
+class DistinctScan {
+public:
+  explicit DistinctScan(const NumberList& list) : list_(list), n_(list.size()) {
+    classify();
+    groupLongTexts();
+    planRuns();
+  }
+  const std::vector<BucketRun>& runs() const { return runs_; }
+  std::size_t entriesIn(std::size_t b) const { return count_[kDigits][b] + count_[kShort][b] + count_[kLong][b]; }
+  //! Makes the keys of the run's texts.
+  void makeKeys(const BucketRun& run);
+  //! Hands the distinct texts of bucket b (of the current run) to `out`; returns how many.
+  std::size_t emitBucket(std::size_t b, TextSink& out);
+
+private:
+  void classify();
+  void groupLongTexts();
+  void planRuns();
+
+  const NumberList& list_;
+  const std::size_t n_;
+  // Filled before they are read: no need to clear them first.
+  std::unique_ptr<std::uint8_t[]> bucketOf_, kindOf_;
+  std::array<std::array<std::size_t, 256>, kKinds> count_{};  //!< texts by kind and bucket
+  std::vector<std::uint32_t> longTexts_;                       //!< grouped by bucket, in list order
+  std::array<std::size_t, 257> longStart_{};
+  std::vector<BucketRun> runs_;
+  std::unique_ptr<std::uint64_t[]> digitKeys_, digitScratch_;
+  std::unique_ptr<TextKey[]> textKeys_, textScratch_;
+  std::array<std::size_t, 257> digitStart_{}, shortStart_{};  //!< of the current run's buckets
+};
+
+void DistinctScan::classify() {
+  bucketOf_.reset(new std::uint8_t[n_]);
+  kindOf_.reset(new std::uint8_t[n_]);
+  for (std::size_t i = 0; i < n_; ++i) {
+    const std::string_view text = list_[i];
+    const std::uint8_t b = duplicateBucket(text);
+    const Kind k = kindOf(text);
+    bucketOf_[i] = b;
+    kindOf_[i] = k;
+    ++count_[k][b];
+  }
+}
+
+void DistinctScan::groupLongTexts() {
+  for (std::size_t b = 0; b < 256; ++b) longStart_[b + 1] = longStart_[b] + count_[kLong][b];
+  longTexts_.resize(longStart_[256]);
+  std::array<std::size_t, 256> next;
+  std::copy_n(longStart_.begin(), 256, next.begin());
+  for (std::size_t i = 0; i < n_; ++i)
+    if (kindOf_[i] == kLong) longTexts_[next[bucketOf_[i]]++] = static_cast<std::uint32_t>(i);
+}
+
+void DistinctScan::planRuns() {
+  // The keys of a run never take more memory than half the list does (a list of phone
+  // numbers fits into one run), unless one bucket alone needs more.
+  std::array<std::size_t, 256> keyBytes;
+  for (std::size_t b = 0; b < 256; ++b)
+    keyBytes[b] = count_[kDigits][b] * sizeof(std::uint64_t) + count_[kShort][b] * sizeof(TextKey);
+  const std::size_t limit = std::max(*std::max_element(keyBytes.begin(), keyBytes.end()), n_ * 8);
+  std::size_t digitsNeeded = 0, shortNeeded = 0;
+  for (std::size_t first = 0; first < 256;) {
+    std::size_t last = first, bytes = 0, digits = 0, shorts = 0;
+    while (last < 256 && bytes + keyBytes[last] <= limit) {
+      bytes += keyBytes[last];
+      digits += count_[kDigits][last];
+      shorts += count_[kShort][last++];
+    }
+    runs_.push_back({first, last});
+    digitsNeeded = std::max(digitsNeeded, digits);
+    shortNeeded = std::max(shortNeeded, shorts);
+    first = last;
+  }
+  digitKeys_.reset(new std::uint64_t[digitsNeeded]);
+  digitScratch_.reset(new std::uint64_t[*std::max_element(count_[kDigits].begin(), count_[kDigits].end())]);
+  textKeys_.reset(new TextKey[shortNeeded]);
+  textScratch_.reset(new TextKey[*std::max_element(count_[kShort].begin(), count_[kShort].end())]);
+}
+
+void DistinctScan::makeKeys(const BucketRun& run) {
+  digitStart_ = {};
+  shortStart_ = {};
+  for (std::size_t b = run.first; b < run.last; ++b) {
+    digitStart_[b + 1] = digitStart_[b] + count_[kDigits][b];
+    shortStart_[b + 1] = shortStart_[b] + count_[kShort][b];
+  }
+  std::array<std::size_t, 256> nextDigit, nextShort;
+  std::copy_n(digitStart_.begin(), 256, nextDigit.begin());
+  std::copy_n(shortStart_.begin(), 256, nextShort.begin());
+  for (std::size_t i = 0; i < n_; ++i) {
+    const std::uint8_t b = bucketOf_[i];
+    if (b < run.first || b >= run.last) continue;
+    if (kindOf_[i] == kDigits) digitKeys_[nextDigit[b]++] = makeDigitKey(list_[i]);
+    else if (kindOf_[i] == kShort) textKeys_[nextShort[b]++] = makeTextKey(list_[i]);
+  }
+}
+
+std::size_t DistinctScan::emitBucket(std::size_t b, TextSink& out) {
+  std::uint64_t* const digits = digitKeys_.get() + digitStart_[b];
+  TextKey* const shorts = textKeys_.get() + shortStart_[b];
+  std::uint32_t* const longs = longTexts_.data() + longStart_[b];
+  sortKeys<DigitKeyBytes>(digits, count_[kDigits][b], digitScratch_.get());
+  sortKeys<TextKeyBytes>(shorts, count_[kShort][b], textScratch_.get());
+  const NumberList& list = list_;
+  std::sort(longs, longs + count_[kLong][b], [&list](std::uint32_t x, std::uint32_t y) { return list[x] < list[y]; });
+
+  auto digitRun = keyRun(digits, count_[kDigits][b], [](std::uint64_t k, char (&bytes)[kKeyBytes]) {
+    return digitKeyText(k, bytes);
+  });
+  auto shortRun = keyRun(shorts, count_[kShort][b], [](const TextKey& k, char (&bytes)[kKeyBytes]) {
+    return textKeyText(k, bytes);
+  });
+  // Long texts are positions in the list, equal when their texts are.
+  auto longText = [&list](std::uint32_t i, char (&)[kKeyBytes]) { return list[i]; };
+  auto sameLong = [&list](std::uint32_t x, std::uint32_t y) { return list[x] == list[y]; };
+  SortedRun<std::uint32_t, decltype(longText), decltype(sameLong)> longRun(longs, count_[kLong][b], longText, sameLong);
+  return mergeRuns(digitRun, shortRun, longRun, out);
+}
+
 }  // namespace
 
 std::uint8_t duplicateBucket(std::string_view text) {
@@ -205,78 +332,13 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     const std::size_t n = list.size();
     if (progress) progress->start(static_cast<std::int64_t>(n));
     if (n > UINT32_MAX) throw std::length_error("too many entries to de-duplicate");
-
-    // Every entry's bucket and kind, and how many texts of each kind each bucket holds.
-    // Filled before they are read: no need to clear them first.
-    const std::unique_ptr<std::uint8_t[]> bucketOf(new std::uint8_t[n]), kinds(new std::uint8_t[n]);
-    std::array<std::array<std::size_t, 256>, kKinds> count{};
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::string_view text = list[i];
-      const std::uint8_t b = duplicateBucket(text);
-      const Kind k = kindOf(text);
-      bucketOf[i] = b;
-      kinds[i] = k;
-      ++count[k][b];
-    }
-    // The long texts grouped by bucket, each group in list order.
-    std::array<std::size_t, 257> longStart{};
-    for (std::size_t b = 0; b < 256; ++b) longStart[b + 1] = longStart[b] + count[kLong][b];
-    std::vector<std::uint32_t> longTexts(longStart[256]);
-    {
-      std::array<std::size_t, 256> next;
-      std::copy_n(longStart.begin(), 256, next.begin());
-      for (std::size_t i = 0; i < n; ++i)
-        if (kinds[i] == kLong) longTexts[next[bucketOf[i]]++] = static_cast<std::uint32_t>(i);
-    }
-
-    // The keys are made for a run of buckets at a time, so that they never take more memory
-    // than half the list does (a list of phone numbers fits into one run).
-    std::array<std::size_t, 256> keyBytes;
-    for (std::size_t b = 0; b < 256; ++b)
-      keyBytes[b] = count[kDigits][b] * sizeof(std::uint64_t) + count[kShort][b] * sizeof(TextKey);
-    const std::size_t runLimit = std::max(*std::max_element(keyBytes.begin(), keyBytes.end()), n * 8);
-    struct Run {
-      std::size_t first, last;  // buckets [first, last)
-    };
-    std::vector<Run> runs;
-    std::size_t digitsNeeded = 0, shortNeeded = 0;
-    for (std::size_t first = 0; first < 256;) {
-      std::size_t last = first, bytes = 0, digits = 0, shorts = 0;
-      while (last < 256 && bytes + keyBytes[last] <= runLimit) {
-        bytes += keyBytes[last];
-        digits += count[kDigits][last];
-        shorts += count[kShort][last++];
-      }
-      runs.push_back({first, last});
-      digitsNeeded = std::max(digitsNeeded, digits);
-      shortNeeded = std::max(shortNeeded, shorts);
-      first = last;
-    }
-    const std::unique_ptr<std::uint64_t[]> digitKeys(new std::uint64_t[digitsNeeded]),
-        digitScratch(new std::uint64_t[*std::max_element(count[kDigits].begin(), count[kDigits].end())]);
-    const std::unique_ptr<TextKey[]> textKeys(new TextKey[shortNeeded]),
-        textScratch(new TextKey[*std::max_element(count[kShort].begin(), count[kShort].end())]);
-
+    DistinctScan scan(list);
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     std::size_t judged = 0, nextCheck = 0, kept = 0;
-    for (const Run& run : runs) {
-      std::array<std::size_t, 257> digitStart{}, shortStart{};
+    for (const BucketRun& run : scan.runs()) {
+      scan.makeKeys(run);
       for (std::size_t b = run.first; b < run.last; ++b) {
-        digitStart[b + 1] = digitStart[b] + count[kDigits][b];
-        shortStart[b + 1] = shortStart[b] + count[kShort][b];
-      }
-      std::array<std::size_t, 256> nextDigit = {}, nextShort = {};
-      std::copy_n(digitStart.begin(), 256, nextDigit.begin());
-      std::copy_n(shortStart.begin(), 256, nextShort.begin());
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t b = bucketOf[i];
-        if (b < run.first || b >= run.last) continue;
-        if (kinds[i] == kDigits) digitKeys[nextDigit[b]++] = makeDigitKey(list[i]);
-        else if (kinds[i] == kShort) textKeys[nextShort[b]++] = makeTextKey(list[i]);
-      }
-
-      for (std::size_t b = run.first; b < run.last; ++b) {
-        const std::size_t inBucket = count[kDigits][b] + count[kShort][b] + count[kLong][b];
+        const std::size_t inBucket = scan.entriesIn(b);
         for (; nextCheck < judged + inBucket; nextCheck += checkEvery) {
           if (stopRequested(stop)) {
             result.stopped = true;
@@ -285,26 +347,7 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
           if (progress && step) progress->position(static_cast<std::int64_t>(nextCheck + 1));
         }
         judged += inBucket;
-
-        std::uint64_t* const digits = digitKeys.get() + digitStart[b];
-        TextKey* const shorts = textKeys.get() + shortStart[b];
-        std::uint32_t* const longs = longTexts.data() + longStart[b];
-        sortKeys<DigitKeyBytes>(digits, count[kDigits][b], digitScratch.get());
-        sortKeys<TextKeyBytes>(shorts, count[kShort][b], textScratch.get());
-        std::sort(longs, longs + count[kLong][b], [&](std::uint32_t x, std::uint32_t y) { return list[x] < list[y]; });
-
-        auto digitRun = keyRun(digits, count[kDigits][b], [](std::uint64_t k, char (&bytes)[kKeyBytes]) {
-          return digitKeyText(k, bytes);
-        });
-        auto shortRun = keyRun(shorts, count[kShort][b], [](const TextKey& k, char (&bytes)[kKeyBytes]) {
-          return textKeyText(k, bytes);
-        });
-        // Long texts are positions in the list, equal when their texts are.
-        auto longText = [&list](std::uint32_t i, char (&)[kKeyBytes]) { return list[i]; };
-        auto sameLong = [&list](std::uint32_t x, std::uint32_t y) { return list[x] == list[y]; };
-        SortedRun<std::uint32_t, decltype(longText), decltype(sameLong)> longRun(longs, count[kLong][b], longText,
-                                                                                   sameLong);
-        kept += mergeRuns(digitRun, shortRun, longRun, out);
+        kept += scan.emitBucket(b, out);
       }
     }
     result.removed = n - kept;
