@@ -97,7 +97,7 @@ std::string duplicatesRemovedMessage(std::size_t removed);
 //! i with i % step == 0: position(the list's entry count once entry i has been judged and, if
 //! it matched, deleted, minus i, plus 1), and done() at the end. A file that cannot be read
 //! reports nothing, leaves the list unchanged and comes back as an error. A stop keeps every
-//! entry not yet judged (those below the index where the flag was seen).
+//! entry not yet judged: those from the index where the flag was seen down to the first.
 ListWorkResult filterNumbers(NumberList& list, const std::string& filterFile, ProgressSink* progress = nullptr,
                              const StopFlag* stop = nullptr, std::size_t step = kFilterProgressStep);
 
