@@ -24,6 +24,8 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release
 	build/release/bench/list_bench
+	build/release/bench/segments_bench
+	build/release/bench/import_window
 
 asan: deps
 	cmake --preset asan
