@@ -36,9 +36,7 @@ void Tfhmain::waitForSegmentLoader() {
 
 void Tfhmain::removeNonNumbers(bool mobile) {
   if (holds_.isHeld(ListSide::Source)) return;
-  const TAreaUnit emptyTable;
-  const Classifier classifier(prefixTextsOf(prefixes_), NumberMode_, areas_ ? areas_.get() : &emptyTable,
-                              segmentMap_.snapshot());
+  const Classifier classifier(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
   std::size_t removed = 0;
   {
     auto hold = holds_.hold(ListSide::Source);

@@ -47,7 +47,9 @@ void Tfhmain::Optima1Click() {
   if (auto* entry = qobject_cast<QAction*>(sender())) ApplySkin(entry->data().toInt(), true);
 }
 
-void Tfhmain::btnskinClick() { popskin->popup(QCursor::pos()); }
+void Tfhmain::btnskinClick() {
+  if (popskin) popskin->popup(QCursor::pos());  // absent when start-up ended before the settings
+}
 
 void Tfhmain::spSkinButton12Click() {
   auto* dialog = new Tfmsys(this, prefixes_);
