@@ -19,6 +19,8 @@ enum ExitCode : int {
 struct Options {
   bool lineFeedOnly = false;  //!< --lf: end written lines with LF instead of CR LF
   bool progress = false;      //!< --progress: draw progress bars on standard error
+  bool landline = false;      //!< --landline: classify by area code, as the landline mode does
+  std::string appDir;         //!< --appdir DIR, with its trailing separator; empty: the program's folder
 };
 
 //! What a command is run with: the options and exactly its declared number of arguments.
@@ -42,5 +44,8 @@ int runSort(const Invocation& invocation);
 int runDedup(const Invocation& invocation);
 int runShuffle(const Invocation& invocation);
 int runFilter(const Invocation& invocation);
+int runClassify(const Invocation& invocation);
+int runStripNonMobile(const Invocation& invocation);
+int runStripNonLandline(const Invocation& invocation);
 
 }  // namespace vornix::cli

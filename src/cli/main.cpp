@@ -1,5 +1,6 @@
 // vornix-cli: options, the command table, and a last guard against exceptions.
 
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -8,12 +9,13 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "common/text.h"
 
 namespace vornix::cli {
 namespace {
 
 void printUsage(std::FILE* to) {
-  std::fputs("Usage: vornix-cli [--lf] [--progress] COMMAND ARGUMENTS...\n\nCommands:\n", to);
+  std::fputs("Usage: vornix-cli [OPTIONS] COMMAND ARGUMENTS...\n\nCommands:\n", to);
   for (const Command& c : commands()) {
     const std::string call = std::string(c.name) + " " + std::string(c.arguments);
     std::fprintf(to, "  %-26s %.*s\n", call.c_str(), static_cast<int>(c.summary.size()), c.summary.data());
@@ -22,11 +24,17 @@ void printUsage(std::FILE* to) {
       "\nOptions:\n"
       "  --lf                       end written lines with LF instead of CR LF\n"
       "  --progress                 draw progress bars on standard error\n"
+      "  --landline                 classify: name provinces and cities by area code (des.dll)\n"
+      "  --appdir DIR               the installation folder with pas.dt, des.dll and Data/data.db\n"
+      "                             (classify, strip-*); default: the program's own folder\n"
       "  --help                     show this help\n"
       "\nIN is read like an import into an empty list: one entry per line (lines end at CR, LF or\n"
       "CR LF; a zero byte ends the text), bytes unchanged, empty lines included. OUT is written\n"
-      "beside itself under a temporary name and renamed into place when complete.\n"
-      "Exit status: 0 done, 1 a file could not be read or written, 2 bad usage.\n",
+      "beside itself under a temporary name and renamed into place when complete. classify writes\n"
+      "one line per entry: the entry as stored, TAB, carrier (移动, 联通, 电信 or 其他), TAB,\n"
+      "province, TAB, city; names are UTF-8, \"其他\" where none is known.\n"
+      "Exit status: 0 done, 1 a file (or the installation's data) could not be read or written,\n"
+      "2 bad usage.\n",
       to);
 }
 
@@ -40,12 +48,17 @@ int run(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> positional;
   bool optionsEnded = false;
-  for (const std::string& a : args) {
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const std::string& a = args[k];
     if (optionsEnded || a.size() < 2 || a[0] != '-') positional.push_back(a);
     else if (a == "--") optionsEnded = true;
     else if (a == "--lf") options.lineFeedOnly = true;
     else if (a == "--progress") options.progress = true;
-    else if (a == "--help" || a == "-h") {
+    else if (a == "--landline") options.landline = true;
+    else if (a == "--appdir") {
+      if (k + 1 == args.size() || args[k + 1].empty()) return usageError("--appdir needs a folder");
+      options.appDir = WithTrailingBackslash(args[++k]);
+    } else if (a == "--help" || a == "-h") {
       printUsage(stdout);
       return kExitOk;
     } else return usageError("unknown option " + a);

@@ -1,39 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli/cli_run.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string out;  //!< standard output
-  std::string err;  //!< standard error
-};
-
-// Runs vornix-cli with `args` (paths without single quotes), capturing both output streams.
-CliRun runCli(const test::TempDir& dir, const std::vector<std::string>& args) {
-  const std::string outFile = dir.file(".stdout"), errFile = dir.file(".stderr");
-  std::string command = "'" VORNIX_TEST_CLI_EXE "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " >'" + outFile + "' 2>'" + errFile + "'";
-  const int status = std::system(command.c_str());
-  CliRun run;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = test::readFile(outFile);
-  run.err = test::readFile(errFile);
-  std::filesystem::remove(outFile);
-  std::filesystem::remove(errFile);
-  return run;
-}
+using test::CliRun;
+using test::runCli;
 
 std::vector<std::string> filesIn(const test::TempDir& dir) {
   std::vector<std::string> names;

@@ -1,0 +1,35 @@
+// vornix-cli strip-nonlandline IN OUT: the window's "滤除非固定号" on a file — every non-empty
+// entry that is not a landline number (an area code of des.dll first) removed, and its message.
+
+#include <optional>
+
+#include "classify/classification.h"
+#include "classify/removal.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "cli/installation.h"
+#include "cli/progress_bar.h"
+
+namespace vornix::cli {
+
+int runStripNonLandline(const Invocation& invocation) {
+  const Options& options = invocation.options;
+  const std::string folder = installationFolder(options);
+  if (folder.empty()) return kExitFailed;
+  const PrefixSettings prefixes = loadPrefixes(folder);
+  const std::optional<TAreaUnit> areas = loadRegionTable(folder);
+  if (!areas) return kExitFailed;
+  NumberList list;
+  if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
+  // The command of the landline bar: known prefixes are the region table's area codes.
+  const Classifier classifier(prefixTextsOf(prefixes), NumberMode::Landline, &*areas, nullptr);
+  ProgressBar bar(options.progress, "strip-nonlandline");
+  RemovalFeedback feedback;
+  feedback.gauge = &bar;
+  const std::size_t removed = RemoveNonLandline(list, classifier, feedback);
+  if (!writeNumbers(invocation.arguments[1], list, options)) return kExitFailed;
+  reportMessage(NonLandlineRemovedMessage(removed));
+  return kExitOk;
+}
+
+}  // namespace vornix::cli

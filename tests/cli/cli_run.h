@@ -1,0 +1,39 @@
+#pragma once
+// vornix-cli run as a program, with both of its output streams captured.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace vornix::test {
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;  //!< standard output
+  std::string err;  //!< standard error
+};
+
+//! Runs `exe` (vornix-cli unless told) with `args` (paths without single quotes); the captured
+//! streams pass through files in `dir` that are gone again afterwards.
+inline CliRun runCli(const TempDir& dir, const std::vector<std::string>& args,
+                     const std::string& exe = VORNIX_TEST_CLI_EXE) {
+  const std::string outFile = dir.file(".stdout"), errFile = dir.file(".stderr");
+  std::string command = "'" + exe + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " >'" + outFile + "' 2>'" + errFile + "'";
+  const int status = std::system(command.c_str());
+  CliRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = readFile(outFile);
+  run.err = readFile(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return run;
+}
+
+}  // namespace vornix::test
