@@ -70,6 +70,7 @@ public:
   //! Like removeIf, but walks from the last entry to the first (the order in which a
   //! one-at-a-time deletion keeps indices valid): decide(text, index, sizeNow) sees the size
   //! the list would have at that moment in such a walk, before entry index is deleted.
+  //! Entries below `index` are not moved until they are visited, so decide may read them.
   template <class Decide>
   std::size_t removeIfBackward(Decide&& decide);
 
