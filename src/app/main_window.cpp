@@ -102,7 +102,6 @@ void Tfhmain::registerListControls() {
     holds_.addControl(ListSide::Source, find(n));
     holds_.addControl(ListSide::Target, find(n));
   }
-  // Copying the source list fills the clipboard that a paste reads: both live on the source side.
 }
 
 void Tfhmain::createOverlays() {

@@ -7,7 +7,6 @@
 #include <QWebEngineView>
 
 #include <algorithm>
-#include <random>
 
 #include "app/file_chooser.h"
 #include "app/gauge.h"
@@ -15,6 +14,7 @@
 #include "app/page_model.h"
 #include "app/qt_text.h"
 #include "common/text.h"
+#include "lists/list_ops.h"
 #include "lists/number_file.h"
 
 namespace vornix {
@@ -162,12 +162,7 @@ void Tfhmain::shuffleList(ListSide side) {
   NumberList* numbers = &list(side);
   gauge_->setBusy(true);
   tasks_.run(
-      [numbers](const StopFlag& stop) {
-        // Uniform: each entry i swaps with one drawn from those not yet placed.
-        std::mt19937_64 generator{std::random_device{}()};
-        for (std::size_t i = numbers->size(); i > 1 && !stop; --i)
-          numbers->exchange(i - 1, std::uniform_int_distribution<std::size_t>(0, i - 1)(generator));
-      },
+      [numbers](const StopFlag& stop) { shuffleNumbers(*numbers, &stop); },
       [this, side, hold = holds_.hold(side)](bool) {
         gauge_->setBusy(false);
         hold->release();

@@ -46,8 +46,4 @@ void NumberList::permute(std::span<const std::uint32_t> order) {
   entries_.swap(rearranged);
 }
 
-void NumberList::truncate(std::size_t count) {
-  if (count < entries_.size()) entries_.resize(count);
-}
-
 }  // namespace vornix

@@ -58,8 +58,6 @@ public:
   void exchange(std::size_t i, std::size_t j) { std::swap(entries_[i], entries_[j]); }
   //! Rearranges the list so that new entry k is old entry order[k]; `order` is a permutation.
   void permute(std::span<const std::uint32_t> order);
-  //! Keeps the first `count` entries.
-  void truncate(std::size_t count);
 
   //! Removes every entry for which pred(text, index) holds, keeping the order of the rest:
   //! one pass, as if the entries were deleted one at a time. With a sink, every index i with
