@@ -91,7 +91,9 @@ public:
   void ShowSourcePage();
   void ShowTargetPage();
   void ApplySkin(int index, bool store);
-  void SaveSettings(const PrefixSettings& prefixes);
+  //! Stores the prefixes in "pas.dt" and then in memory; false (after telling the user which
+  //! file could not be written) when the file was not written.
+  bool SaveSettings(const PrefixSettings& prefixes);
   void SetModeLayout(NumberMode mode);
   //! Appends every entry of `from` to `to`, with the gauge, letting events run.
   void AppendEntries(const NumberList& from, NumberList& to);

@@ -56,10 +56,17 @@ void Tfhmain::spSkinButton12Click() {
   dialog->show();
 }
 
-void Tfhmain::SaveSettings(const PrefixSettings& prefixes) {
+bool Tfhmain::SaveSettings(const PrefixSettings& prefixes) {
+  // Only what reached the file counts as saved: memory follows the file, never runs ahead of it.
+  const Result<void> saved = SettingsFile_ ? writePrefixSettings(*SettingsFile_, prefixes)
+                                           : Result<void>(makeError(options_.appDir + kSettingsFileName));
+  if (!saved) {
+    showInformation(QStringLiteral("参数保存失败，设置文件无法写入：\n%1").arg(qtext(saved.error())));
+    return false;
+  }
   prefixes_ = prefixes;
-  if (SettingsFile_) (void)writePrefixSettings(*SettingsFile_, prefixes_);
   showInformation(QStringLiteral("参数保存成功！"));
+  return true;
 }
 
 }  // namespace vornix

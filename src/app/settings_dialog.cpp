@@ -75,8 +75,9 @@ void Tfmsys::btnskinClick() {
       return;
     }
   }
-  owner_->SaveSettings({utf8(edthm->text()), utf8(edtydhm->text()), utf8(edtlthm->text()), utf8(edtdxhm->text())});
-  close();
+  // A failed save leaves the dialog open with what was typed, so nothing is lost.
+  if (owner_->SaveSettings({utf8(edthm->text()), utf8(edtydhm->text()), utf8(edtlthm->text()), utf8(edtdxhm->text())}))
+    close();
 }
 
 void Tfmsys::spSkinButton1Click() { close(); }

@@ -3,9 +3,11 @@
 // rules of Windows profile files (keys and sections without regard to case, blanks around
 // values dropped, a ";" inside a value kept). Every write goes to the file at once.
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/result.h"
 
@@ -17,12 +19,17 @@ inline constexpr const char* kSettingsSection = "config";
 class SettingsFile {
 public:
   //! Reads `path` when it exists; a missing file reads as empty and is created by the first write.
+  //! A file that is there but cannot be read (not a regular file, no permission, a read error)
+  //! also reads as empty, but is never replaced: every write then fails with loadError().
   explicit SettingsFile(std::string path);
   ~SettingsFile();
   SettingsFile(const SettingsFile&) = delete;
   SettingsFile& operator=(const SettingsFile&) = delete;
 
   const std::string& path() const { return path_; }
+  //! Why the file could not be read; empty when it was read or did not exist.
+  const std::string& loadError() const { return loadError_; }
+  bool exists() const { return exists_; }
 
   //! The value as a decimal integer; `fallback` when missing or not an integer.
   long long readInteger(std::string_view section, std::string_view key, long long fallback) const;
@@ -30,12 +37,18 @@ public:
 
   Result<void> writeInteger(std::string_view section, std::string_view key, long long value);
   Result<void> writeText(std::string_view section, std::string_view key, std::string_view value);
+  //! Several keys of one section in one write: all of them reach the file, or (on failure)
+  //! none, and the values read back are then the old ones.
+  Result<void> writeTexts(std::string_view section,
+                          std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 private:
   Result<void> save();
 
   struct Ini;
   std::string path_;
+  std::string loadError_;
+  bool exists_ = false;
   std::unique_ptr<Ini> ini_;
 };
 

@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
+
 #include "app/settings_dialog.h"
 #include "window_fixture.h"
 
@@ -106,6 +108,34 @@ TEST_F(Settings, SavingStoresAllFourAndClosesTheDialog) {
 
   Tfmsys* again = openDialog(*window);
   EXPECT_EQ(edit(again, "edthm")->text(), QStringLiteral("13;15;18")) << "a new dialog shows the stored values";
+}
+
+TEST_F(Settings, AFailedSaveSaysSoAndKeepsTheDialogOpen) {
+  dir.write("pas.dt", "[config]\r\nskin=3\r\nhm=13\r\nydhm=134\r\nlthm=130\r\ndxhm=133\r\n");
+  start();
+  Tfmsys* d = openDialog(*window);
+  ASSERT_NE(d, nullptr);
+  // The file can no longer be replaced: a folder now stands in its place.
+  std::filesystem::remove(dir.path() / "pas.dt");
+  std::filesystem::create_directory(dir.path() / "pas.dt");
+  edit(d, "edthm")->setText(QStringLiteral("18"));
+  press(d, "btnskin");
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_NE(messages.texts[0], "参数保存成功！");
+  EXPECT_NE(messages.texts[0].find("pas.dt"), std::string::npos) << "the message names the file";
+  EXPECT_TRUE(d->isVisible()) << "what was typed stays on screen";
+  EXPECT_EQ(edit(d, "edthm")->text(), QStringLiteral("18"));
+  EXPECT_EQ(window->prefixes().hm, "13") << "memory keeps what the file holds";
+}
+
+TEST_F(Settings, AnUnreadableSettingsFileIsLeftAloneAtStartUp) {
+  // A settings file that gives no settings keeps the defaults in memory and is never
+  // replaced by the start-up's skin write.
+  std::filesystem::create_symlink("/proc/self/mem", dir.path() / "pas.dt");
+  start();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "pas.dt"));
+  EXPECT_TRUE(skinEntry("Ubuntu1")->isChecked()) << "the default skin";
+  EXPECT_EQ(window->prefixes(), PrefixSettings{});
 }
 
 }  // namespace
