@@ -35,8 +35,10 @@ bool IsAllDigits(std::string_view text) {
 MobileBeginnings::MobileBeginnings(std::string_view hm) {
   std::string text(hm);
   text += ';';
-  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     pairs_.set(static_cast<unsigned char>(text[i]) << 8 | static_cast<unsigned char>(text[i + 1]));
+    if (IsAllDigits(std::string_view(text).substr(i, 2))) admitsDigits_ = true;
+  }
 }
 
 CarrierPrefixes::CarrierPrefixes(const PrefixTexts& prefixes)

@@ -71,9 +71,12 @@ public:
     return number.size() >= 2 &&
            pairs_[static_cast<unsigned char>(number[0]) << 8 | static_cast<unsigned char>(number[1])];
   }
+  //! Whether any number can pass: some pair of two digits occurs in hm + ";".
+  bool admitsDigits() const { return admitsDigits_; }
 
 private:
   std::bitset<65536> pairs_;
+  bool admitsDigits_ = false;
 };
 
 //! The three carrier settings read once, for both readings.
@@ -122,6 +125,12 @@ public:
     return mode_ == NumberMode::Mobile ? carriers_.IsCarrierPrefix(text) : areas_->HasAreaCode(text);
   }
   bool IsCarrierPrefix(std::string_view text) const { return carriers_.IsCarrierPrefix(text); }
+  //! Whether hm lets any number count as mobile; without that no entry can be judged.
+  bool CanJudgeMobile() const { return mobileBeginnings_.admitsDigits(); }
+  //! Whether the landline test knows any prefix (in landline mode: the region table has codes).
+  bool CanJudgeLandline() const {
+    return mode_ == NumberMode::Mobile ? !carriers_.items().empty() : areas_->codeCount() > 0;
+  }
   Carrier CarrierOf(std::string_view number) const { return carriers_.CarrierOf(number); }
   //! Views live as long as the classifier (the map snapshot) and the region table.
   std::string_view MobileProvinceOf(std::string_view number) const;

@@ -30,6 +30,14 @@ std::size_t RemoveNonMobile(NumberList& list, const Classifier& classifier, cons
 //! The same for entries that are not landline numbers (by the classifier's mode).
 std::size_t RemoveNonLandline(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});
 
+//! Why "清除非手机号" removes nothing when the classifier cannot judge a number as mobile
+//! (the mobile prefixes of the settings are empty): removing everything then would be a guess.
+inline constexpr const char* kMobilePrefixesEmptyMessage =
+    "“系统设置”中的手机号码前两位为空，无法判断哪些是手机号码，未清除任何号码！";
+//! The same for "滤除非固定号" when the region table holds no area code.
+inline constexpr const char* kRegionTableEmptyMessage =
+    "地区表（des.dll）中没有区号，无法判断哪些是固话号码，未清除任何号码！";
+
 //! "共清除[%d]个非手机号码！" with the count.
 std::string NonMobileRemovedMessage(std::size_t count);
 //! "共清除[%d]个非固话号码！" with the count.

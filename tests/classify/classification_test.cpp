@@ -67,6 +67,18 @@ TEST(Classification, IsMobileNumberUsesTheSubstringReadingOfHm) {
   }
 }
 
+TEST(Classification, WhetherHmLetsAnyNumberCountAsMobile) {
+  const struct {
+    const char* hm;
+    bool canJudge;
+  } cases[] = {{"", false}, {";;", false}, {"1;3;8", false}, {"ab", false}, {"13", true}, {"x;15", true}};
+  const TAreaUnit noAreas;
+  for (const auto& c : cases) {
+    const Classifier classifier(PrefixTexts{c.hm, "", "", ""}, NumberMode::Mobile, &noAreas, nullptr);
+    EXPECT_EQ(classifier.CanJudgeMobile(), c.canJudge) << c.hm;
+  }
+}
+
 TEST(Classification, CarrierPrefixAndCarrierReadTheSettingsDifferently) {
   const struct {
     const char* name;
