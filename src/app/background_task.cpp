@@ -16,8 +16,10 @@ void PostedProgress::position(std::int64_t reached) {
 void PostedProgress::done() { QCoreApplication::postEvent(receiver_, new ListProgressEvent(kProgressDone, 0)); }
 
 void BackgroundTasks::run(Work work, std::function<void(bool ok)> done) {
+  if (cancelled_) return;
   auto stop = std::make_shared<StopFlag>(false);
   auto ok = std::make_shared<bool>(false);
+  auto cancelled = std::make_shared<bool>(false);
   QThread* thread = QThread::create([work = std::move(work), stop, ok] {
     try {
       work(*stop);
@@ -28,12 +30,13 @@ void BackgroundTasks::run(Work work, std::function<void(bool ok)> done) {
   });
   // `finished` is emitted on the worker thread after the work; the queued call then runs the
   // handler on the receiver's thread, so the handler always sees the work's whole effect.
-  QObject::connect(thread, &QThread::finished, receiver_, [this, thread, ok, done = std::move(done)] {
+  QObject::connect(thread, &QThread::finished, receiver_, [this, thread, ok, cancelled, done = std::move(done)] {
+    if (*cancelled) return;  // the thread and its task are gone already
     forget(thread);
     thread->deleteLater();
     if (done) done(*ok);
   }, Qt::QueuedConnection);
-  tasks_.push_back({thread, stop});
+  tasks_.push_back({thread, stop, cancelled});
   thread->start();
 }
 
@@ -42,11 +45,17 @@ void BackgroundTasks::stopAndWaitAll() {
   for (Task& t : tasks_) t.thread->wait();
 }
 
-BackgroundTasks::~BackgroundTasks() {
+void BackgroundTasks::cancelAll() {
+  cancelled_ = true;
   stopAndWaitAll();
-  // The receiver is going away with us, and its pending completion calls with it.
-  for (Task& t : tasks_) delete t.thread;
+  for (Task& t : tasks_) {
+    *t.cancelled = true;
+    delete t.thread;
+  }
+  tasks_.clear();
 }
+
+BackgroundTasks::~BackgroundTasks() { cancelAll(); }
 
 int BackgroundTasks::running() const { return static_cast<int>(tasks_.size()); }
 

@@ -60,17 +60,23 @@ public:
   //! Asks every running work to stop and waits until all have ended; their completion
   //! handlers still run from the event loop.
   void stopAndWaitAll();
+  //! Stops and waits for every running work and drops its completion handler, also one that
+  //! is already queued: for a window that is closing, whose handlers must show nothing more.
+  //! Work handed to run() afterwards is dropped.
+  void cancelAll();
   int running() const;
 
 private:
   struct Task {
     QThread* thread = nullptr;
     std::shared_ptr<StopFlag> stop;
+    std::shared_ptr<bool> cancelled;
   };
   void forget(QThread* thread);
 
   QObject* receiver_;
   std::vector<Task> tasks_;
+  bool cancelled_ = false;
 };
 
 }  // namespace vornix

@@ -146,12 +146,22 @@ void Tfhmain::FormShow() {
 }
 
 void Tfhmain::closeEvent(QCloseEvent* event) {
+  // From here on nothing may speak to the user: work ends at its next step, quietly.
+  closing_.store(true);
   if (uiLoops_ > 0) {
-    // A loop on this thread still works on a list: close once it has ended.
+    // A loop on this thread still works on a list: it stops at its next step, then we close.
     closePending_ = true;
     event->ignore();
     return;
   }
+  // Stopped and joined here, with their completion handlers dropped, so that no message can
+  // appear after the window and the program ends with it.
+  tasks_.cancelAll();
+  loader_.reset();
+  gauge_->setBusy(false);
+  // Dialogs of this window go with it; left open they would keep the program running.
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isWindow() && w->isVisible()) w->close();
   QWidget::closeEvent(event);
 }
 
@@ -248,11 +258,14 @@ void Tfhmain::dropEvent(QDropEvent* event) {
   dropFiles(paths);
 }
 
-void Tfhmain::showInformation(const QString& text) { ShowSkinMessage(utf8(text), "提示", 1); }
+void Tfhmain::showInformation(const QString& text) {
+  if (closing_.load()) return;  // a closing window reports nothing more
+  ShowSkinMessage(utf8(text), "提示", 1);
+}
 
 bool Tfhmain::letEventsRun() {
   QCoreApplication::processEvents();
-  return !closePending_;
+  return !closing_.load();
 }
 
 }  // namespace vornix

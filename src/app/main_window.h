@@ -176,8 +176,12 @@ private:
   void sortList(ListSide side);
   void handleListProgress(const ListProgressEvent& e);
   //! While a UI-thread loop lets events run, closing the window waits for it to end.
+  //! False once the window is closing: the loop is to stop.
   bool letEventsRun();
   void closeIfPending();
+  //! Thrown out of a UI-thread loop's progress once the window is closing; the list work ends
+  //! there as after any failure of its sink.
+  struct WindowClosing {};
   //! The gauge for loops on the window's thread: each position lets pending events run as
   //! often as the gauge can repaint, so the window answers without slowing the loop.
   class GaugeProgress final : public ProgressSink {
@@ -223,6 +227,7 @@ private:
   BackgroundTasks tasks_{this};
   int uiLoops_ = 0;            //!< UI-thread loops that let events run
   bool closePending_ = false;  //!< a close came while such a loop ran
+  StopFlag closing_{false};    //!< the window is closing: loops stop, nothing more is shown
   bool shownOnce_ = false;
 
   // Controls (object names as designed).

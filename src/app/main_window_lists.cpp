@@ -103,7 +103,7 @@ void Tfhmain::AppendEntries(const NumberList& from, NumberList& to) {
   for (std::size_t i = 0; i < n; i += kAppendStep) {
     if (gauge_->dueForRepaint()) {
       gauge_->setPosition(static_cast<qint64>(i + 1));
-      letEventsRun();
+      if (!letEventsRun()) break;  // the window is closing
     }
     to.append(from, i, std::min(kAppendStep, n - i));
   }

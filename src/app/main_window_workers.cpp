@@ -23,9 +23,10 @@ Tfhmain::GaugeProgress::~GaugeProgress() {
 void Tfhmain::GaugeProgress::start(std::int64_t total) { window_.gauge_->begin(total); }
 
 void Tfhmain::GaugeProgress::position(std::int64_t reached) {
+  if (window_.closing_.load()) throw WindowClosing();  // ends the loop: the list work stops quietly
   if (!window_.gauge_->dueForRepaint()) return;
   window_.gauge_->setPosition(reached);
-  window_.letEventsRun();
+  if (!window_.letEventsRun()) throw WindowClosing();
 }
 
 void Tfhmain::GaugeProgress::done() { window_.gauge_->end(); }
@@ -62,7 +63,7 @@ void Tfhmain::spSkinButton31Click() {
   {
     auto hold = holds_.hold(ListSide::Target);
     GaugeProgress gauge(*this);
-    removed = removeTargetDuplicates(TargetNumbers, &gauge).removed;
+    removed = removeTargetDuplicates(TargetNumbers, &gauge, &closing_).removed;
   }
   RefreshTargetView();
   showInformation(qtext(duplicatesRemovedMessage(removed)));
@@ -88,7 +89,7 @@ void Tfhmain::spSkinButton26Click() {
   {
     auto hold = holds_.hold(ListSide::Target);
     GaugeProgress gauge(*this);
-    readable = !filterTargetNumbers(TargetNumbers, nativePath(path), &gauge).failed();
+    readable = !filterTargetNumbers(TargetNumbers, nativePath(path), &gauge, &closing_).failed();
   }
   if (readable) RefreshTargetView();  // an unreadable file changes nothing
 }

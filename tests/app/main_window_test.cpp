@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/background_task.h"
@@ -106,14 +108,71 @@ TEST_F(MainWindow, ListProgressEventsDriveTheGauge) {
   EXPECT_FALSE(gauge->isVisible());
 }
 
-TEST_F(MainWindow, ExitClosesTheWindowEvenWhileWorkRuns) {
-  start();
-  window->replaceList(ListSide::Source, numbered(300000));
-  click("spSkinButton13");  // a shuffle runs in the background
-  click("spSkinButton40");
-  EXPECT_FALSE(window->isVisible());
-  window.reset();  // waits for the worker before the lists go
-  SUCCEED();
+// Closing while work runs: the work is stopped and joined before the window has gone, no
+// completion says anything afterwards, and the program's event loop ends.
+TEST_F(MainWindow, ExitDuringAnyWorkStopsItAndEndsTheProgram) {
+  struct Work {
+    const char* name;
+    const char* button;
+    bool landlineBar;
+  };
+  const Work kinds[] = {
+      {"sort source", "spSkinButton11", false},   {"sort target", "spSkinButton27", false},
+      {"dedup source", "spSkinButton16", false},  {"dedup target", "spSkinButton31", false},
+      {"filter source", "spSkinButton10", false}, {"filter target", "spSkinButton26", false},
+      {"shuffle source", "spSkinButton13", false}, {"shuffle target", "spSkinButton28", false},
+      {"import", "spSkinButton6", false},         {"copy", "spSkinButton18", false},
+      {"paste", "spSkinButton15", false},         {"strip non-mobile", "spSkinButton17", false},
+      {"strip non-landline", "spSkinButton24", true},
+  };
+  // When the close comes: with the completion already queued, a moment into the work, later on.
+  const int closeAfterMs[] = {-1, 3, 40};
+  dir.write("pas.dt", "[config]\r\nskin=3\r\nhm=13;15\r\n");
+  dir.write("des.dll", "region codes\r\n010 BJ-BJ\r\n");
+  NumberList big = numbered(250000);
+  big.append(numbered(250000));
+  big.append("0101234567");
+  const QString file = QString::fromStdString(dir.write("numbers.txt", "13800000001\r\n13800000002\r\n"));
+  for (const Work& work : kinds) {
+    for (const int ms : closeAfterMs) {
+      SCOPED_TRACE(std::string(work.name) + ", close after " + std::to_string(ms) + " ms");
+      start();
+      if (work.landlineBar) click("btntel");
+      window->replaceList(ListSide::Source, big);
+      window->replaceList(ListSide::Target, big);
+      if (std::string(work.name) == "paste") click("spSkinButton18");  // something to paste
+      chooser.answers = {file};
+      std::size_t messagesAtClose = 0;
+      int workersAtClose = -1;
+      auto closeNow = [&] {
+        messagesAtClose = messages.texts.size();
+        window->close();
+        if (!window->isVisible()) workersAtClose = window->runningWorkers();
+      };
+      QTimer watchdog;
+      watchdog.setSingleShot(true);
+      QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+      watchdog.start(20000);
+      QTimer::singleShot(0, window.get(), [&] {
+        if (ms > 0) QTimer::singleShot(ms, window.get(), closeNow);  // may fire inside a loop of the click
+        click(work.button);
+        if (ms < 0) {
+          QThread::msleep(30);  // small work has ended by now; its completion waits in the queue
+          closeNow();
+        }
+      });
+      EXPECT_EQ(QApplication::exec(), 0) << "the program's event loop ends with its window";
+      EXPECT_FALSE(window->isVisible());
+      EXPECT_EQ(window->runningWorkers(), 0) << "every work joined";
+      if (workersAtClose >= 0) {
+        EXPECT_EQ(workersAtClose, 0) << "joined before the window was gone";
+      }
+      waitUntil([] { return false; }, 50);
+      EXPECT_EQ(messages.texts.size(), messagesAtClose) << "no message after the window closed";
+      window.reset();
+      messages.texts.clear();
+    }
+  }
 }
 
 }  // namespace
