@@ -57,6 +57,10 @@ class Tfhmain : public QWidget {
 public:
   static constexpr int PageSize = 96;
   static constexpr int TargetPageSize = 132;
+  //! The list views' grid: a cell takes an eleven-digit number at least, and widens to the
+  //! widest entry of the page shown.
+  static constexpr int kNumberCellWidth = 104;
+  static constexpr int kNumberCellHeight = 20;
 
   explicit Tfhmain(StartupOptions options, QWidget* parent = nullptr);
   ~Tfhmain() override;

@@ -55,8 +55,10 @@ QListView* numberView(QWidget* parent, const char* objectName, PageModel* model)
   v->setFlow(QListView::LeftToRight);
   v->setWrapping(true);
   v->setResizeMode(QListView::Adjust);
-  v->setUniformItemSizes(true);
-  v->setGridSize(QSize(104, 20));
+  // Items are sized one by one: a page of mixed entries shows each whole (the grid follows the
+  // page's widest entry, see showPage).
+  v->setUniformItemSizes(false);
+  v->setGridSize(QSize(Tfhmain::kNumberCellWidth, Tfhmain::kNumberCellHeight));
   v->setSelectionMode(QAbstractItemView::ExtendedSelection);
   v->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return v;

@@ -14,6 +14,9 @@
 namespace vornix {
 namespace {
 
+//! Room beside an entry's text in its cell: the item's own margins and a gap to the next.
+constexpr int kCellPadding = 16;
+
 int pageCount(std::size_t entries, int pageSize) {
   const std::size_t pages = entries / static_cast<std::size_t>(pageSize) + (entries % pageSize > 0 ? 1 : 0);
   return static_cast<int>(std::min<std::size_t>(pages, 2147483647));
@@ -37,6 +40,9 @@ void Tfhmain::showPage(ListSide side) {
   if (overlay) overlay->setVisible(numbers.empty());
   const std::size_t first = page > 0 ? static_cast<std::size_t>(page - 1) * static_cast<std::size_t>(size) : 0;
   if (first < numbers.size()) model->showPage(numbers, first, static_cast<std::size_t>(size));
+  QListView* view = source ? listview : listd;
+  const int cell = std::max(kNumberCellWidth, model->widestText(view->fontMetrics()) + kCellPadding);
+  view->setGridSize(QSize(cell, kNumberCellHeight));
   (source ? lblpage : lbldpage)
       ->setText(QStringLiteral("%1/%2 (共%3条记录)").arg(page).arg(pages).arg(static_cast<qulonglong>(numbers.size())));
   (source ? btnpre : btnDpre)->setVisible(page != 1);

@@ -2,6 +2,9 @@
 #include <QListView>
 #include <QSpinBox>
 
+#include <string>
+#include <vector>
+
 #include "window_fixture.h"
 
 namespace vornix::test {
@@ -99,6 +102,49 @@ TEST_F(Paging, AnEmptiedListShowsPageOneOfNone) {
   box->setValue(999);
   click("spSkinLinkLabel3");
   EXPECT_EQ(window->sourcePage(), 1);
+}
+
+// What a page shows: every entry whole whatever its neighbours hold (an empty or a short entry
+// sets no size for the others), GBK bytes as Chinese, a long entry cut; the lists keep the bytes.
+TEST_F(Paging, EveryEntryOfAPageIsShownWhole) {
+  start();
+  const std::string longEntry(1 << 20, '7');
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    std::vector<QString> shown;
+  };
+  const Case cases[] = {
+      {"an empty last entry", {"13800000001", "13800000002", ""}, {QStringLiteral("13800000001"), QStringLiteral("13800000002"), QString()}},
+      {"a short last entry", {"075512345678", "0755123456789012", "a"},
+       {QStringLiteral("075512345678"), QStringLiteral("0755123456789012"), QStringLiteral("a")}},
+      {"GBK and UTF-8", {"\xD6\xD0\xCE\xC4 13800000001", "中文 13800000002"},
+       {QStringLiteral("中文 13800000001"), QStringLiteral("中文 13800000002")}},
+      {"a long entry", {"13800000001", longEntry},
+       {QStringLiteral("13800000001"), QString(40, QLatin1Char('7')) + QChar(0x2026)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto [side, name] : {std::pair{ListSide::Source, "listview"}, std::pair{ListSide::Target, "listd"}}) {
+      NumberList list;
+      for (const std::string& e : c.entries) list.append(e);
+      window->replaceList(side, list);
+      auto* view = child<QListView>(name);
+      QCoreApplication::processEvents();
+      ASSERT_EQ(view->model()->rowCount(), static_cast<int>(c.shown.size()));
+      for (int row = 0; row < view->model()->rowCount(); ++row) {
+        const QModelIndex index = view->model()->index(row, 0);
+        EXPECT_EQ(index.data().toString(), c.shown[static_cast<size_t>(row)]) << name << " row " << row;
+        const QRect rect = view->visualRect(index);
+        EXPECT_TRUE(view->viewport()->rect().contains(rect)) << name << " row " << row << " is on screen";
+        EXPECT_GE(rect.width(), view->fontMetrics().horizontalAdvance(index.data().toString()))
+            << name << " row " << row << " has room for its whole text";
+        EXPECT_GT(rect.height(), 0);
+      }
+      const NumberList& stored = side == ListSide::Source ? window->sourceNumbers() : window->targetNumbers();
+      EXPECT_EQ(contents(stored), c.entries) << "the entries keep their bytes";
+    }
+  }
 }
 
 }  // namespace
