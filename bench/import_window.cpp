@@ -1,6 +1,7 @@
 // How the real main window takes a 10-million-line import: the time from the command until
 // page 1 is shown, and the longest pause of the window's event loop meanwhile (a responsive
-// window keeps it to a few dozen milliseconds).
+// window keeps it to a few dozen milliseconds). With the argument "long", the file is 95
+// lines of 10 MB each instead, and the time of one "跳转" to that page is measured too.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,16 +46,25 @@ std::string makeFile(long long count) {
   return path;
 }
 
+std::string makeLongLinesFile(int lines, std::size_t bytes) {
+  const std::string path = (std::filesystem::temp_directory_path() / "vornix-bench-long-lines.txt").string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string line(bytes, '8');
+  for (int i = 0; i < lines; ++i) out << line << "\r\n";
+  return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long long count = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
+  const bool longLines = argc > 1 && std::string(argv[1]) == "long";
+  const long long count = longLines ? 95 : argc > 1 ? std::atoll(argv[1]) : 10'000'000;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   vornix::prepareEnvironment();
   QApplication app(argc, argv);
   vornix::prepareApplication(app);
 
-  const std::string file = makeFile(count);
+  const std::string file = longLines ? makeLongLinesFile(static_cast<int>(count), 10'000'000) : makeFile(count);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
   std::filesystem::create_directories(dir);
   FixedChooser chooser(QString::fromStdString(file));
@@ -84,5 +94,11 @@ int main(int argc, char** argv) {
   std::printf("import of %lld lines (%.0f MB): page 1 shown after %lld ms; longest event-loop pause %lld ms\n",
               count, static_cast<double>(std::filesystem::file_size(file)) / 1e6, static_cast<long long>(shown),
               static_cast<long long>(longestPause));
+  if (longLines) {
+    clock.restart();
+    window.spSkinLinkLabel3Click();
+    QCoreApplication::processEvents();
+    std::printf("jump to page 1 of %lld lines of 10 MB: %lld ms\n", count, static_cast<long long>(clock.elapsed()));
+  }
   return 0;
 }
