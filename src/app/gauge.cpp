@@ -23,6 +23,12 @@ Gauge::Gauge(QProgressBar* bar, QObject* parent) : QObject(parent), bar_(bar) {
 void Gauge::begin(qint64 total) {
   bar_->setValue(0);
   bar_->show();
+  if (total <= 0) {
+    // Nothing to do is done at once (a maximum of 0 would draw Qt's busy animation instead).
+    bar_->setMaximum(1);
+    bar_->setValue(1);
+    return;
+  }
   bar_->setMaximum(toGauge(total));
 }
 

@@ -9,7 +9,7 @@ unsigned bit(ListSide side) { return 1u << static_cast<unsigned>(side); }
 
 void ListHold::State::update() {
   unsigned held = 0;
-  for (ListSide side : {ListSide::Source, ListSide::Target})
+  for (ListSide side : {ListSide::Source, ListSide::Target, ListSide::Clipboard})
     if (holds[static_cast<size_t>(side)] > 0) held |= bit(side);
   for (const Control& c : controls)
     if (c.widget) c.widget->setEnabled((c.sides & held) == 0);

@@ -13,7 +13,11 @@
 
 namespace vornix {
 
-enum class ListSide { Source = 0, Target = 1 };
+enum class ListSide {
+  Source = 0,
+  Target = 1,
+  Clipboard = 2,  //!< the program's own clipboard: held while a copy or paste fills or empties it
+};
 
 class ListHolds;
 
@@ -53,7 +57,7 @@ struct ListHold::State {
     QPointer<QWidget> widget;
     unsigned sides = 0;  //!< bit per ListSide
   };
-  std::array<int, 2> holds{};
+  std::array<int, 3> holds{};
   std::vector<Control> controls;
   void update();
 };

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -54,6 +55,7 @@ void Tfhmain::FormCreate() {
   // was set up so far.
   try {
     setFixedSize(1024, 735);  // client area; the desktop draws caption and frame
+    centreOnDesktop();
     // The three lists exist (empty) with the window.
     pnlgh->hide();
     pnlsj->show();
@@ -67,9 +69,9 @@ void Tfhmain::FormCreate() {
     pnlpage->hide();
     pnlxpage->hide();
     BrandVersion = "1.2";
-    const QString caption = QStringLiteral("%1 v%2").arg(QStringLiteral("Vornix"), qtext(BrandVersion));
-    setWindowTitle(caption);
-    QGuiApplication::setApplicationDisplayName(caption);
+    // The caption is the window's own: made the application's display name too, Qt would
+    // append it to the title of every dialog and message box.
+    setWindowTitle(QStringLiteral("%1 v%2").arg(QStringLiteral("Vornix"), qtext(BrandVersion)));
     registerListControls();
     createAreaUnit();
     loadSettings();
@@ -92,12 +94,15 @@ void Tfhmain::registerListControls() {
                           "spSkinButton2", "btnclear", "pnlpage"};
   const char* target[] = {"spSkinButton27", "spSkinButton28", "spSkinButton26", "spSkinButton31",
                           "spSkinButton33", "btndclear", "pnlxpage"};
+  // Copy and paste fill and empty the clipboard.
+  const char* clipboard[] = {"spSkinButton18", "spSkinButton25", "spSkinButton33", "spSkinButton15", "spSkinButton8"};
   const char* both[] = {"spSkinSpeedButton1", "spSkinSpeedButton2", "spSkinSpeedButton3", "spSkinSpeedButton4",
                         "spSkinSpeedButton5", "spSkinSpeedButton6", "spSkinSpeedButton7", "spSkinSpeedButton8",
                         "spSkinButton34", "spSkinButton35", "spSkinButton36", "btnyy", "btnfp", "btnall"};
   auto find = [this](const char* n) { return findChild<QWidget*>(QString::fromLatin1(n)); };
   for (const char* n : source) holds_.addControl(ListSide::Source, find(n));
   for (const char* n : target) holds_.addControl(ListSide::Target, find(n));
+  for (const char* n : clipboard) holds_.addControl(ListSide::Clipboard, find(n));
   for (const char* n : both) {
     holds_.addControl(ListSide::Source, find(n));
     holds_.addControl(ListSide::Target, find(n));
@@ -140,9 +145,14 @@ void Tfhmain::showEvent(QShowEvent* event) {
 }
 
 void Tfhmain::FormShow() {
+  centreOnDesktop();  // again, now that the frame's size is known
   // Raised above every other window when it first appears.
   raise();
   activateWindow();
+}
+
+void Tfhmain::centreOnDesktop() {
+  if (const QScreen* desktop = screen()) move(pos() + desktop->availableGeometry().center() - frameGeometry().center());
 }
 
 void Tfhmain::closeEvent(QCloseEvent* event) {

@@ -152,6 +152,7 @@ private:
   // Start-up and shut-down.
   void FormCreate();
   void FormShow();
+  void centreOnDesktop();
   void FormDestroy();
   void buildUi();
   void buildTopBar(QWidget* parent);

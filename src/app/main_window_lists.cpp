@@ -120,11 +120,11 @@ void Tfhmain::closeIfPending() {
 }
 
 void Tfhmain::copyList(ListSide side, bool announce) {
-  if (holds_.isHeld(side) || holds_.isHeld(ListSide::Source)) return;
+  // Copying reads only its own list: the target copies while the source list is held.
+  if (holds_.isHeld(side) || holds_.isHeld(ListSide::Clipboard)) return;
   {
-    // The clipboard belongs to the source side: a paste reads it into the source list.
     auto holdList = holds_.hold(side);
-    auto holdClipboard = holds_.hold(ListSide::Source);
+    auto holdClipboard = holds_.hold(ListSide::Clipboard);
     ClipboardNumbers.clear();
     AppendEntries(list(side), ClipboardNumbers);
   }
@@ -135,9 +135,10 @@ void Tfhmain::spSkinButton25Click() { copyList(ListSide::Source, true); }
 void Tfhmain::spSkinButton33Click() { copyList(ListSide::Target, false); }
 
 void Tfhmain::spSkinButton8Click() {
-  if (holds_.isHeld(ListSide::Source)) return;
+  if (holds_.isHeld(ListSide::Source) || holds_.isHeld(ListSide::Clipboard)) return;
   {
     auto hold = holds_.hold(ListSide::Source);
+    auto holdClipboard = holds_.hold(ListSide::Clipboard);
     AppendEntries(ClipboardNumbers, SourceNumbers);
     ClipboardNumbers.clear();
   }

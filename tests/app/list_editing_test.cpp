@@ -50,23 +50,55 @@ TEST_F(ListEditing, ImportKeepsAByteOrderMarkAndIgnoresAnUnreadableFile) {
 
 TEST_F(ListEditing, CommandsOfAHeldListAreRefusedUntilItsWorkEnds) {
   start();
+  window->replaceList(ListSide::Source, numbered(5));
+  window->replaceList(ListSide::Target, numbered(3, 900));
+  click("spSkinButton33");  // something in the clipboard that a paste would add
   std::string big;
-  for (int i = 0; i < 200000; ++i) big += std::to_string(13800000000LL + i) + "\r\n";
+  for (int i = 0; i < 200000; ++i) big += std::to_string(13900000000LL + i) + "\r\n";
   chooser.answers = {QString::fromStdString(dir.write("big.txt", big))};
   click("spSkinButton6");
-  // Until the completion handler has run, the source list is held.
+  // Until the completion handler has run, the source list is held: its buttons are off, and
+  // its commands refuse also when called directly.
   ASSERT_TRUE(window->isHeld(ListSide::Source));
-  for (const char* name : {"spSkinButton6", "spSkinButton13", "spSkinButton2", "spSkinButton18", "pnlpage",
-                           "spSkinSpeedButton8", "btnall"})
+  const char* sourceCommands[] = {"spSkinButton6", "spSkinButton15", "spSkinButton11", "spSkinButton13",
+                                  "spSkinButton10", "spSkinButton16", "spSkinButton17", "spSkinButton18",
+                                  "spSkinButton2"};
+  for (const char* name : sourceCommands) {
     EXPECT_FALSE(child(name)->isEnabled()) << name;
+    click(name);
+  }
+  for (const char* name : {"pnlpage", "spSkinSpeedButton8", "btnall"}) EXPECT_FALSE(child(name)->isEnabled()) << name;
+  for (void (Tfhmain::*handler)() : {&Tfhmain::spSkinButton1Click, &Tfhmain::spSkinButton8Click,
+                                     &Tfhmain::spSkinButton4Click, &Tfhmain::spSkinButton5Click,
+                                     &Tfhmain::btnfilterClick, &Tfhmain::btnresetClick, &Tfhmain::spSkinButton17Click,
+                                     &Tfhmain::spSkinButton25Click, &Tfhmain::btnclearClick, &Tfhmain::btnnextClick})
+    (window.get()->*handler)();
   EXPECT_TRUE(child("btndclear")->isEnabled()) << "the target list is free";
-  click("spSkinButton2");  // clear: refused
-  chooser.answers = {QString::fromStdString(dir.write("other.txt", "1\n"))};
-  EXPECT_EQ(chooser.asked, 1);
+  EXPECT_EQ(chooser.asked, 1) << "no refused command asked for a file";
   waitIdle();
-  EXPECT_EQ(window->sourceNumbers().size(), 200000u) << "the refused clear did nothing";
-  for (const char* name : {"spSkinButton6", "spSkinButton13", "spSkinButton2", "pnlpage", "spSkinSpeedButton8"})
-    EXPECT_TRUE(child(name)->isEnabled()) << name;
+  EXPECT_TRUE(messages.texts.empty()) << "no refused command said anything";
+  NumberList expected = numbered(5);
+  for (int i = 0; i < 200000; ++i) expected.append(std::to_string(13900000000LL + i));
+  EXPECT_EQ(contents(window->sourceNumbers()), contents(expected)) << "only the import changed the list";
+  EXPECT_EQ(window->clipboardNumbers().size(), 3u) << "the refused paste left the clipboard";
+  for (const char* name : sourceCommands) EXPECT_TRUE(child(name)->isEnabled()) << name;
+  EXPECT_TRUE(child("pnlpage")->isEnabled());
+}
+
+TEST_F(ListEditing, TheTargetCopiesWhileTheSourceListIsHeld) {
+  start();
+  window->replaceList(ListSide::Source, numbered(300000));
+  window->replaceList(ListSide::Target, numbered(2, 900));
+  click("spSkinButton11");  // the source list goes to a sort
+  ASSERT_TRUE(window->isHeld(ListSide::Source));
+  EXPECT_TRUE(child("spSkinButton33")->isEnabled());
+  click("spSkinButton33");
+  EXPECT_EQ(contents(window->clipboardNumbers()), contents(window->targetNumbers()));
+  waitIdle();
+  EXPECT_EQ(window->sourceNumbers().size(), 300000u) << "the copy did not touch the source list";
+  click("spSkinButton15");
+  EXPECT_EQ(window->sourceNumbers().size(), 300002u);
+  EXPECT_EQ(window->sourceNumbers()[300001], window->targetNumbers()[1]);
 }
 
 TEST_F(ListEditing, DropLoadsOnlyTextFilesByTheirExtension) {

@@ -3,6 +3,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
@@ -20,6 +21,11 @@ TEST_F(MainWindow, StartsWithoutSettingsFileInMobileMode) {
   start();
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Vornix v1.2"));
   EXPECT_EQ(window->size(), QSize(1024, 735));
+  const QPoint desktopCentre = window->screen()->availableGeometry().center();
+  // Within the frame's margins, which a platform may add only after the window is shown.
+  EXPECT_LE((window->frameGeometry().center() - desktopCentre).manhattanLength(), 8) << "centred on the desktop";
+  EXPECT_FALSE(QGuiApplication::applicationDisplayName().contains(QStringLiteral("v1.2")))
+      << "dialogs and message boxes would carry the caption as a suffix";
   ASSERT_NE(skinEntry("Ubuntu1"), nullptr);
   EXPECT_TRUE(skinEntry("Ubuntu1")->isChecked());
   EXPECT_FALSE(skinEntry("Optima1")->isChecked());
@@ -106,6 +112,9 @@ TEST_F(MainWindow, ListProgressEventsDriveTheGauge) {
   EXPECT_TRUE(gauge->isVisible());
   post(kProgressDone, 0);
   EXPECT_FALSE(gauge->isVisible());
+  post(kProgressStart, 0);  // nothing to do: shown as done, not as Qt's busy animation
+  EXPECT_GT(gauge->maximum(), gauge->minimum());
+  EXPECT_EQ(gauge->value(), gauge->maximum());
 }
 
 // Closing while work runs: the work is stopped and joined before the window has gone, no
