@@ -1,0 +1,241 @@
+// Every skin keeps every caption readable and whole: measured on the pixels the window draws.
+
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "settings/skins.h"
+#include "window_fixture.h"
+
+namespace vornix::test {
+namespace {
+
+// The floor for a readable caption: the contrast WCAG asks of large text and of the parts of
+// controls. Every fault of this kind seen so far lay far below it.
+constexpr double kMinContrast = 3.0;
+
+double luminance(QRgb c) {
+  auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a caption with what lies under it. Each pixel row of the area is taken on
+// its own, so a gradient under the caption counts where the caption crosses it: the row's most
+// frequent colour is its background, its pixel farthest from that belongs to the caption. The
+// caption's contrast is the median over the rows it touches.
+double captionContrast(const QImage& shot, const QRect& area) {
+  const QRect r = area & shot.rect();
+  std::vector<double> rows;
+  double strongest = 1.0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    QHash<QRgb, int> counts;
+    for (int x = r.left(); x <= r.right(); ++x) ++counts[shot.pixel(x, y) | 0xFF000000u];
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+      if (it.value() > most) most = it.value(), background = it.key();
+    double row = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) row = std::max(row, contrast(it.key(), background));
+    strongest = std::max(strongest, row);
+    if (row > 1.2) rows.push_back(row);  // a row the caption touches
+  }
+  if (rows.empty()) return strongest;
+  std::nth_element(rows.begin(), rows.begin() + rows.size() / 2, rows.end());
+  return rows[rows.size() / 2];
+}
+
+QStyleOptionButton buttonOption(const QAbstractButton* b) {
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  opt.text = b->text();
+  opt.icon = b->icon();
+  opt.iconSize = b->iconSize();
+  return opt;
+}
+
+// The part of a control that holds its caption: inside borders, padding and indicators.
+QRect captionArea(QWidget* w) {
+  if (auto* b = qobject_cast<QPushButton*>(w)) {
+    const QStyleOptionButton opt = buttonOption(b);
+    return b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+  }
+  if (auto* b = qobject_cast<QRadioButton*>(w)) {
+    const QStyleOptionButton opt = buttonOption(b);
+    return b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b);
+  }
+  if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+  }
+  if (auto* v = qobject_cast<QAbstractItemView*>(w)) return v->viewport()->geometry();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->contentsRect();
+  QRect inside = w->rect().adjusted(3, 3, -3, -3);  // inside any frame
+  if (auto* b = qobject_cast<QToolButton*>(w); b && !b->icon().isNull())
+    inside.setLeft(inside.left() + b->iconSize().width() + 8);  // the caption beside the icon
+  return inside;
+}
+
+std::string describe(const QWidget* w) {
+  QString text;
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) text = b->text();
+  if (auto* l = qobject_cast<const QLabel*>(w)) text = l->text();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) text = g->title();
+  return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text)
+      .toStdString();
+}
+
+bool hasCaption(const QWidget* w) {
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return !b->text().isEmpty();
+  if (auto* l = qobject_cast<const QLabel*>(w)) return !l->text().isEmpty();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) return !g->title().isEmpty();
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->text().isEmpty();
+  return qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QProgressBar*>(w);
+}
+
+//! The controls under `root` that show a caption or entries right now, minus `covered` ones.
+std::vector<QWidget*> captionedControls(QWidget* root, const std::set<QString>& covered = {}) {
+  std::vector<QWidget*> found;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (w->isVisible() && hasCaption(w) && !covered.count(w->objectName())) found.push_back(w);
+  return found;
+}
+
+void expectReadable(QWidget* root, const std::vector<QWidget*>& controls) {
+  const QImage shot = root->grab().toImage();
+  for (QWidget* w : controls) {
+    const QRect area = captionArea(w).translated(w->mapTo(root, QPoint(0, 0)));
+    const double c = captionContrast(shot, area);
+    EXPECT_GE(c, kMinContrast) << describe(w);
+  }
+}
+
+//! What the caption needs and what the control gives it, in pixels of width.
+std::pair<int, int> captionWidth(QWidget* w) {
+  if (auto* b = qobject_cast<QPushButton*>(w)) {
+    const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+    return {b->fontMetrics().horizontalAdvance(b->text()) + icon, captionArea(b).width()};
+  }
+  return {w->sizeHint().width(), w->width()};
+}
+
+void expectCaptionsFit(QWidget* root) {
+  for (QWidget* w : captionedControls(root)) {
+    if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w)) continue;
+    if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap()) continue;  // wraps instead
+    const auto [needed, given] = captionWidth(w);
+    EXPECT_LE(needed, given) << describe(w);
+  }
+}
+
+class Skins : public WindowTest, public ::testing::WithParamInterface<int> {
+protected:
+  void startInSkin() {
+    start();
+    window->ApplySkin(GetParam(), false);
+    QCoreApplication::processEvents();
+  }
+  void fillAndPage() {
+    window->replaceList(ListSide::Source, numbered(712));
+    window->replaceList(ListSide::Target, numbered(300, 5000));
+    click("btnnext");  // a middle page shows both links
+    click("btnDnext");
+    QCoreApplication::processEvents();
+  }
+};
+
+TEST_P(Skins, EmptyListsShowReadableFixedLabels) {
+  startInSkin();
+  expectReadable(window.get(), {child("lblsrcnone"), child("lbldstnone")});
+}
+
+TEST_P(Skins, EveryControlOfTheFilledWindowIsReadable) {
+  startInSkin();
+  fillAndPage();
+  auto* gauge = child<QProgressBar>("pro1");
+  gauge->show();
+  // The gauge's caption lies on its groove when empty and on its chunk when full.
+  for (int value : {0, 100}) {
+    SCOPED_TRACE(testing::Message() << "gauge at " << value);
+    gauge->setValue(value);
+    expectReadable(window.get(), captionedControls(window.get(), {QStringLiteral("lblsrcnone"), QStringLiteral("lbldstnone")}));
+  }
+}
+
+TEST_P(Skins, EveryCaptionFitsAndExportButtonsKeepApart) {
+  startInSkin();
+  fillAndPage();
+  for (const char* mode : {"btnmob", "btntel"}) {
+    SCOPED_TRACE(mode);
+    click(mode);
+    QCoreApplication::processEvents();
+    expectCaptionsFit(window.get());
+    std::vector<QPushButton*> buttons;
+    for (auto* b : child<QGroupBox>("spSkinGroupBox3")->findChildren<QPushButton*>())
+      if (b->isVisible()) buttons.push_back(b);
+    for (size_t i = 0; i < buttons.size(); ++i)
+      for (size_t j = i + 1; j < buttons.size(); ++j)
+        EXPECT_FALSE(buttons[i]->geometry().intersects(buttons[j]->geometry()))
+            << describe(buttons[i]) << " and " << describe(buttons[j]);
+  }
+}
+
+TEST_P(Skins, SettingsDialogAndMessageBoxesAreReadable) {
+  dir.write("pas.dt", "[config]\r\nhm=13;15;18\r\nydhm=134;135;136\r\nlthm=130;131\r\ndxhm=133;153\r\n");
+  startInSkin();
+  click("spSkinButton12");
+  auto* dialog = child<QDialog>("fmsys");
+  ASSERT_NE(dialog, nullptr);
+  QCoreApplication::processEvents();
+  {
+    SCOPED_TRACE("settings dialog");
+    expectReadable(dialog, captionedControls(dialog));
+    expectCaptionsFit(dialog);
+  }
+  dialog->close();
+  // Shaped as the message port shows them, without waiting for an answer.
+  for (auto [icon, buttons] : {std::pair{QMessageBox::Information, QMessageBox::StandardButtons(QMessageBox::Ok)},
+                               std::pair{QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel}}) {
+    QMessageBox box(icon, QStringLiteral("提示"), QStringLiteral("参数保存成功！"), buttons, window.get());
+    box.show();
+    QCoreApplication::processEvents();
+    SCOPED_TRACE("message box");
+    expectReadable(&box, captionedControls(&box));
+    expectCaptionsFit(&box);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSkins, Skins, ::testing::Range(0, static_cast<int>(kSkins.size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(kSkins[static_cast<size_t>(info.param)].styleName);
+                         });
+
+}  // namespace
+}  // namespace vornix::test
