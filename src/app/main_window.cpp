@@ -128,6 +128,8 @@ void Tfhmain::createOverlays() {
   sourceCell->addWidget(SourceOverlay, 0, 0);
   SourceOverlay->show();
 
+  paintOverlays();
+
   wb2 = new QWebEngineView(pgc->widget(1));
   wb2->setObjectName(QStringLiteral("wb2"));
   pgc->widget(1)->layout()->addWidget(wb2);

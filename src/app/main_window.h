@@ -162,6 +162,7 @@ private:
   void buildBottomPanel(QWidget* page);
   void registerListControls();
   void createOverlays();
+  void paintOverlays();
   void loadSettings();
   void createAreaUnit();
   void createDataManager();

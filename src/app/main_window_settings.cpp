@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QMenu>
+#include <QWebEngineView>
 
 #include "app/main_window.h"
 #include "app/qt_text.h"
@@ -37,10 +38,19 @@ void Tfhmain::ApplySkin(int index, bool store) {
       if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         app->setStyleSheet(QString::fromUtf8(sheet.readAll()));
       currentSkin_ = index;
+      paintOverlays();
     }
   }
   if (store && SettingsFile_) (void)SettingsFile_->writeInteger(kSettingsSection, kSkinKey, index);
   for (QAction* entry : popskin->actions()) entry->setChecked(entry->data().toInt() == index);
+}
+
+void Tfhmain::paintOverlays() {
+  // An overlay without its page would glare white over a dark skin: it takes the colour of
+  // the list under it.
+  const QColor background(QString::fromLatin1(kSkins[static_cast<size_t>(currentSkin_)].listBackground));
+  for (QWebEngineView* overlay : {SourceOverlay, TargetOverlay})
+    if (overlay) overlay->page()->setBackgroundColor(background);
 }
 
 void Tfhmain::Optima1Click() {

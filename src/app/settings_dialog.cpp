@@ -31,6 +31,7 @@ Tfmsys::Tfmsys(Tfhmain* owner, const PrefixSettings& shown) : QDialog(owner), ow
     auto* edit = new QLineEdit(qtext(value), this);
     edit->setObjectName(QString::fromLatin1(editName));
     edit->setFixedWidth(420);
+    edit->setCursorPosition(0);  // a long list shows its beginning
     v->addWidget(label);
     v->addWidget(edit);
     return edit;

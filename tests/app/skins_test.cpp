@@ -15,6 +15,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QToolButton>
+#include <QWebEngineView>
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,20 @@ protected:
 TEST_P(Skins, EmptyListsShowReadableFixedLabels) {
   startInSkin();
   expectReadable(window.get(), {child("lblsrcnone"), child("lbldstnone")});
+}
+
+TEST_P(Skins, OverlaysTakeTheColourOfTheListUnderThem) {
+  startInSkin();
+  for (auto [overlay, view] : {std::pair{window->sourceOverlay(), "listview"}, std::pair{window->targetOverlay(), "listd"}}) {
+    SCOPED_TRACE(view);
+    auto* web = qobject_cast<QWebEngineView*>(overlay);
+    ASSERT_NE(web, nullptr);
+    const QImage list = child(view)->grab().toImage();
+    const QRgb under = list.pixel(list.width() / 2, list.height() / 2);
+    EXPECT_LT(contrast(web->page()->backgroundColor().rgb(), under), 1.1)
+        << "overlay " << qPrintable(web->page()->backgroundColor().name()) << ", list "
+        << qPrintable(QColor(under).name());
+  }
 }
 
 TEST_P(Skins, EveryControlOfTheFilledWindowIsReadable) {
