@@ -156,6 +156,24 @@ const vornix::NumberList& mobileNumbers() {
   return list;
 }
 
+//! A region file of 100,000 record lines, each of a province of its own (the worst case for
+//! finding a record's province among those already read).
+void BM_RegionTableOfDistinctProvinces(benchmark::State& state) {
+  std::string text = "head\n";
+  for (int i = 0; i < 100000; ++i) {
+    text += '0';
+    text += std::to_string(100000 + i);
+    text += " P";
+    text += std::to_string(i);
+    text += "-C\n";
+  }
+  for (auto _ : state) {
+    const vornix::TAreaUnit t = vornix::TAreaUnit::FromText(text);
+    benchmark::DoNotOptimize(t.provinces().size());
+  }
+}
+BENCHMARK(BM_RegionTableOfDistinctProvinces)->Unit(benchmark::kMillisecond);
+
 void BM_HasAreaCodeAndAreaCityOf(benchmark::State& state) {
   const vornix::TAreaUnit& t = regionTable();
   const vornix::NumberList& numbers = landlineNumbers();

@@ -1,17 +1,18 @@
 #include "classify/area_unit.h"
 
+#include <absl/container/flat_hash_set.h>
 #include <absl/strings/string_view.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
+#include <optional>
+#include <utility>
 
 #include "classify/gbk.h"
 #include "common/line_splitter.h"
 #include "common/text.h"
+#include "platform/read_file.h"
 
 namespace vornix {
 namespace {
@@ -24,72 +25,51 @@ bool codeBefore(const std::string& a, const std::string& b) {
   return a.size() > b.size();
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-//! The whole file; `missing` is set (and no error given) when it does not exist.
-Result<std::string> readWholeFile(const std::string& path, bool& missing) {
-  missing = false;
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    if (errno == ENOENT) {
-      missing = true;
-      return std::string();
-    }
-    return makeError(path + ": " + std::strerror(errno));
-  }
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, f.get());
-    bytes.append(buffer, got);
-    if (got < sizeof buffer) break;
-  }
-  if (std::ferror(f.get())) return makeError(path + ": " + std::strerror(errno ? errno : EIO));
-  return bytes;
-}
-
 }  // namespace
 
 Result<TAreaUnit> TAreaUnit::Load(const std::string& path) {
-  bool missing = false;
-  Result<std::string> bytes = readWholeFile(path, missing);
+  Result<std::optional<std::string>> bytes = platform::readWholeFile(path);
   if (!bytes) return makeError(bytes.error());
-  if (missing) return TAreaUnit();
-  Result<std::string> text = GbkToUtf8(bytes.value());
-  if (!text) return makeError(path + ": " + text.error());
-  return FromText(text.value());
-}
-
-TAreaUnit TAreaUnit::FromText(std::string_view utf8) {
+  if (!bytes.value()) return TAreaUnit();  // missing: no area codes
+  // Lines are cut on the bytes and decoded one by one, so that an odd pair costs at most its
+  // own record line, never the table: the first line and what follows the end marker are
+  // never decoded at all.
+  GbkDecoder decoder;
   TAreaUnit table;
-  bool firstLine = true;
-  bool ended = false;
-  forEachLine(utf8, [&](std::string_view line) {
-    if (firstLine) {
-      firstLine = false;
-      return;
-    }
-    if (ended || line.empty() || line == kRegionSeparatorLine) return;
-    if (line == kRegionEndMarkerLine) {
-      ended = true;
-      return;
-    }
-    auto [code, rest] = SplitAt(line, " ");
-    auto [province, city] = SplitAt(rest, "-");
-    if (code.empty() || province.empty() || city.empty()) return;
-    table.addRecord(std::move(code), std::move(province), std::move(city));
+  bool firstLine = true, ended = false;
+  forEachLine(*bytes.value(), [&](std::string_view raw) {
+    if (std::exchange(firstLine, false) || ended || raw.empty()) return;
+    Result<std::string> line = decoder.decode(raw);
+    if (line) ended = !table.takeLine(line.value());  // a line that does not decode is left out
   });
   table.finish();
   return table;
 }
 
+TAreaUnit TAreaUnit::FromText(std::string_view utf8) {
+  TAreaUnit table;
+  bool firstLine = true, ended = false;
+  forEachLine(utf8, [&](std::string_view line) {
+    if (std::exchange(firstLine, false) || ended) return;
+    ended = !table.takeLine(line);
+  });
+  table.finish();
+  return table;
+}
+
+bool TAreaUnit::takeLine(std::string_view line) {
+  if (line.empty() || line == kRegionSeparatorLine) return true;
+  if (line == kRegionEndMarkerLine) return false;
+  auto [code, rest] = SplitAt(line, " ");
+  auto [province, city] = SplitAt(rest, "-");
+  if (!code.empty() && !province.empty() && !city.empty()) addRecord(std::move(code), std::move(province), std::move(city));
+  return true;
+}
+
 void TAreaUnit::addRecord(std::string code, std::string province, std::string city) {
-  auto p = std::find_if(provinces_.begin(), provinces_.end(),
-                        [&](const AreaProvince& entry) { return entry.Province == province; });
-  if (p == provinces_.end()) provinces_.push_back(AreaProvince{province, {city}});
-  else p->Cities.push_back(city);
+  const auto [at, isNew] = provinceIndex_.try_emplace(province, static_cast<std::uint32_t>(provinces_.size()));
+  if (isNew) provinces_.push_back(AreaProvince{province, {city}});
+  else provinces_[at->second].Cities.push_back(city);
   records_.push_back(TAreaInfo{std::move(city), std::move(province), std::move(code)});
 }
 
@@ -126,9 +106,10 @@ std::string_view TAreaUnit::AreaProvinceOf(std::string_view number) const {
 
 std::vector<std::string> TAreaUnit::CodesOfArea(std::string_view name) const {
   std::vector<std::string> codes;
+  absl::flat_hash_set<absl::string_view> seen;
   for (const TAreaInfo& r : records_) {
     if (r.City != name && r.Province != name) continue;
-    if (std::find(codes.begin(), codes.end(), r.Code) == codes.end()) codes.push_back(r.Code);
+    if (seen.insert(absl::string_view(r.Code)).second) codes.push_back(r.Code);
   }
   return codes;
 }

@@ -33,7 +33,7 @@ public:
   TAreaUnit() = default;
 
   //! Reads the region file at `path` (GBK). A missing file gives an empty table; a file that
-  //! exists but cannot be read, or is not valid GBK, is an error.
+  //! exists but cannot be read is an error. A record line that is not valid GBK is left out.
   static Result<TAreaUnit> Load(const std::string& path);
   //! Builds the table from the file's text already converted to UTF-8.
   static TAreaUnit FromText(std::string_view utf8);
@@ -61,10 +61,13 @@ public:
   std::vector<std::string> CodesOfArea(std::string_view name) const;
 
 private:
+  //! One line after the first; false at the end marker, where reading stops.
+  bool takeLine(std::string_view utf8Line);
   void addRecord(std::string code, std::string province, std::string city);
   void finish();
 
   std::vector<AreaProvince> provinces_;
+  absl::flat_hash_map<std::string, std::uint32_t> provinceIndex_;   //!< province -> its entry
   std::vector<TAreaInfo> records_;                                   //!< enumeration order
   absl::flat_hash_map<std::string, std::uint32_t> firstOfCode_;      //!< code -> first record of it
   std::vector<std::size_t> codeLengths_;                             //!< distinct code lengths, longest first

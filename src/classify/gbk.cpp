@@ -9,12 +9,7 @@
 namespace vornix {
 namespace {
 
-struct IconvHandle {
-  iconv_t cd;
-  ~IconvHandle() {
-    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  }
-};
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 std::string badInput(std::string_view bytes, std::size_t offset, const char* what) {
   const std::size_t line = 1 + static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
@@ -23,10 +18,17 @@ std::string badInput(std::string_view bytes, std::size_t offset, const char* wha
 
 }  // namespace
 
-Result<std::string> GbkToUtf8(std::string_view bytes) {
-  IconvHandle h{iconv_open("UTF-8", "GBK")};
-  if (h.cd == reinterpret_cast<iconv_t>(-1)) return makeError(std::string("GBK conversion unavailable: ") + std::strerror(errno));
-  // Two GBK bytes become at most three UTF-8 bytes; ASCII stays one byte.
+GbkDecoder::GbkDecoder() : cd_(iconv_open("UTF-8", "GB18030")) {}
+
+GbkDecoder::~GbkDecoder() {
+  if (static_cast<iconv_t>(cd_) != kNoConverter) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+Result<std::string> GbkDecoder::decode(std::string_view bytes) {
+  const auto cd = static_cast<iconv_t>(cd_);
+  if (cd == kNoConverter) return makeError(std::string("GBK conversion unavailable: ") + std::strerror(EINVAL));
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start for every text
+  // Two GBK bytes become at most three UTF-8 bytes (four GB18030 bytes at most four).
   std::string out(bytes.size() + bytes.size() / 2 + 4, '\0');
   char* in = const_cast<char*>(bytes.data());
   std::size_t inLeft = bytes.size();
@@ -34,7 +36,7 @@ Result<std::string> GbkToUtf8(std::string_view bytes) {
   while (inLeft > 0) {
     char* dst = out.data() + written;
     std::size_t outLeft = out.size() - written;
-    const std::size_t r = iconv(h.cd, &in, &inLeft, &dst, &outLeft);
+    const std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
     written = out.size() - outLeft;
     if (r != static_cast<std::size_t>(-1)) break;
     const std::size_t offset = bytes.size() - inLeft;
@@ -50,6 +52,11 @@ Result<std::string> GbkToUtf8(std::string_view bytes) {
   }
   out.resize(written);
   return out;
+}
+
+Result<std::string> GbkToUtf8(std::string_view bytes) {
+  GbkDecoder decoder;
+  return decoder.decode(bytes);
 }
 
 }  // namespace vornix

@@ -150,24 +150,35 @@ TEST(TAreaUnit, LoadsGbkAndTellsMissingFromBroken) {
   EXPECT_EQ(missing.value().codeCount(), 0u);
   EXPECT_TRUE(missing.value().provinces().empty());
 
+  std::filesystem::create_directory(dir.file("folder.dll"));
+  EXPECT_FALSE(TAreaUnit::Load(dir.file("folder.dll")).ok()) << "an existing file that cannot be read";
+}
+
+// An odd byte pair costs at most its own record line: the rest of the table loads.
+TEST(TAreaUnit, ALineThatIsNotGbkIsLeftOutAlone) {
+  test::TempDir dir;
+  const std::string beijing = "010 \xB1\xB1\xBE\xA9-\xB1\xB1\xBE\xA9\r\n";
+  const std::string marker = "**** \xCA\xD6\xBB\xFA\xBA\xC5\xB6\xCE********\r\n";
   const struct {
     const char* name;
     std::string bytes;
-    const char* mentions;
-  } broken[] = {
-      {"a byte that no GBK character starts with", "h\n010 \xB1\xB1-\xFF\xFF\n", "line 2"},
-      {"a lead byte cut off at the end", "h\n010 \xB1\xB1-\xB1", "line 2"},
-      {"a lead byte followed by a byte that cannot end a character", "h\n\n010 \xB1\x7F-x\n", "line 3"},
+    std::vector<Record> records;
+  } cases[] = {
+      {"a bad pair on the skipped first line", "\xFF\xFF head\r\n" + beijing, {{"010", "北京", "北京"}}},
+      {"a bad pair after the end marker", "head\r\n" + beijing + marker + "020 \xFF\xFF-x\r\n", {{"010", "北京", "北京"}}},
+      {"a record line with a bad pair", "head\r\n020 \xB9\xE3-\xFF\xFF\r\n" + beijing, {{"010", "北京", "北京"}}},
+      {"a lead byte cut off at the end", "head\r\n" + beijing + "020 \xB9\xE3-\xB1", {{"010", "北京", "北京"}}},
+      {"a lead byte before one that cannot end a character", "head\r\n020 \xB1\x7F-x\r\n" + beijing,
+       {{"010", "北京", "北京"}}},
+      {"a user-defined pair of code page 936", "head\r\n0999 \xAA\xA1-\xF8\xA1\r\n" + beijing,
+       {{"010", "北京", "北京"}, {"0999", "\xEE\x80\x80", "\xEE\x88\xB4"}}},
   };
-  for (const auto& b : broken) {
-    SCOPED_TRACE(b.name);
-    Result<TAreaUnit> r = TAreaUnit::Load(dir.write("broken.dll", b.bytes));
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().find(b.mentions), std::string::npos) << r.error();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<TAreaUnit> r = TAreaUnit::Load(dir.write("des.dll", c.bytes));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(recordsOf(r.value()), c.records);
   }
-
-  std::filesystem::create_directory(dir.file("folder.dll"));
-  EXPECT_FALSE(TAreaUnit::Load(dir.file("folder.dll")).ok()) << "an existing file that cannot be read";
 }
 
 }  // namespace
