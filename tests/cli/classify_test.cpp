@@ -129,7 +129,9 @@ TEST(CliClassify, WithoutItsDataFailsOrFallsBackAsTheWindowDoes) {
        "02012345678\t其他\t广东\t广州\r\n13807551234\t移动\t其他\t其他\r\n", ""},
       {"no region file: an empty table", "des.dll", nullptr, {"--landline"}, 0,
        "02012345678\t其他\t其他\t其他\r\n13807551234\t移动\t其他\t其他\r\n", ""},
-      {"a region file that is not GBK", "des.dll", "\xFF\xFF\r\n", {"--landline"}, 1, "", "region table"},
+      {"a record line that is not GBK costs only itself", "des.dll",
+       "head\r\n010 \xFF\xFF-x\r\n020 \xB9\xE3\xB6\xAB-\xB9\xE3\xD6\xDD\r\n", {"--landline"}, 0,
+       "02012345678\t其他\t广东\t广州\r\n13807551234\t移动\t其他\t其他\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +197,7 @@ TEST_F(CliInstallation, FailuresExitNonZeroAndWriteNothing) {
     std::string errorPart;
   };
   std::filesystem::create_directory(dir.file("bad"));
-  dir.write("bad/des.dll", "\xFF\xFF\r\n");
+  std::filesystem::create_directory(dir.file("bad/des.dll"));
   const std::vector<Case> cases = {
       {"classify, missing input", {"--appdir", "@", "classify", "@missing.txt"}, 1, "cannot read"},
       {"strip-nonmobile, missing input", {"--appdir", "@", "strip-nonmobile", "@missing.txt", "@out.txt"}, 1,
