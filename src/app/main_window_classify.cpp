@@ -37,6 +37,11 @@ void Tfhmain::waitForSegmentLoader() {
 void Tfhmain::removeNonNumbers(bool mobile) {
   if (holds_.isHeld(ListSide::Source)) return;
   const Classifier classifier(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
+  // Without prefixes (or area codes) no entry can be judged; removing them all would be a guess.
+  if (mobile ? !classifier.CanJudgeMobile() : !classifier.CanJudgeLandline()) {
+    showInformation(qtext(mobile ? kMobilePrefixesEmptyMessage : kRegionTableEmptyMessage));
+    return;
+  }
   std::size_t removed = 0;
   {
     auto hold = holds_.hold(ListSide::Source);

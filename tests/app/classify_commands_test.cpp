@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include "classify/area_unit.h"
+#include "classify/removal.h"
 #include "segments/data_manager.h"
 #include "window_fixture.h"
 
@@ -83,6 +84,55 @@ TEST_F(ClassifyCommands, RemovingNonLandlineEntries) {
   click("spSkinButton24");
   EXPECT_EQ(contents(window->sourceNumbers()), (std::vector<std::string>{"075512345678", "", "01012345678"}));
   EXPECT_EQ(messages.texts.back(), "共清除[3]个非固话号码！");
+}
+
+TEST_F(ClassifyCommands, WithNothingToJudgeByNothingIsRemoved) {
+  // The mobile command without mobile prefixes, the landline one without area codes.
+  const struct {
+    const char* name;
+    const char* settings;
+    bool regions;
+    const char* mode;
+    const char* button;
+    const char* message;
+  } cases[] = {
+      {"no hm", "[config]\r\nskin=3\r\n", true, "btnmob", "spSkinButton17", kMobilePrefixesEmptyMessage},
+      {"hm without two digits", "[config]\r\nhm=1;3\r\n", true, "btnmob", "spSkinButton17",
+       kMobilePrefixesEmptyMessage},
+      {"no region file", "[config]\r\nhm=13\r\n", false, "btntel", "spSkinButton24", kRegionTableEmptyMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("pas.dt", c.settings);
+    std::filesystem::remove(dir.path() / "des.dll");
+    if (c.regions) writeRegions();
+    start();
+    click(c.mode);
+    const NumberList entries = listOf({"13812345678", "075512345678", "abc", ""});
+    window->replaceList(ListSide::Source, entries);
+    messages.texts.clear();
+    click(c.button);
+    EXPECT_EQ(contents(window->sourceNumbers()), contents(entries));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+    window.reset();
+  }
+}
+
+TEST_F(ClassifyCommands, AnOddPairInTheRegionFileCostsOnlyItsLine) {
+  // A bad pair on the skipped first line, one in a record line and one after the end marker:
+  // start-up goes on, and the prefixes read after the region table are there.
+  dir.write("des.dll", "\xFF\xFF\r\n" + toGbk("0755 广东-深圳\r\n") + "020 \xFF\xFF-x\r\n" +
+                           toGbk("010 北京-北京\r\n**** 手机号段********\r\n") + "\xFF\xFF\r\n");
+  dir.write("pas.dt", "[config]\r\nskin=3\r\nhm=13\r\n");
+  start();
+  ASSERT_NE(window->areaUnit(), nullptr);
+  EXPECT_TRUE(window->areaUnit()->HasAreaCode("075512345678"));
+  EXPECT_TRUE(window->areaUnit()->HasAreaCode("01012345678"));
+  EXPECT_FALSE(window->areaUnit()->HasAreaCode("02012345678"));
+  EXPECT_EQ(window->prefixes().hm, "13");
+  window->replaceList(ListSide::Source, listOf({"13812345678", "abc"}));
+  click("spSkinButton17");
+  EXPECT_EQ(contents(window->sourceNumbers()), (std::vector<std::string>{"13812345678"}));
 }
 
 }  // namespace
