@@ -39,8 +39,6 @@ using detail::makeTextKey;
 using detail::TextKey;
 using detail::textKeyText;
 
-constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
-
 constexpr std::uint8_t crcStep(std::uint8_t c) { return static_cast<std::uint8_t>(c & 0x80 ? (c << 1) ^ 0x07 : c << 1); }
 
 constexpr std::array<std::uint8_t, 256> makeCrcTable() {

@@ -11,7 +11,6 @@ namespace {
 using detail::failureOf;
 using detail::stopRequested;
 
-constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
 //! How many entries ahead the filter starts loading a look-up's memory.
 constexpr std::size_t kLookAhead = 16;
 

@@ -20,6 +20,9 @@ namespace vornix {
 inline constexpr std::size_t kDuplicateProgressStep = 20000;
 //! Progress step of the number filter, in entries.
 inline constexpr std::size_t kFilterProgressStep = 500;
+//! Entries between two looks at the stop flag in the sort and the shuffle (which the window
+//! shows with its busy gauge; a caller may still watch them through a progress sink).
+inline constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
 
 //! How a list command ended.
 struct ListWorkResult {
@@ -49,12 +52,18 @@ private:
 // --- Sort ----------------------------------------------------------------------------------
 
 //! Hands every entry of `list` to `out` in ascending order of CompareNumbers; entries of equal
-//! value keep their relative order. Each entry's value is read once. Reports no progress.
-//! Stopped or failed: `out` may have had part of the entries.
-ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop = nullptr);
+//! value keep their relative order. Each entry's value is read once. The stop flag is read
+//! every `step` entries of the pass that reads the values and of the pass that writes them
+//! out, and each such look reports start(2n) first, then position(entries passed + 1) (the
+//! writing pass counting from n), and done() at the end. Stopped or failed: `out` may have had
+//! part of the entries.
+ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop = nullptr,
+                                    ProgressSink* progress = nullptr, std::size_t step = kStopCheckStep);
 
-//! Sorts `list` in place into the order of forEachInNumberOrder. Stopped or failed: unchanged.
-ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop = nullptr);
+//! Sorts `list` in place into the order of forEachInNumberOrder, with its stop flag and
+//! progress. Stopped or failed: unchanged.
+ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
+                           std::size_t step = kStopCheckStep);
 
 // --- De-duplication --------------------------------------------------------------------------
 
@@ -109,9 +118,13 @@ ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFi
 // --- Shuffle ---------------------------------------------------------------------------------
 
 //! Puts the entries into a uniformly random order (Fisher-Yates with a 64-bit Mersenne twister
-//! seeded from the system's random source). A stop leaves some permutation of the entries.
-ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr);
+//! seeded from the system's random source). The stop flag is read every `step` exchanges, each
+//! look reported as position(exchanges done + 1) after start(n), and done() at the end. A stop
+//! leaves some permutation of the entries.
+ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
+                              std::size_t step = kStopCheckStep);
 //! The same with a fixed seed: one seed, one order (for tests and benchmarks).
-ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop = nullptr);
+ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop = nullptr,
+                              ProgressSink* progress = nullptr, std::size_t step = kStopCheckStep);
 
 }  // namespace vornix

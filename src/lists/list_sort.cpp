@@ -19,8 +19,29 @@ namespace {
 using detail::failureOf;
 using detail::stopRequested;
 
-//! Entries between two looks at the stop flag in loops that report no progress.
-constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
+//! The looks at the stop flag of one sort or shuffle, each reported to the progress sink.
+class Checkpoints {
+public:
+  Checkpoints(const StopFlag* stop, ProgressSink* progress, std::size_t step, std::int64_t total)
+      : stop_(stop), progress_(progress), step_(step ? step : 1) {
+    if (progress_) progress_->start(total);
+  }
+  ~Checkpoints() {
+    if (progress_) progress_->done();
+  }
+  //! True when the work is to stop; `index` counts within the pass, `passed` what came before.
+  bool stopAt(std::size_t index, std::size_t passed = 0) {
+    if (index % step_ != 0) return false;
+    if (progress_) progress_->position(static_cast<std::int64_t>(passed + index + 1));
+    return stopRequested(stop_);
+  }
+  bool stopNow() const { return stopRequested(stop_); }
+
+private:
+  const StopFlag* stop_;
+  ProgressSink* progress_;
+  std::size_t step_;
+};
 
 //! Sorts `keys` stably by their bits [low, low + bits), 8 bits a pass, least significant first;
 //! a pass in which every key has the same digit is skipped. False when stopped between passes.
@@ -28,7 +49,7 @@ constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
 //! first; a pass in which every key has the same digit is skipped. False when stopped between
 //! passes.
 bool radixSortBits(std::unique_ptr<std::uint64_t[]>& keys, std::size_t n, unsigned low, unsigned bits,
-                   const StopFlag* stop) {
+                   const Checkpoints& checks) {
   const unsigned passes = (bits + 7) / 8;
   if (passes == 0) return true;
   std::vector<std::array<std::size_t, 256>> counts(passes, std::array<std::size_t, 256>{});
@@ -39,7 +60,7 @@ bool radixSortBits(std::unique_ptr<std::uint64_t[]>& keys, std::size_t n, unsign
   for (unsigned p = 0; p < passes; ++p) {
     auto& count = counts[p];
     if (std::find(count.begin(), count.end(), n) != count.end()) continue;
-    if (stopRequested(stop)) return false;
+    if (checks.stopNow()) return false;
     if (!scratch) scratch.reset(new std::uint64_t[n]);
     std::size_t sum = 0;
     for (std::size_t& c : count) sum += std::exchange(c, sum);  // counts become start offsets
@@ -73,7 +94,7 @@ void putDigits(TextSink& out, std::uint64_t value, std::size_t length) {
 }
 
 //! The general case: values spanning too many bits to share a word with the entry's position.
-void sortWide(const NumberList& list, std::unique_ptr<std::uint64_t[]>& keys, TextSink& out, const StopFlag* stop,
+void sortWide(const NumberList& list, std::unique_ptr<std::uint64_t[]>& keys, TextSink& out, Checkpoints& checks,
               ListWorkResult& result) {
   struct Keyed {
     std::uint64_t value;
@@ -82,28 +103,36 @@ void sortWide(const NumberList& list, std::unique_ptr<std::uint64_t[]>& keys, Te
   std::vector<Keyed> keyed(list.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {keys[i], static_cast<std::uint32_t>(i)};
   keys.reset();
-  if (stopRequested(stop)) {
+  if (checks.stopNow()) {
     result.stopped = true;
     return;
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     return a.value != b.value ? a.value < b.value : a.index < b.index;
   });
-  for (const Keyed& k : keyed) out.put(list[k.index]);
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    if (checks.stopAt(k, keyed.size())) {
+      result.stopped = true;
+      return;
+    }
+    out.put(list[keyed[k].index]);
+  }
 }
 
 }  // namespace
 
-ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop) {
+ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop,
+                                    ProgressSink* progress, std::size_t step) {
   ListWorkResult result;
   result.error = failureOf([&] {
     const std::size_t n = list.size();
+    Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n) * 2);
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
     // Values as unsigned numbers of the same order: the sign bit flipped.
     std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[n]);  // each written before it is read
     std::uint64_t lowest = UINT64_MAX, highest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      if (i % kStopCheckStep == 0 && stopRequested(stop)) {
+      if (checks.stopAt(i)) {
         result.stopped = true;
         return;
       }
@@ -121,7 +150,7 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
         1 + std::max(static_cast<unsigned>(std::bit_width(n - 1)), static_cast<unsigned>(std::bit_width(kRebuiltDigits)));
     const auto rangeBits = static_cast<unsigned>(std::bit_width(highest - lowest));
     if (payloadBits + rangeBits > 64) {
-      sortWide(list, keys, out, stop, result);
+      sortWide(list, keys, out, checks, result);
       return;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -129,13 +158,13 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
       const std::uint64_t payload = digits ? (std::uint64_t{digits} << 1) | 1 : std::uint64_t{i} << 1;
       keys[i] = ((keys[i] - lowest) << payloadBits) | payload;
     }
-    if (!radixSortBits(keys, n, payloadBits, rangeBits, stop)) {
+    if (!radixSortBits(keys, n, payloadBits, rangeBits, checks)) {
       result.stopped = true;
       return;
     }
     const std::uint64_t payloadMask = (std::uint64_t{1} << payloadBits) - 1;
     for (std::size_t k = 0; k < n; ++k) {
-      if (k % kStopCheckStep == 0 && stopRequested(stop)) {
+      if (checks.stopAt(k, n)) {
         result.stopped = true;
         return;
       }
@@ -151,7 +180,7 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
   return result;
 }
 
-ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop) {
+ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink* progress, std::size_t step) {
   ListWorkResult result;
   NumberList sorted;
   std::string reserveError = failureOf([&] { sorted.reserve(list.size()); });
@@ -160,7 +189,7 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop) {
     return result;
   }
   ListAppender appender(sorted);
-  result = forEachInNumberOrder(list, appender, stop);
+  result = forEachInNumberOrder(list, appender, stop, progress, step);
   if (!result.stopped && !result.failed()) list.swap(sorted);
   return result;
 }
@@ -168,11 +197,13 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop) {
 namespace {
 
 template <class Generator>
-void shuffleWith(NumberList& list, Generator& generator, const StopFlag* stop, ListWorkResult& result) {
+void shuffleWith(NumberList& list, Generator& generator, const StopFlag* stop, ProgressSink* progress,
+                 std::size_t step, ListWorkResult& result) {
   // Fisher-Yates: the entry for the last open place is drawn from the places still open.
   const std::size_t n = list.size();
+  Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n));
   for (std::size_t open = n; open > 1; --open) {
-    if ((n - open) % kStopCheckStep == 0 && stopRequested(stop)) {
+    if (checks.stopAt(n - open)) {
       result.stopped = true;
       return;
     }
@@ -183,22 +214,23 @@ void shuffleWith(NumberList& list, Generator& generator, const StopFlag* stop, L
 
 }  // namespace
 
-ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop) {
+ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop, ProgressSink* progress, std::size_t step) {
   ListWorkResult result;
   result.error = failureOf([&] {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
     std::mt19937_64 generator(seed);
-    shuffleWith(list, generator, stop, result);
+    shuffleWith(list, generator, stop, progress, step, result);
   });
   return result;
 }
 
-ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop) {
+ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop, ProgressSink* progress,
+                              std::size_t step) {
   ListWorkResult result;
   result.error = failureOf([&] {
     std::mt19937_64 generator(seed);
-    shuffleWith(list, generator, stop, result);
+    shuffleWith(list, generator, stop, progress, step, result);
   });
   return result;
 }

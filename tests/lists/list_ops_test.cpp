@@ -320,12 +320,30 @@ TEST(SortNumbers, AgreesWithAStableSortAtEveryRange) {
 }
 
 TEST(SortNumbers, StopLeavesTheListUnchanged) {
-  const Texts input = {"3", "1", "2"};
-  NumberList list = listOf(input);
-  StopFlag stop{true};
-  ListWorkResult r = sortNumbers(list, &stop);
-  EXPECT_TRUE(r.stopped);
-  EXPECT_EQ(contents(list), input);
+  // Stopped before it starts, while it reads the values (the third look), and while it writes
+  // them out (the twelfth look: the second pass begins with the eleventh); for values that share
+  // a word with their position and for values too wide for that.
+  Texts narrow, wide;
+  for (int i = 0; i < 1000; ++i) {
+    narrow.push_back(std::to_string((i * 7919) % 1000));
+    wide.push_back(i % 2 ? std::to_string(-9000000000000000000LL + i) : std::to_string(9000000000000000000LL - i));
+  }
+  for (const Texts* input : {&narrow, &wide}) {
+    for (int trigger : {0, 3, 12}) {
+      SCOPED_TRACE(testing::Message() << (input == &narrow ? "narrow" : "wide") << ", stop at look " << trigger);
+      NumberList list = listOf(*input);
+      StopFlag stop{trigger == 0};
+      RecordingSink sink;
+      sink.trigger = trigger;
+      sink.stopAt = &stop;
+      ListWorkResult r = sortNumbers(list, &stop, &sink, 100);
+      EXPECT_TRUE(r.stopped);
+      EXPECT_EQ(contents(list), *input);
+      EXPECT_EQ(sink.events.size(), static_cast<size_t>(std::max(trigger, 1) + 2)) << "no look after the stop";
+      EXPECT_EQ(sink.events.front(), "start 2000");
+      EXPECT_EQ(sink.events.back(), "done");
+    }
+  }
 }
 
 // --- Filter --------------------------------------------------------------------------------
@@ -475,12 +493,24 @@ TEST(ShuffleNumbers, EveryOrderIsEquallyLikely) {
 }
 
 TEST(ShuffleNumbers, StopLeavesAPermutation) {
-  const Texts input = {"1", "2", "3", "4"};
-  NumberList list = listOf(input);
-  StopFlag stop{true};
-  ListWorkResult r = shuffleNumbers(list, &stop);
-  EXPECT_TRUE(r.stopped);
-  EXPECT_EQ(contents(list), input);
+  Texts input;
+  for (int i = 0; i < 1000; ++i) input.push_back(std::to_string(i));
+  for (int trigger : {0, 4}) {
+    SCOPED_TRACE(trigger);
+    NumberList list = listOf(input);
+    StopFlag stop{trigger == 0};
+    RecordingSink sink;
+    sink.trigger = trigger;
+    sink.stopAt = &stop;
+    ListWorkResult r = shuffleNumbers(list, 7, &stop, &sink, 100);
+    EXPECT_TRUE(r.stopped);
+    const Texts after = contents(list);
+    EXPECT_EQ(sortedTexts(after), sortedTexts(input));
+    // Stopped at the fourth look, 300 exchanges were made: the last 300 places are drawn,
+    // the first 700 are not final yet.
+    EXPECT_EQ(after == input, trigger == 0);
+    EXPECT_EQ(sink.events.size(), static_cast<size_t>(std::max(trigger, 1) + 2)) << "no look after the stop";
+  }
 }
 
 // --- TextSet -------------------------------------------------------------------------------
