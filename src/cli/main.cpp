@@ -10,6 +10,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "common/text.h"
+#include "platform/atomic_file.h"
 
 namespace vornix::cli {
 namespace {
@@ -79,6 +80,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace vornix::cli
 
 int main(int argc, char** argv) {
+  // An interrupted run leaves no half-written OUT under its temporary name.
+  vornix::platform::removeTemporaryFilesOnTermination();
   try {
     return vornix::cli::run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {
