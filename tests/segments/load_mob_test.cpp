@@ -6,6 +6,7 @@
 
 #include "classify/classification.h"
 #include "fixtures.h"
+#include "mkdb/segment_db_writer.h"
 
 namespace vornix {
 namespace {
@@ -14,9 +15,13 @@ struct Installation {
   test::TempDir dir;
   std::unique_ptr<TDataManager> manager;
 
+  //! The database vornix-mkdb builds from `csv`; no CSV: a table without rows, which the tool
+  //! refuses to build.
   explicit Installation(const std::string& csv) {
     std::filesystem::create_directory(dir.file("Data"));
-    EXPECT_EQ(test::runMkdb(dir, csv, dir.file("Data/data.db")).exitCode, 0);
+    const std::string db = dir.file("Data/data.db");
+    if (csv.empty()) EXPECT_TRUE(mkdb::WriteSegmentDatabase({}, db, DatabaseKey()).ok());
+    else EXPECT_EQ(test::runMkdb(dir, csv, db).exitCode, 0);
     auto m = TDataManager::Create(kDatabaseFileName, dir.path().string() + "/");
     EXPECT_TRUE(m.ok());
     if (m.ok()) manager = std::move(m.value());
@@ -42,7 +47,7 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
 
 TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
   {
-    Installation inst("province,city,number\n");
+    Installation inst("");
     ASSERT_TRUE(inst.manager);
     SegmentMapHolder holder;
     const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);

@@ -56,6 +56,8 @@ TEST(SegmentCsv, MalformedLinesNameTheirLine) {
       {"text after a closing quote", "\"广东\"x,深圳,1380013\n", "line 1: text after a closing quote"},
       {"not UTF-8", "\xB9\xE3\xB6\xAB,x,1380013\n", "line 1: not valid UTF-8"},
       {"a zero byte", std::string("广东,深圳,1380013\n\0", 23), "a zero byte"},
+      {"no rows", "province,city,number\r\n\r\n", "no segment rows"},
+      {"nothing", "", "no segment rows"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +81,33 @@ TEST(VornixMkdb, AMalformedLineLeavesNoFileBehind) {
   EXPECT_NE(test::runMkdb(dir, "广东,深圳,1380013\nbad\n", out).exitCode, 0);
   EXPECT_EQ(test::readFile(out), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(VornixMkdb, AnInputThatCannotBeReadWholeLeavesNoDatabase) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* in;
+    void (*make)(const std::string& path);
+    const char* error;
+  } cases[] = {
+      {"a folder", "folder.csv", [](const std::string& p) { fs::create_directory(p); }, "folder.csv: is a folder"},
+      // Reading the memory of the reading process at address 0 fails with an I/O error.
+      {"a read error", "mem.csv", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
+       "mem.csv: Input/output error"},
+      {"no file", "missing.csv", [](const std::string&) {}, "missing.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string in = dir.file(c.in);
+    c.make(in);
+    const test::ToolRun run = test::runMkdbOn(dir, in, dir.file("data.db"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename(), c.in) << "no database and no temporary file";
+  }
 }
 
 TEST(VornixMkdb, TheOutputIsEncryptedWithTheBuildKey) {
