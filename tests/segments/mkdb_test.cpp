@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "fixtures.h"
@@ -108,6 +110,26 @@ TEST(VornixMkdb, AnInputThatCannotBeReadWholeLeavesNoDatabase) {
     for (const auto& e : fs::directory_iterator(dir.path()))
       EXPECT_EQ(e.path().filename(), c.in) << "no database and no temporary file";
   }
+}
+
+TEST(VornixMkdb, ReplacesADatabaseThroughALinkKeepingItsMode) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  fs::create_directory(dir.file("data"));
+  const std::string db = dir.file("data/data.db");
+  ASSERT_EQ(test::runMkdb(dir, "广东,深圳,1380013\n", db).exitCode, 0);
+  ASSERT_EQ(::chmod(db.c_str(), 0600), 0);
+  fs::create_symlink("data/data.db", dir.file("current.db"));
+  const test::ToolRun run = test::runMkdb(dir, "广东,深圳,1380013\n广东,深圳,1380014\n", dir.file("current.db"));
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(fs::is_symlink(dir.file("current.db")));
+  EXPECT_EQ(fs::status(db).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(test::runSqlcipher(db, std::string(DatabaseKey()), "select count(*) from tbl_mob;"), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("data")), {}), 1) << "no temporary file";
+
+  const std::string longName = dir.file(std::string(255, 'd'));
+  EXPECT_EQ(test::runMkdb(dir, "广东,深圳,1380013\n", longName).exitCode, 0);
+  EXPECT_TRUE(fs::exists(longName));
 }
 
 TEST(VornixMkdb, TheOutputIsEncryptedWithTheBuildKey) {
