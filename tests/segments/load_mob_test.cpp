@@ -45,6 +45,22 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
   EXPECT_EQ(r.Code, "1380020");
 }
 
+TEST(LoadSegmentMap, SkipsRowsWithoutANumber) {
+  Installation inst("广东,深圳,1380013\n");
+  ASSERT_TRUE(inst.manager);
+  ASSERT_EQ(test::runSqlcipher(inst.dir.file("Data/data.db"), std::string(DatabaseKey()),
+                               "insert into tbl_mob values('北京','北京',NULL); insert into tbl_mob values('上海','上海','');"),
+            0);
+  SegmentMapHolder holder;
+  const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
+  EXPECT_TRUE(outcome.complete) << outcome.error;
+  EXPECT_EQ(outcome.rows, 1u);
+  const auto map = holder.snapshot();
+  EXPECT_FALSE(map->contains(""));
+  EXPECT_EQ(MobileProvinceOf("", *map), "其他") << "an empty entry has no region";
+  EXPECT_EQ(MobileProvinceOf("13800131234", *map), "广东");
+}
+
 TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
   {
     Installation inst("");
