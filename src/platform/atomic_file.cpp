@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -190,6 +191,8 @@ Result<void> AtomicFile::commit() {
 
 void AtomicFile::discard() {
   if (file_) {
+    // Of what goes into a device or a FIFO, at least the bytes still buffered can be dropped.
+    if (temporary_.empty()) ::__fpurge(file_);
     std::fclose(file_);
     file_ = nullptr;
   }

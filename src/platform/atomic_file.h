@@ -28,7 +28,7 @@ public:
   bool write(std::string_view bytes);
   //! Flushes, syncs and renames the file into place.
   Result<void> commit();
-  //! Drops what was written (what went directly into a device or FIFO stays written).
+  //! Drops what was written (of a device or FIFO written into directly, what is still buffered).
   void discard();
 
   bool isOpen() const { return file_ != nullptr; }

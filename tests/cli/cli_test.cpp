@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_run.h"
@@ -179,6 +181,35 @@ TEST(Cli, WritesThroughLinksAndKeepsTheOutputsPermissions) {
       }
     }
     EXPECT_EQ(fs::is_symlink(out), link) << "a link stays a link";
+  }
+}
+
+TEST(Cli, WritesAPipeAsItWritesAFile) {
+  // What went into a pipe cannot be taken back: dedup, which puts a list without duplicates
+  // back into its own order, must not send the survivors first. Inputs of several write blocks.
+  test::TempDir dir;
+  std::string distinct, repeated;
+  for (int i = 0; i < 120000; ++i) {
+    distinct += std::to_string(13800000000LL + (i * 7919) % 120000) + "\n";
+    repeated += std::to_string(13800000000LL + (i * 7919) % 90000) + "\n";
+  }
+  std::filesystem::create_symlink("/proc/self/fd/1", dir.file("stdout"));
+  const std::pair<const char*, const std::string&> inputs[] = {{"no duplicates", distinct}, {"duplicates", repeated}};
+  for (const auto& [name, input] : inputs) {
+    for (const char* command : {"dedup", "sort"}) {
+      SCOPED_TRACE(std::string(command) + ", " + name);
+      const std::string in = dir.write("in.txt", input);
+      ASSERT_EQ(runCli(dir, {command, in, dir.file("out.txt")}).exitCode, 0);
+      const std::string call =
+          "'" VORNIX_TEST_CLI_EXE "' " + std::string(command) + " '" + in + "' '" + dir.file("stdout") + "' 2>/dev/null";
+      std::FILE* pipe = ::popen(call.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      std::string out;
+      char buffer[1 << 16];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      EXPECT_EQ(::pclose(pipe), 0);
+      EXPECT_TRUE(out == test::readFile(dir.file("out.txt"))) << out.size() << " bytes";
+    }
   }
 }
 
