@@ -56,7 +56,8 @@ int runClassify(const Invocation& invocation) {
   const Options& options = invocation.options;
   const std::string folder = installationFolder(options);
   if (folder.empty()) return kExitFailed;
-  const PrefixSettings prefixes = loadPrefixes(folder);
+  const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
+  if (!prefixes) return kExitFailed;
   // Each mode reads only the table it names by: area codes for landline, segments for mobile.
   TAreaUnit areas;
   std::shared_ptr<const SegmentRegionMap> segments;
@@ -71,7 +72,7 @@ int runClassify(const Invocation& invocation) {
   NumberList list;
   if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
 
-  const Classifier classifier(prefixTextsOf(prefixes), options.landline ? NumberMode::Landline : NumberMode::Mobile,
+  const Classifier classifier(prefixTextsOf(*prefixes), options.landline ? NumberMode::Landline : NumberMode::Mobile,
                               &areas, std::move(segments));
   const std::string_view lineEnd = options.lineFeedOnly ? "\n" : "\r\n";
   StandardOutput out;

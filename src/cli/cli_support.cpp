@@ -84,7 +84,10 @@ void NumberFileWriter::discard() {
 
 bool writeNumbers(const std::string& path, const NumberList& list, const Options& options) {
   NumberFileWriter writer(options);
-  if (!writer.open(path)) return false;
+  return writer.open(path) && writeNumbers(writer, list, options);
+}
+
+bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options) {
   ProgressBar bar(options.progress, "writing");
   bar.start(static_cast<std::int64_t>(list.size()));
   for (std::size_t k = 0; k < list.size(); ++k) {

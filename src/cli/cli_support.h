@@ -32,8 +32,10 @@ public:
   void put(std::string_view text) override;
   //! Reports a failure (of any write so far) and returns false.
   bool commit();
-  //! Drops what was written.
+  //! Drops what was written (see platform::AtomicFile::discard).
   void discard();
+  //! Whether OUT is a device or FIFO written into directly: what went out cannot be dropped.
+  bool writesInPlace() const { return file_.writesInPlace(); }
 
 private:
   void flush();
@@ -45,7 +47,9 @@ private:
   bool ok_ = true;
 };
 
-//! Writes every entry of `list`, in list order, through a NumberFileWriter.
+//! Writes every entry of `list`, in list order, to an open `writer` and commits it.
+bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options);
+//! The same through a NumberFileWriter opened on `path`.
 bool writeNumbers(const std::string& path, const NumberList& list, const Options& options);
 
 }  // namespace vornix::cli

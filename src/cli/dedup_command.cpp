@@ -15,15 +15,20 @@ int runDedup(const Invocation& invocation) {
   NumberFileWriter writer(invocation.options);
   if (!writer.open(out)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "dedup");
-  // The survivors of the window's source de-duplication, written as they come.
-  ListWorkResult r = forEachDistinct(list, writer, &bar, nullptr);
+  // The survivors of the window's source de-duplication, written as they come; but what went
+  // into a device or FIFO cannot be taken back when the list then keeps its own order, so there
+  // the list is de-duplicated first.
+  const bool streams = !writer.writesInPlace();
+  ListWorkResult r = streams ? forEachDistinct(list, writer, &bar, nullptr) : removeDuplicates(list, &bar, nullptr);
   if (r.failed()) {
     bar.abandon();
     reportError("dedup failed: " + r.error);
     return kExitFailed;
   }
   bar.done();
-  if (r.removed == 0) {
+  if (!streams) {
+    if (!writeNumbers(writer, list, invocation.options)) return kExitFailed;
+  } else if (r.removed == 0) {
     // Like the source list, a file without duplicates keeps its order.
     writer.discard();
     if (!writeNumbers(out, list, invocation.options)) return kExitFailed;

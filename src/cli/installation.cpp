@@ -1,28 +1,61 @@
 #include "cli/installation.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "cli/cli_support.h"
 #include "common/app_dir.h"
+#include "common/text.h"
 #include "segments/data_manager.h"
 #include "segments/load_mob.h"
 
 namespace vornix::cli {
+namespace {
+
+//! Reports that nothing is at `path` and returns false; `what` names the file, `use` says what
+//! comes from it.
+bool isThere(const std::string& path, std::string_view what, std::string_view use) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) || ec) return true;  // what cannot be looked at, the reader reports
+  reportError("no " + std::string(what) + " " + path + " (" + std::string(use) + ")");
+  return false;
+}
+
+}  // namespace
 
 std::string installationFolder(const Options& options) {
-  if (!options.appDir.empty()) return options.appDir;
-  std::string folder = AppDir();
-  if (folder.empty()) reportError("cannot find the program's own folder; name the installation with --appdir");
+  std::string folder = options.appDir.empty() ? AppDir() : options.appDir;
+  if (folder.empty()) {
+    reportError("cannot find the program's own folder; name the installation with --appdir");
+    return folder;
+  }
+  std::error_code ec;
+  // A name of blanks only is left without a separator: it names no folder.
+  if (folder.back() != kPathSeparator || !std::filesystem::is_directory(folder, ec)) {
+    reportError("installation folder \"" + folder + "\": " + (ec ? ec.message() : "no such folder"));
+    return {};
+  }
   return folder;
 }
 
-PrefixSettings loadPrefixes(const std::string& folder) {
-  return readPrefixSettings(SettingsFile(folder + kSettingsFileName));
+std::optional<PrefixSettings> loadPrefixes(const std::string& folder) {
+  const SettingsFile settings(folder + kSettingsFileName);
+  if (!settings.loadError().empty()) {
+    reportError("cannot read the settings: " + settings.loadError());
+    return std::nullopt;
+  }
+  if (!settings.exists()) {
+    reportError("no settings file " + settings.path() + " (the number prefixes come from it)");
+    return std::nullopt;
+  }
+  return readPrefixSettings(settings);
 }
 
 std::optional<TAreaUnit> loadRegionTable(const std::string& folder) {
-  Result<TAreaUnit> table = TAreaUnit::Load(folder + kRegionFileName);
+  const std::string path = folder + kRegionFileName;
+  if (!isThere(path, "region table", "the area codes come from it")) return std::nullopt;
+  Result<TAreaUnit> table = TAreaUnit::Load(path);
   if (!table) {
     reportError("cannot read the region table: " + table.error());
     return std::nullopt;
@@ -32,11 +65,7 @@ std::optional<TAreaUnit> loadRegionTable(const std::string& folder) {
 
 std::shared_ptr<const SegmentRegionMap> loadSegments(const std::string& folder) {
   const std::string path = folder + kDatabaseFolder + kDatabaseFileName;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) {
-    reportError("no segment database " + path + " (the mobile province and city names come from it)");
-    return nullptr;
-  }
+  if (!isThere(path, "segment database", "the mobile province and city names come from it")) return nullptr;
   Result<std::unique_ptr<TDataManager>> manager = TDataManager::Create(kDatabaseFileName, folder);
   if (!manager) {
     reportError("cannot open the segment database: " + manager.error());

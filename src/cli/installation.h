@@ -13,16 +13,20 @@
 
 namespace vornix::cli {
 
+// Unlike the window, which starts without them, a command refuses an installation whose files
+// are missing or cannot be read: read as empty, they would make a removal remove every entry
+// and name every carrier or area "其他".
+
 //! --appdir, else the program's own folder; with its trailing separator. Reports a failure
-//! (the program's own path unreadable) and returns an empty text.
+//! (no such folder, the program's own path unreadable) and returns an empty text.
 std::string installationFolder(const Options& options);
 
-//! The four prefix lists of the folder's "pas.dt"; a missing file or key reads as empty, as in
-//! the window.
-PrefixSettings loadPrefixes(const std::string& folder);
+//! The four prefix lists of the folder's "pas.dt" (a missing key reads as empty). Reports a
+//! missing file or one that cannot be read and returns nothing.
+std::optional<PrefixSettings> loadPrefixes(const std::string& folder);
 
-//! The folder's region table; a missing "des.dll" gives an empty table. Reports a file that
-//! cannot be read and returns nothing.
+//! The folder's region table. Reports a missing "des.dll" or one that cannot be read (or is not
+//! GBK) and returns nothing.
 std::optional<TAreaUnit> loadRegionTable(const std::string& folder);
 
 //! Every row of the folder's segment database, read at once. Reports a missing "Data" folder or

@@ -10,6 +10,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "common/text.h"
+#include "platform/atomic_file.h"
 
 namespace vornix::cli {
 namespace {
@@ -26,13 +27,17 @@ void printUsage(std::FILE* to) {
       "  --progress                 draw progress bars on standard error\n"
       "  --landline                 classify: name provinces and cities by area code (des.dll)\n"
       "  --appdir DIR               the installation folder with pas.dt, des.dll and Data/data.db\n"
-      "                             (classify, strip-*); default: the program's own folder\n"
+      "                             (classify, strip-*); default: the program's own folder. A\n"
+      "                             file there that the command needs is missing or unreadable:\n"
+      "                             an error (exit 1), nothing is written\n"
       "  --help                     show this help\n"
       "\nIN is read like an import into an empty list: one entry per line (lines end at CR, LF or\n"
       "CR LF; a zero byte ends the text), bytes unchanged, empty lines included. OUT is written\n"
-      "beside itself under a temporary name and renamed into place when complete. classify writes\n"
-      "one line per entry: the entry as stored, TAB, carrier (移动, 联通, 电信 or 其他), TAB,\n"
-      "province, TAB, city; names are UTF-8, \"其他\" where none is known.\n"
+      "beside itself under a temporary name and renamed into place when complete, keeping the\n"
+      "mode of the file it replaces; a link is followed, a device or FIFO is written into. classify\n"
+      "writes one line per entry: the entry as stored, TAB, carrier (移动, 联通, 电信 or 其他), TAB,\n"
+      "province, TAB, city; names are UTF-8, \"其他\" where none is known. strip-* remove nothing\n"
+      "and exit 1 when the data cannot tell any number's kind (hm empty, no area code in des.dll).\n"
       "Exit status: 0 done, 1 a file (or the installation's data) could not be read or written,\n"
       "2 bad usage.\n",
       to);
@@ -79,6 +84,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace vornix::cli
 
 int main(int argc, char** argv) {
+  // An interrupted run leaves no half-written OUT under its temporary name.
+  vornix::platform::removeTemporaryFilesOnTermination();
   try {
     return vornix::cli::run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {

@@ -16,13 +16,18 @@ int runStripNonLandline(const Invocation& invocation) {
   const Options& options = invocation.options;
   const std::string folder = installationFolder(options);
   if (folder.empty()) return kExitFailed;
-  const PrefixSettings prefixes = loadPrefixes(folder);
+  const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
+  if (!prefixes) return kExitFailed;
   const std::optional<TAreaUnit> areas = loadRegionTable(folder);
   if (!areas) return kExitFailed;
+  // The command of the landline bar: known prefixes are the region table's area codes.
+  const Classifier classifier(prefixTextsOf(*prefixes), NumberMode::Landline, &*areas, nullptr);
+  if (!classifier.CanJudgeLandline()) {
+    reportError(kRegionTableEmptyMessage);
+    return kExitFailed;
+  }
   NumberList list;
   if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
-  // The command of the landline bar: known prefixes are the region table's area codes.
-  const Classifier classifier(prefixTextsOf(prefixes), NumberMode::Landline, &*areas, nullptr);
   ProgressBar bar(options.progress, "strip-nonlandline");
   RemovalFeedback feedback;
   feedback.gauge = &bar;

@@ -1,6 +1,8 @@
 // vornix-cli strip-nonmobile IN OUT: the window's "清除非手机号" on a file — every non-empty
 // entry that is not a mobile number (by the hm setting of pas.dt) removed, and its message.
 
+#include <optional>
+
 #include "classify/classification.h"
 #include "classify/removal.h"
 #include "cli/cli_support.h"
@@ -14,12 +16,17 @@ int runStripNonMobile(const Invocation& invocation) {
   const Options& options = invocation.options;
   const std::string folder = installationFolder(options);
   if (folder.empty()) return kExitFailed;
-  const PrefixSettings prefixes = loadPrefixes(folder);
-  NumberList list;
-  if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
+  const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
+  if (!prefixes) return kExitFailed;
   // The mobile test reads hm only: no region table, no segment map.
   const TAreaUnit noAreas;
-  const Classifier classifier(prefixTextsOf(prefixes), NumberMode::Mobile, &noAreas, nullptr);
+  const Classifier classifier(prefixTextsOf(*prefixes), NumberMode::Mobile, &noAreas, nullptr);
+  if (!classifier.CanJudgeMobile()) {
+    reportError(kMobilePrefixesEmptyMessage);
+    return kExitFailed;
+  }
+  NumberList list;
+  if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
   ProgressBar bar(options.progress, "strip-nonmobile");
   RemovalFeedback feedback;
   feedback.gauge = &bar;

@@ -2,11 +2,14 @@
 // Cuts a byte stream into lines by the rules of the program's text files: a line ends at CR,
 // LF or CR LF; a last line without an end is still a line; a final break adds no empty line;
 // a zero byte ends the text. Bytes are never changed (a byte-order mark stays in the first line).
+// A limit on the line length, when given, ends the text at the first longer line.
 //
 // Feed the stream in chunks of any size; lines inside a chunk are handed out as views into it,
 // so only a line that spans two chunks is copied (into one buffer that is reused).
 
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -40,8 +43,13 @@ inline const char* findLineBreak(const char* p, const char* end) {
 
 class LineSplitter {
 public:
+  //! A line longer than `maxLine` bytes ends the text instead of being handed out (see
+  //! overlongLine()), before more than `maxLine` bytes of it are kept.
+  explicit LineSplitter(std::size_t maxLine = std::numeric_limits<std::size_t>::max()) : maxLine_(maxLine) {}
+
   //! Hands every line completed by `chunk` to `sink(std::string_view)`.
-  //! Returns false once a zero byte has ended the text; later chunks are then ignored.
+  //! Returns false once a zero byte or an overlong line has ended the text; later chunks are
+  //! then ignored.
   template <class Sink>
   bool feed(std::string_view chunk, Sink&& sink) {
     if (ended_) return false;
@@ -53,6 +61,7 @@ public:
     }
     while (p < end) {
       const char* brk = findLineBreak(p, end);
+      if (!fits(static_cast<size_t>(brk - p))) return false;
       if (brk == end) {
         pending_.append(p, static_cast<size_t>(end - p));
         hasPending_ = true;
@@ -80,9 +89,24 @@ public:
     ended_ = true;
   }
 
+  //! The number (from 1) of the line longer than the limit that ended the text; 0 when none did.
+  std::size_t overlongLine() const { return overlongLine_; }
+
 private:
+  //! Whether the current line, `more` bytes longer, is still within the limit; ends the text
+  //! when it is not.
+  bool fits(std::size_t more) {
+    if (more <= maxLine_ - pending_.size()) return true;
+    overlongLine_ = lines_ + 1;
+    ended_ = true;
+    pending_.clear();
+    hasPending_ = false;
+    return false;
+  }
+
   template <class Sink>
   void emit(std::string_view tail, Sink& sink) {
+    ++lines_;
     if (hasPending_) {
       pending_.append(tail);
       sink(std::string_view(pending_));
@@ -97,6 +121,9 @@ private:
   bool hasPending_ = false;    //!< pending_ is a started line (it may still be empty text)
   bool skipLineFeed_ = false;  //!< the last chunk ended with CR: a leading LF belongs to it
   bool ended_ = false;
+  std::size_t maxLine_;
+  std::size_t lines_ = 0;         //!< lines handed out so far
+  std::size_t overlongLine_ = 0;
 };
 
 //! Every line of a whole text, by the rules above.

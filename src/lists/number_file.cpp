@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -43,9 +44,17 @@ Result<void> readFileBlocks(const std::string& path, std::size_t blockSize, void
   return {};
 }
 
+Error overlongLineError(const std::string& path, std::size_t line, std::size_t maxEntryBytes) {
+  const std::string limit =
+      maxEntryBytes == kMaxEntryBytes ? "4 GiB or longer" : "longer than " + std::to_string(maxEntryBytes) + " bytes";
+  return makeError(path + ": line " + std::to_string(line) + " is " + limit);
+}
+
 }  // namespace detail
 
-Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties, std::size_t blockSize) {
+Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties, std::size_t blockSize,
+                              std::size_t maxEntryBytes) {
+  maxEntryBytes = std::min(maxEntryBytes, kMaxEntryBytes);
   NumberList lines;
   struct Context {
     LineSplitter splitter;
@@ -54,7 +63,7 @@ Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLi
     void add(std::string_view line) {
       if (!(skipEmpty && line.empty())) lines.append(line);
     }
-  } context{LineSplitter(), lines, empties == EmptyLines::Skip};
+  } context{LineSplitter(maxEntryBytes), lines, empties == EmptyLines::Skip};
   Result<void> r = detail::readFileBlocks(
       path, blockSize,
       // A number line takes 12 or 13 bytes with its break: reserve once instead of regrowing.
@@ -65,6 +74,7 @@ Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLi
       },
       &context);
   if (!r) return r;
+  if (const std::size_t line = context.splitter.overlongLine()) return detail::overlongLineError(path, line, maxEntryBytes);
   context.splitter.finish([&](std::string_view line) { context.add(line); });
   if (list.empty()) list.swap(lines);
   else list.append(lines);

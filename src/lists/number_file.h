@@ -14,6 +14,9 @@ namespace vornix {
 
 //! Default size of one read; tests shrink it to hit block edges.
 inline constexpr std::size_t kNumberFileBlockSize = std::size_t{1} << 20;
+//! The longest line a read accepts (a longer one fails it): the longest entry of a NumberList.
+//! Tests shrink it to a few bytes.
+inline constexpr std::size_t kMaxEntryBytes = NumberList::kMaxEntryBytes;
 
 namespace detail {
 //! Calls chunk(std::string_view) for consecutive blocks of the file; reports the file's size
@@ -21,15 +24,19 @@ namespace detail {
 Result<void> readFileBlocks(const std::string& path, std::size_t blockSize,
                             void (*sizeHint)(void*, std::size_t), bool (*chunk)(void*, std::string_view),
                             void* context);
+//! "<path>: line N is ..." for line `line`, longer than `maxEntryBytes`.
+Error overlongLineError(const std::string& path, std::size_t line, std::size_t maxEntryBytes);
 }  // namespace detail
 
 //! Hands every line of the file to sink(std::string_view); the view is valid during the call.
+//! A line longer than `maxEntryBytes` fails the read (the lines before it have been handed out).
 template <class Sink>
-Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t blockSize = kNumberFileBlockSize) {
+Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t blockSize = kNumberFileBlockSize,
+                               std::size_t maxEntryBytes = kMaxEntryBytes) {
   struct Context {
     LineSplitter splitter;
     Sink& sink;
-  } context{LineSplitter(), sink};
+  } context{LineSplitter(maxEntryBytes), sink};
   Result<void> r = detail::readFileBlocks(
       path, blockSize, [](void*, std::size_t) {},
       [](void* c, std::string_view block) {
@@ -37,15 +44,17 @@ Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t
         return ctx->splitter.feed(block, ctx->sink);
       },
       &context);
-  if (r) context.splitter.finish(context.sink);
+  if (!r) return r;
+  if (const std::size_t line = context.splitter.overlongLine()) return detail::overlongLineError(path, line, maxEntryBytes);
+  context.splitter.finish(context.sink);
   return r;
 }
 
 enum class EmptyLines { Keep, Skip };
 
-//! Appends the file's lines to `list` (empty lines kept or skipped). On failure `list` is
-//! left as it was.
+//! Appends the file's lines to `list` (empty lines kept or skipped). A line longer than
+//! `maxEntryBytes` (at most kMaxEntryBytes) fails the read. On failure `list` is left as it was.
 Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties,
-                              std::size_t blockSize = kNumberFileBlockSize);
+                              std::size_t blockSize = kNumberFileBlockSize, std::size_t maxEntryBytes = kMaxEntryBytes);
 
 }  // namespace vornix

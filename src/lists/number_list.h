@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
   //! the tests run every entry through the arena.
   static constexpr std::uint32_t kInlineLimit = VORNIX_NUMBERLIST_INLINE_LIMIT;
   static_assert(kInlineLimit <= 12);
+  //! The longest entry: its length is kept in 32 bits.
+  static constexpr std::size_t kMaxEntryBytes = UINT32_MAX;
 
   NumberList() = default;
   NumberList(const NumberList&) = default;
@@ -44,6 +47,7 @@ public:
     return view(entries_[i]);
   }
 
+  //! Throws std::length_error for a text longer than kMaxEntryBytes, which would be cut.
   void append(std::string_view text);
   //! Appends every entry of `other` (which may be this list itself) in order.
   void append(const NumberList& other);
@@ -106,6 +110,7 @@ private:
 };
 
 inline void NumberList::append(std::string_view text) {
+  if (text.size() > kMaxEntryBytes) throw std::length_error("an entry of 4 GiB or more");
   Entry e;
   e.length = static_cast<std::uint32_t>(text.size());
   std::memset(e.bytes, 0, sizeof e.bytes);

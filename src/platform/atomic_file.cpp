@@ -1,38 +1,164 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <csignal>
 #include <cstring>
-#include <vector>
+#include <filesystem>
 
 namespace vornix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+//! Short, so that a destination name of the longest length a folder allows still has room.
+constexpr const char kTemporaryName[] = ".vx-XXXXXX";
+//! Links followed before giving up, as the kernel does (ELOOP).
+constexpr int kMaxLinkHops = 40;
+
+// The temporary files now open, for removeTemporaryFiles(): a signal handler reads them, so
+// they are plain pointers in lock-free slots. A file that finds no free slot is not registered.
+std::atomic<const char*> g_temporaries[64];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+int registerTemporary(const char* path) {
+  for (int i = 0; i < static_cast<int>(std::size(g_temporaries)); ++i) {
+    const char* expected = nullptr;
+    if (g_temporaries[i].compare_exchange_strong(expected, path)) return i;
+  }
+  return -1;
+}
+
+void unregisterTemporary(int& slot) {
+  if (slot >= 0) g_temporaries[slot].store(nullptr);
+  slot = -1;
+}
+
+Error failure(const std::string& path, int error) { return makeError(path + ": " + std::strerror(error)); }
+
+//! The links of /proc (/proc/self/fd/1, where /dev/stdout leads) name open files, not paths:
+//! only the kernel can follow them.
+bool isProcLink(const fs::path& link) {
+  struct statfs info {};
+  const fs::path folder = link.parent_path();
+  return ::statfs(folder.empty() ? "." : folder.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
+}
+
+struct Destination {
+  std::string path;      //!< with its links followed
+  bool exists = false;   //!< `st` describes it
+  bool inPlace = false;  //!< written into directly
+  struct stat st {};
+};
+
+Result<Destination> resolve(const std::string& destination) {
+  fs::path path = destination;
+  for (int hops = 0;; ++hops) {
+    Destination d;
+    d.path = path.string();
+    if (::lstat(d.path.c_str(), &d.st) != 0) {
+      if (errno == ENOENT) return d;  // a new file (or a missing folder, which mkstemp reports)
+      return failure(destination, errno);
+    }
+    d.exists = true;
+    if (S_ISLNK(d.st.st_mode) && isProcLink(path)) {
+      if (::stat(d.path.c_str(), &d.st) != 0) return failure(destination, errno);
+      if (S_ISDIR(d.st.st_mode)) return makeError(destination + ": is a folder");
+      d.inPlace = true;
+      return d;
+    }
+    if (S_ISLNK(d.st.st_mode)) {
+      if (hops == kMaxLinkHops) return failure(destination, ELOOP);
+      std::error_code ec;
+      const fs::path target = fs::read_symlink(path, ec);
+      if (ec) return failure(destination, ec.value());
+      path = target.is_absolute() ? target : path.parent_path() / target;
+      continue;
+    }
+    if (S_ISDIR(d.st.st_mode)) return makeError(destination + ": is a folder");
+    d.inPlace = !S_ISREG(d.st.st_mode);
+    return d;
+  }
+}
+
+Result<void> checkWritable(const std::string& name, const Destination& d) {
+  if (::faccessat(AT_FDCWD, d.path.c_str(), W_OK, AT_EACCESS) != 0) return failure(name, errno);
+  // Root passes every permission test; a file without any write bit is still one its owner
+  // meant to keep, as cp and mv take it.
+  if (::geteuid() == 0 && (d.st.st_mode & 0222) == 0) return makeError(name + ": is read-only");
+  return {};
+}
+
+Result<void> takePermissions(int fd, const std::string& name, const Destination& d) {
+  mode_t mode;
+  if (d.exists) {
+    // Only root can give the file back to its owner; an ordinary user can keep a group of theirs.
+    const bool root = ::geteuid() == 0;
+    if (::fchown(fd, root ? d.st.st_uid : static_cast<uid_t>(-1), d.st.st_gid) != 0 && root) return failure(name, errno);
+    // Set-ID bits are not carried over to new content.
+    mode = d.st.st_mode & 0777;
+  } else {
+    // The usual permissions of a created file, not mkstemp's private ones.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) return failure(name, errno);
+  return {};
+}
+
+void removeTemporariesAndEnd(int signal) {
+  removeTemporaryFiles();
+  // SA_RESETHAND has restored the default action; it runs as soon as this handler returns.
+  ::raise(signal);
+}
+
+}  // namespace
 
 AtomicFile::~AtomicFile() { discard(); }
 
 Result<void> AtomicFile::open(const std::string& destination) {
   discard();
   destination_ = destination;
-  std::vector<char> pattern(destination.begin(), destination.end());
-  const char suffix[] = ".tmp-XXXXXX";
-  pattern.insert(pattern.end(), suffix, suffix + sizeof suffix);
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return makeError(destination + ": " + std::strerror(errno));
-  temporary_ = pattern.data();
-  // The new file gets the usual permissions of a created file, not mkstemp's private ones.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  Result<Destination> resolved = resolve(destination);
+  if (!resolved) return makeError(resolved.error());
+  const Destination& d = resolved.value();
+  target_ = d.path;
+  if (d.inPlace) {
+    const int fd = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return failure(destination, errno);
+    return adopt(fd);
+  }
+  if (d.exists)
+    if (Result<void> writable = checkWritable(destination, d); !writable) return writable;
+
+  std::string pattern = (fs::path(target_).parent_path() / kTemporaryName).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return failure(destination, errno);
+  temporary_ = std::move(pattern);
+  slot_ = registerTemporary(temporary_.c_str());
+  if (Result<void> taken = takePermissions(fd, destination, d); !taken) {
+    ::close(fd);
+    forgetTemporary();
+    return taken;
+  }
+  return adopt(fd);
+}
+
+Result<void> AtomicFile::adopt(int fd) {
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     const int e = errno;
     ::close(fd);
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-    return makeError(destination + ": " + std::strerror(e));
+    forgetTemporary();
+    return failure(destination_, e);
   }
   error_ = 0;
   return {};
@@ -46,30 +172,37 @@ bool AtomicFile::write(std::string_view bytes) {
 
 Result<void> AtomicFile::commit() {
   if (!file_) return makeError(destination_ + ": not open");
+  const bool inPlace = temporary_.empty();
   if (!error_ && std::fflush(file_) != 0) error_ = errno;
-  if (!error_ && ::fsync(::fileno(file_)) != 0) error_ = errno;
+  // A device or a FIFO has nothing to sync.
+  if (!error_ && !inPlace && ::fsync(::fileno(file_)) != 0) error_ = errno;
   if (std::fclose(file_) != 0 && !error_) error_ = errno;
   file_ = nullptr;
-  if (!error_ && ::rename(temporary_.c_str(), destination_.c_str()) != 0) error_ = errno;
+  if (!error_ && !inPlace && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
   if (error_) {
-    const int e = error_;
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-    return makeError(destination_ + ": " + std::strerror(e));
+    forgetTemporary();
+    return failure(destination_, error_);
   }
+  // Renamed first: a signal in between finds the name already gone.
+  unregisterTemporary(slot_);
   temporary_.clear();
   return {};
 }
 
 void AtomicFile::discard() {
   if (file_) {
+    // Of what goes into a device or a FIFO, at least the bytes still buffered can be dropped.
+    if (temporary_.empty()) ::__fpurge(file_);
     std::fclose(file_);
     file_ = nullptr;
   }
-  if (!temporary_.empty()) {
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
-  }
+  forgetTemporary();
+}
+
+void AtomicFile::forgetTemporary() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  unregisterTemporary(slot_);
+  temporary_.clear();
 }
 
 Result<void> writeFileAtomically(const std::string& destination, std::string_view bytes) {
@@ -77,6 +210,23 @@ Result<void> writeFileAtomically(const std::string& destination, std::string_vie
   if (auto r = file.open(destination); !r) return r;
   file.write(bytes);
   return file.commit();
+}
+
+void removeTemporaryFiles() noexcept {
+  for (const std::atomic<const char*>& slot : g_temporaries)
+    if (const char* path = slot.load()) ::unlink(path);
+}
+
+void removeTemporaryFilesOnTermination() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = removeTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 }  // namespace vornix::platform

@@ -17,24 +17,46 @@ public:
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  //! Creates the temporary file beside `destination`.
+  //! Creates the temporary file beside `destination`. A symbolic link is followed: its final
+  //! target (which need not exist yet) is what commit() replaces. A replaced file keeps its
+  //! permission bits and (for root) its owner and group; a new file gets 0666 less the umask.
+  //! An existing file that may not be written (for root: one without any write bit) is refused,
+  //! and so is a folder. What exists and is not a regular file (a device, a FIFO, what the
+  //! links of /proc name, such as /dev/stdout) is written into directly, without a temporary file.
   Result<void> open(const std::string& destination);
   //! Buffered; the first failure is kept and reported by commit().
   bool write(std::string_view bytes);
   //! Flushes, syncs and renames the file into place.
   Result<void> commit();
-  //! Drops what was written.
+  //! Drops what was written (of a device or FIFO written into directly, what is still buffered).
   void discard();
 
   bool isOpen() const { return file_ != nullptr; }
+  //! Whether the destination is written into directly rather than replaced.
+  bool writesInPlace() const { return file_ != nullptr && temporary_.empty(); }
+  //! The file the bytes go to until commit(): the temporary file, or the destination itself.
+  const std::string& writingPath() const { return temporary_.empty() ? target_ : temporary_; }
 
 private:
-  std::string destination_, temporary_;
+  Result<void> adopt(int fd);
+  void forgetTemporary();
+
+  std::string destination_;  //!< as named, for messages
+  std::string target_;       //!< the destination with its links followed: what commit() replaces
+  std::string temporary_;    //!< empty when the destination is written into directly
   std::FILE* file_ = nullptr;
   int error_ = 0;
+  int slot_ = -1;  //!< where the temporary file is registered for removeTemporaryFiles()
 };
 
 //! Writes a whole file in one step through an AtomicFile.
 Result<void> writeFileAtomically(const std::string& destination, std::string_view bytes);
+
+//! Removes the temporary file of every AtomicFile of the process that is open. Async-signal-safe.
+void removeTemporaryFiles() noexcept;
+
+//! Makes SIGINT, SIGTERM and SIGHUP (unless ignored) remove the temporary files and then end the
+//! program as the signal would have.
+void removeTemporaryFilesOnTermination();
 
 }  // namespace vornix::platform

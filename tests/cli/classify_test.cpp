@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,7 +113,7 @@ TEST_F(CliInstallation, ClassifyUsesTheProgramsOwnFolderByDefault) {
   EXPECT_EQ(run.out, "18989001234\t电信\t西藏\t西藏\r\n");
 }
 
-TEST(CliClassify, WithoutItsDataFailsOrFallsBackAsTheWindowDoes) {
+TEST(CliClassify, FailsWithoutTheDataItReads) {
   struct Case {
     const char* name;
     const char* remove;       // a file or folder of the installation taken away first
@@ -123,12 +127,11 @@ TEST(CliClassify, WithoutItsDataFailsOrFallsBackAsTheWindowDoes) {
       {"no Data folder", "Data", nullptr, {}, 1, "", "segment database"},
       {"no database file", "Data/data.db", nullptr, {}, 1, "", "segment database"},
       {"not a database", "Data/data.db", "not a database", {}, 1, "", "segment database"},
-      {"no settings: every carrier is other", "pas.dt", nullptr, {}, 0,
-       "02012345678\t其他\t其他\t其他\r\n13807551234\t其他\t广东\t深圳\r\n", ""},
+      // Every carrier would read 其他.
+      {"no settings", "pas.dt", nullptr, {}, 1, "", "pas.dt"},
       {"landline needs no database", "Data", nullptr, {"--landline"}, 0,
        "02012345678\t其他\t广东\t广州\r\n13807551234\t移动\t其他\t其他\r\n", ""},
-      {"no region file: an empty table", "des.dll", nullptr, {"--landline"}, 0,
-       "02012345678\t其他\t其他\t其他\r\n13807551234\t移动\t其他\t其他\r\n", ""},
+      {"no region file", "des.dll", nullptr, {"--landline"}, 1, "", "des.dll"},
       {"a record line that is not GBK costs only itself", "des.dll",
        "head\r\n010 \xFF\xFF-x\r\n020 \xB9\xE3\xB6\xAB-\xB9\xE3\xD6\xDD\r\n", {"--landline"}, 0,
        "02012345678\t其他\t广东\t广州\r\n13807551234\t移动\t其他\t其他\r\n", ""},
@@ -166,8 +169,6 @@ TEST_F(CliInstallation, RemovalCommandsKeepTheNumbersOfTheirKind) {
        "13812345678\n1381234567\n16612345678\n1381234567x\n\n", "13812345678\r\n\r\n", "共清除[3]个非手机号码！\n"},
       {"non-mobile, a byte-order mark makes an entry no number", "[config]\r\nhm=13;15\r\n", {"--lf"},
        "strip-nonmobile", "\xEF\xBB\xBF" "13812345678\n15912345678\n", "15912345678\n", "共清除[1]个非手机号码！\n"},
-      {"non-mobile without settings", nullptr, {}, "strip-nonmobile", "13812345678\n\n", "\r\n",
-       "共清除[1]个非手机号码！\n"},
       {"non-mobile, empty list", kSettings, {}, "strip-nonmobile", "", "", "共清除[0]个非手机号码！\n"},
       {"non-landline", kSettings, {"--progress"}, "strip-nonlandline",
        "0101234567890\n1012345678\n010123456789\n01012345678a\n\n09911234567\n05711234567\n",
@@ -186,6 +187,90 @@ TEST_F(CliInstallation, RemovalCommandsKeepTheNumbersOfTheirKind) {
     if (c.options.empty() || c.options[0] != "--progress") EXPECT_EQ(run.err, c.message);
     else EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(test::readFile(dir.file("in.txt")), c.input) << "IN stays as it was";
+  }
+}
+
+std::vector<std::string> filesIn(const test::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(CliRemoval, WithoutItsDataRemovesNothing) {
+  namespace fs = std::filesystem;
+  using Maker = std::function<void(const test::TempDir&, const char*)>;
+  const auto replace = [](const char* name, Maker by) {
+    return [=](const test::TempDir& d) {
+      fs::remove(d.file(name));
+      by(d, name);
+    };
+  };
+  const Maker nothing = [](const test::TempDir&, const char*) {};
+  const Maker folder = [](const test::TempDir& d, const char* name) { fs::create_directory(d.file(name)); };
+  // Reading the memory of the reading process at address 0 fails with an I/O error.
+  const Maker readError = [](const test::TempDir& d, const char* name) {
+    fs::create_symlink("/proc/self/mem", d.file(name));
+  };
+  const auto withText = [](const char* text) -> Maker {
+    return [=](const test::TempDir& d, const char* name) { d.write(name, text); };
+  };
+  const std::vector<std::string> both = {"strip-nonmobile", "strip-nonlandline"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> commands;
+    std::string appdir;  // "@x": x in the installation; "": none, the program is copied there
+    std::function<void(const test::TempDir&)> spoil;
+    std::string errorPart;
+    bool unlessRoot = false;  // root reads a file of any mode
+  };
+  const std::vector<Case> cases = {
+      {"a missing folder", both, "@none", nullptr, "none/"},
+      {"a file for the folder", both, "@des.dll", nullptr, "des.dll/"},
+      {"blanks for the folder", both, "  ", nullptr, "installation folder"},
+      {"the program's own folder without pas.dt", both, "", replace("pas.dt", nothing), "pas.dt"},
+      {"pas.dt is a folder", both, "@", replace("pas.dt", folder), "pas.dt"},
+      {"pas.dt gives a read error", both, "@", replace("pas.dt", readError), "pas.dt"},
+      {"pas.dt without permission", both, "@",
+       [](const test::TempDir& d) { ::chmod(d.file("pas.dt").c_str(), 0); }, "pas.dt", true},
+      {"hm empty", {"strip-nonmobile"}, "@", replace("pas.dt", withText("[config]\r\nhm=\r\nydhm=134\r\n")),
+       "无法判断哪些是手机号码，未清除任何号码！"},
+      {"hm without two digits", {"strip-nonmobile"}, "@", replace("pas.dt", withText("[config]\r\nhm=1;a1;\r\n")),
+       "无法判断哪些是手机号码，未清除任何号码！"},
+      {"no des.dll", {"strip-nonlandline"}, "@", replace("des.dll", nothing), "des.dll"},
+      {"des.dll is a folder", {"strip-nonlandline"}, "@", replace("des.dll", folder), "des.dll"},
+      {"des.dll gives a read error", {"strip-nonlandline"}, "@", replace("des.dll", readError), "des.dll"},
+      {"des.dll empty", {"strip-nonlandline"}, "@", replace("des.dll", withText("")),
+       "无法判断哪些是固话号码，未清除任何号码！"},
+  };
+  const std::string input = "13812345678\n02012345678\nabc\n\n";
+  for (const Case& c : cases) {
+    if (c.unlessRoot && ::geteuid() == 0) continue;
+    for (const std::string& command : c.commands) {
+      SCOPED_TRACE(std::string(c.name) + ", " + command);
+      test::TempDir dir;
+      writeInstallation(dir);
+      std::string exe = VORNIX_TEST_CLI_EXE;
+      std::vector<std::string> args;
+      if (c.appdir.empty()) {
+        exe = dir.file("vornix-cli");
+        fs::copy_file(VORNIX_TEST_CLI_EXE, exe);
+      } else {
+        args = {"--appdir", c.appdir[0] == '@' ? dir.file(c.appdir.substr(1)) : c.appdir};
+      }
+      if (c.spoil) c.spoil(dir);
+      // IN is OUT: a run that removed everything would lose the list.
+      const std::string list = dir.write("list.txt", input);
+      args.insert(args.end(), {command, list, list});
+      const std::vector<std::string> before = filesIn(dir);
+      const CliRun run = runCli(dir, args, exe);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("共清除"), std::string::npos) << run.err;
+      EXPECT_EQ(test::readFile(list), input);
+      EXPECT_EQ(filesIn(dir), before) << "nothing written";
+      ::chmod(dir.file("pas.dt").c_str(), 0644);
+    }
   }
 }
 
@@ -210,6 +295,7 @@ TEST_F(CliInstallation, FailuresExitNonZeroAndWriteNothing) {
       {"classify takes one file", {"--appdir", "@", "classify", "@in.txt", "@out.txt"}, 2, "classify IN"},
   };
   dir.write("in.txt", "13812345678\n");
+  dir.write("bad/pas.dt", kSettings);  // only its region table is bad
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args;

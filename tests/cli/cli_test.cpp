@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_run.h"
@@ -120,6 +128,126 @@ TEST(Cli, AFailedRunLeavesAnExistingOutputAlone) {
   const CliRun run = runCli(dir, {"filter", dir.write("in.txt", "1\n"), dir.file("missing.txt"), out});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(test::readFile(out), "old\r\n");
+
+  // A file without write permission is refused, also for root.
+  ::chmod(out.c_str(), 0444);
+  const CliRun refused = runCli(dir, {"sort", dir.file("in.txt"), out});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("cannot write " + out), std::string::npos) << refused.err;
+  EXPECT_EQ(test::readFile(out), "old\r\n");
+}
+
+TEST(Cli, WritesThroughLinksAndKeepsTheOutputsPermissions) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<std::string(const test::TempDir&)> prepare;  // returns OUT
+    std::string output;  // of the file `written` names ("" for standard output)
+    const char* written;
+  };
+  const std::vector<Case> cases = {
+      {"a link to standard output",
+       [](const test::TempDir& d) {
+         fs::create_symlink("/proc/self/fd/1", d.file("stdout"));
+         return d.file("stdout");
+       },
+       "1\r\n2\r\n", ""},
+      {"a link to a private file",
+       [](const test::TempDir& d) {
+         ::chmod(d.write("private/list.txt", "old\r\n").c_str(), 0600);
+         fs::create_symlink("private/list.txt", d.file("link.txt"));
+         return d.file("link.txt");
+       },
+       "1\r\n2\r\n", "private/list.txt"},
+      {"a name of 255 bytes", [](const test::TempDir& d) { return d.file(std::string(255, 'n')); }, "1\r\n2\r\n",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string out = c.prepare(dir);
+    const bool link = fs::is_symlink(out);
+    const CliRun run = runCli(dir, {"sort", dir.write("in.txt", "2\n1\n"), out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    if (c.written && !*c.written) {
+      EXPECT_EQ(run.out, c.output);
+    } else {
+      const std::string written = c.written ? dir.file(c.written) : out;
+      EXPECT_EQ(test::readFile(written), c.output);
+      struct stat st {};
+      ASSERT_EQ(::stat(written.c_str(), &st), 0);
+      if (c.written) {
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+      }
+    }
+    EXPECT_EQ(fs::is_symlink(out), link) << "a link stays a link";
+  }
+}
+
+TEST(Cli, WritesAPipeAsItWritesAFile) {
+  // What went into a pipe cannot be taken back: dedup, which puts a list without duplicates
+  // back into its own order, must not send the survivors first. Inputs of several write blocks.
+  test::TempDir dir;
+  std::string distinct, repeated;
+  for (int i = 0; i < 120000; ++i) {
+    distinct += std::to_string(13800000000LL + (i * 7919) % 120000) + "\n";
+    repeated += std::to_string(13800000000LL + (i * 7919) % 90000) + "\n";
+  }
+  std::filesystem::create_symlink("/proc/self/fd/1", dir.file("stdout"));
+  const std::pair<const char*, const std::string&> inputs[] = {{"no duplicates", distinct}, {"duplicates", repeated}};
+  for (const auto& [name, input] : inputs) {
+    for (const char* command : {"dedup", "sort"}) {
+      SCOPED_TRACE(std::string(command) + ", " + name);
+      const std::string in = dir.write("in.txt", input);
+      ASSERT_EQ(runCli(dir, {command, in, dir.file("out.txt")}).exitCode, 0);
+      const std::string call =
+          "'" VORNIX_TEST_CLI_EXE "' " + std::string(command) + " '" + in + "' '" + dir.file("stdout") + "' 2>/dev/null";
+      std::FILE* pipe = ::popen(call.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      std::string out;
+      char buffer[1 << 16];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      EXPECT_EQ(::pclose(pipe), 0);
+      EXPECT_TRUE(out == test::readFile(dir.file("out.txt"))) << out.size() << " bytes";
+    }
+  }
+}
+
+TEST(Cli, ASignalLeavesNoTemporaryFileBehind) {
+  // The temporary file lives while the entries are sorted and written: wait for it to appear,
+  // end the program, and look again. Where a run ends before that, a larger input is tried.
+  test::TempDir dir;
+  std::string lines;
+  for (long long i = 0; i < 500000; ++i) lines += std::to_string(13800000000LL + (i * 7919) % 500000) + "\n";
+  std::string input;
+  bool ended = false;
+  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+    input += lines;
+    const std::string in = dir.write("in.txt", input);
+    std::filesystem::remove(dir.file("out.txt"));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::execl(VORNIX_TEST_CLI_EXE, "vornix-cli", "sort", in.c_str(), dir.file("out.txt").c_str(), nullptr);
+      ::_exit(127);
+    }
+    int status = 0;
+    bool seen = false;
+    while (!seen && ::waitpid(pid, &status, WNOHANG) == 0) {
+      seen = filesIn(dir).size() > 1;
+      if (!seen) ::usleep(1000);
+    }
+    if (seen) {
+      ::kill(pid, SIGTERM);
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    ended = WIFSIGNALED(status);
+    if (ended) {
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+      EXPECT_EQ(filesIn(dir), std::vector<std::string>{"in.txt"}) << "no temporary file";
+    }
+  }
+  EXPECT_TRUE(ended) << "every run ended before its temporary file was seen";
 }
 
 TEST(Cli, HelpListsTheCommands) {

@@ -60,6 +60,33 @@ TEST(LineSplitter, SplitsByTheLineRulesAtEveryChunkEdge) {
   }
 }
 
+TEST(LineSplitter, ALineOverTheLimitEndsTheText) {
+  const struct {
+    const char* what;
+    std::string text;
+    Lines lines;
+    size_t overlong;
+  } table[] = {
+      {"lines up to the limit", "123\r\n\r\n12\r3", {"123", "", "12", "3"}, 0},
+      {"a longer line", "123\n\n1234\n5", {"123", ""}, 3},
+      {"a longer last line without a break", "1\n1234", {"1"}, 2},
+      {"a longer first line", "12345678\n1", {}, 1},
+      {"a zero byte before it", std::string("1\0" "1234", 6), {"1"}, 0},
+  };
+  for (const auto& c : table) {
+    for (size_t chunk = 1; chunk <= c.text.size() + 1; ++chunk) {
+      Lines lines;
+      LineSplitter splitter(3);
+      auto sink = [&](std::string_view line) { lines.emplace_back(line); };
+      for (size_t i = 0; i < c.text.size(); i += chunk)
+        if (!splitter.feed(std::string_view(c.text).substr(i, chunk), sink)) break;
+      splitter.finish(sink);
+      EXPECT_EQ(lines, c.lines) << c.what << ", chunks of " << chunk;
+      EXPECT_EQ(splitter.overlongLine(), c.overlong) << c.what << ", chunks of " << chunk;
+    }
+  }
+}
+
 TEST(LineSplitter, FindsBreaksInsideAndAfterVectorBlocks) {
   // A break at every position of a 40-byte line tests the 16-byte scan and its scalar tail.
   for (size_t pos = 0; pos < 40; ++pos) {

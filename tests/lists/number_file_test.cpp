@@ -49,6 +49,29 @@ TEST(NumberFile, StopsAtAZeroByte) {
   EXPECT_EQ(contents(list), (std::vector<std::string>{"1", "2"}));
 }
 
+TEST(NumberFile, ALineLongerThanAnEntryMayBeFailsTheRead) {
+  test::TempDir dir;
+  const std::string fits = dir.write("fits.txt", "1234\r\n\r\n123\n1234");
+  const std::string over = dir.write("over.txt", "1234\r\n\r\n12345\n1");
+  for (size_t block : {size_t{1}, size_t{2}, size_t{5}, size_t{16}, kNumberFileBlockSize}) {
+    SCOPED_TRACE(block);
+    NumberList list;
+    ASSERT_TRUE(appendNumberFile(fits, list, EmptyLines::Keep, block, 4).ok());
+    EXPECT_EQ(contents(list), (std::vector<std::string>{"1234", "", "123", "1234"}));
+
+    NumberList kept = test::listOf({"keep"});
+    Result<void> r = appendNumberFile(over, kept, EmptyLines::Skip, block, 4);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), over + ": line 3 is longer than 4 bytes");
+    EXPECT_EQ(contents(kept), std::vector<std::string>{"keep"});
+
+    std::vector<std::string> lines;
+    r = forEachLineInFile(over, [&](std::string_view l) { lines.emplace_back(l); }, block, 4);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), over + ": line 3 is longer than 4 bytes");
+  }
+}
+
 TEST(NumberFile, FailuresLeaveTheListAsItWas) {
   test::TempDir dir;
   NumberList list;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,17 @@ TEST(NumberList, KeepsEntriesByteForByte) {
   EXPECT_EQ(all.back(), std::string("z\0z", 3));
   all.pop_back();
   EXPECT_EQ(all, kMixed);
+}
+
+TEST(NumberList, RefusesAnEntryItsLengthCannotHold) {
+  // Address space without memory behind it: the entry is refused before a byte of it is read.
+  const std::size_t size = NumberList::kMaxEntryBytes + 1;
+  void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(bytes, MAP_FAILED);
+  NumberList list = listOf({"1"});
+  EXPECT_THROW(list.append(std::string_view(static_cast<const char*>(bytes), size)), std::length_error);
+  ::munmap(bytes, size);
+  EXPECT_EQ(contents(list), std::vector<std::string>{"1"});
 }
 
 TEST(NumberList, AppendsListsIncludingItself) {

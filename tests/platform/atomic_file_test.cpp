@@ -2,15 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <string>
 
 #include "support/temp_dir.h"
 
 namespace vornix::platform {
 namespace {
 
-size_t filesIn(const std::filesystem::path& dir) {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+namespace fs = std::filesystem;
+
+size_t filesIn(const fs::path& dir) { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
 }
 
 TEST(AtomicFile, AppearsOnlyWhenCommitted) {
@@ -34,6 +45,133 @@ TEST(AtomicFile, ReportsAFolderThatCannotTakeIt) {
   test::TempDir dir;
   EXPECT_FALSE(writeFileAtomically(dir.file("no/such/folder/out.txt"), "x").ok());
   EXPECT_FALSE(writeFileAtomically("/proc/version", "x").ok());
+  fs::create_directory(dir.file("sub"));
+  const Result<void> folder = writeFileAtomically(dir.file("sub"), "x");
+  ASSERT_FALSE(folder.ok());
+  EXPECT_NE(folder.error().find("sub"), std::string::npos) << folder.error();
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFile, WritesIntoAFifoOrADeviceInsteadOfReplacingIt) {
+  test::TempDir dir;
+  // A FIFO: this end holds it open for reading (and writing, so opening it never blocks).
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(writeFileAtomically(fifo, "new\r\n").ok());
+  char got[16] = {};
+  const ssize_t n = ::read(reader, got, sizeof got);
+  ::close(reader);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), "new\r\n");
+  EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+
+  // The null device through a link of the test's own: both stay what they were.
+  struct stat before {};
+  ASSERT_EQ(::stat("/dev/null", &before), 0);
+  const std::string link = dir.file("null");
+  fs::create_symlink("/dev/null", link);
+  ASSERT_TRUE(writeFileAtomically(link, "new\r\n").ok());
+  ASSERT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+  struct stat after {};
+  ASSERT_EQ(::stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(filesIn(dir.path()), 2u) << "no temporary file";
+}
+
+TEST(AtomicFile, FollowsASymbolicLinkAndReplacesItsTarget) {
+  test::TempDir dir;
+  const std::string target = dir.write("sub/target.txt", "old\r\n");
+  const std::string link = dir.file("link.txt");
+  const std::string chain = dir.file("chain.txt");
+  const std::string dangling = dir.file("dangling.txt");
+  fs::create_symlink("sub/target.txt", link);  // relative to the link's folder
+  fs::create_symlink(link, chain);
+  fs::create_symlink("sub/new.txt", dangling);
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+
+  ASSERT_TRUE(writeFileAtomically(chain, "new\r\n").ok());
+  EXPECT_EQ(fs::read_symlink(chain), link);
+  EXPECT_EQ(fs::read_symlink(link), "sub/target.txt");
+  EXPECT_EQ(test::readFile(target), "new\r\n");
+  EXPECT_EQ(modeOf(target), 0600u);
+
+  ASSERT_TRUE(writeFileAtomically(dangling, "made\r\n").ok());
+  EXPECT_EQ(fs::read_symlink(dangling), "sub/new.txt");
+  EXPECT_EQ(test::readFile(dir.file("sub/new.txt")), "made\r\n");
+  EXPECT_EQ(filesIn(dir.path()), 4u);
+  EXPECT_EQ(filesIn(dir.file("sub")), 2u) << "no temporary file beside the target";
+
+  fs::create_symlink("loop", dir.file("loop"));
+  EXPECT_FALSE(writeFileAtomically(dir.file("loop"), "x").ok());
+}
+
+TEST(AtomicFile, KeepsTheModeAndOwnerOfTheFileItReplaces) {
+  test::TempDir dir;
+  for (const mode_t mode : {0600u, 0640u, 0604u, 0755u}) {
+    SCOPED_TRACE(mode);
+    const std::string out = dir.write("out.txt", "old\r\n");
+    ASSERT_EQ(::chmod(out.c_str(), mode), 0);
+    ASSERT_TRUE(writeFileAtomically(out, "new\r\n").ok());
+    EXPECT_EQ(test::readFile(out), "new\r\n");
+    EXPECT_EQ(modeOf(out), mode);
+  }
+  // A new file gets the permissions a created file gets.
+  const mode_t mask = ::umask(027);
+  ASSERT_TRUE(writeFileAtomically(dir.file("new.txt"), "x").ok());
+  ::umask(mask);
+  EXPECT_EQ(modeOf(dir.file("new.txt")), 0640u);
+
+  if (::geteuid() == 0) {
+    const std::string owned = dir.write("owned.txt", "old\r\n");
+    ASSERT_EQ(::chown(owned.c_str(), 4321, 4322), 0);
+    ASSERT_TRUE(writeFileAtomically(owned, "new\r\n").ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(owned.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+}
+
+TEST(AtomicFile, RefusesAFileWithoutWritePermission) {
+  // Root may write anything, but a file without any write bit is still refused, as cp does.
+  test::TempDir dir;
+  const std::string out = dir.write("out.txt", "old\r\n");
+  ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+  const Result<void> r = writeFileAtomically(out, "new\r\n");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find(out), std::string::npos) << r.error();
+  EXPECT_EQ(test::readFile(out), "old\r\n");
+  EXPECT_EQ(modeOf(out), 0444u);
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFile, TakesANameOfTheLongestLengthAFolderAllows) {
+  test::TempDir dir;
+  const std::string out = dir.file(std::string(255, 'n'));
+  ASSERT_TRUE(writeFileAtomically(out, "new\r\n").ok());
+  EXPECT_EQ(test::readFile(out), "new\r\n");
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+TEST(AtomicFile, TheTemporaryFilesOfTheProcessCanBeRemovedAtOnce) {
+  test::TempDir dir;
+  AtomicFile first, second;
+  ASSERT_TRUE(first.open(dir.file("a.txt")).ok());
+  ASSERT_TRUE(second.open(dir.file("b.txt")).ok());
+  ASSERT_TRUE(first.write("a"));
+  EXPECT_EQ(filesIn(dir.path()), 2u);
+  removeTemporaryFiles();
+  EXPECT_EQ(filesIn(dir.path()), 0u);
+  second.discard();
+  AtomicFile third;
+  ASSERT_TRUE(third.open(dir.file("c.txt")).ok());
+  ASSERT_TRUE(third.commit().ok());
+  removeTemporaryFiles();
+  EXPECT_EQ(filesIn(dir.path()), 1u) << "a committed file is no temporary file";
 }
 
 }  // namespace

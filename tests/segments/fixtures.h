@@ -15,14 +15,20 @@ struct ToolRun {
   std::string errors;
 };
 
-//! Runs vornix-mkdb on a CSV written into `dir`; its standard error comes back.
-inline ToolRun runMkdb(const TempDir& dir, const std::string& csv, const std::string& out) {
-  const std::string in = dir.write("in.csv", csv);
+//! Runs vornix-mkdb on the file `in`; its standard error comes back (through a file in `dir`).
+inline ToolRun runMkdbOn(const TempDir& dir, const std::string& in, const std::string& out) {
   const std::string errors = dir.file("mkdb.err");
   const std::string command = "'" VORNIX_TEST_MKDB "' '" + in + "' '" + out + "' >/dev/null 2>'" + errors + "'";
   const int status = std::system(command.c_str());
   ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errors)};
   std::remove(errors.c_str());
+  return run;
+}
+
+//! Runs vornix-mkdb on a CSV written into `dir`.
+inline ToolRun runMkdb(const TempDir& dir, const std::string& csv, const std::string& out) {
+  const std::string in = dir.write("in.csv", csv);
+  ToolRun run = runMkdbOn(dir, in, out);
   std::remove(in.c_str());
   return run;
 }

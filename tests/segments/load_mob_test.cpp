@@ -6,6 +6,7 @@
 
 #include "classify/classification.h"
 #include "fixtures.h"
+#include "mkdb/segment_db_writer.h"
 
 namespace vornix {
 namespace {
@@ -14,9 +15,13 @@ struct Installation {
   test::TempDir dir;
   std::unique_ptr<TDataManager> manager;
 
+  //! The database vornix-mkdb builds from `csv`; no CSV: a table without rows, which the tool
+  //! refuses to build.
   explicit Installation(const std::string& csv) {
     std::filesystem::create_directory(dir.file("Data"));
-    EXPECT_EQ(test::runMkdb(dir, csv, dir.file("Data/data.db")).exitCode, 0);
+    const std::string db = dir.file("Data/data.db");
+    if (csv.empty()) EXPECT_TRUE(mkdb::WriteSegmentDatabase({}, db, DatabaseKey()).ok());
+    else EXPECT_EQ(test::runMkdb(dir, csv, db).exitCode, 0);
     auto m = TDataManager::Create(kDatabaseFileName, dir.path().string() + "/");
     EXPECT_TRUE(m.ok());
     if (m.ok()) manager = std::move(m.value());
@@ -40,9 +45,25 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
   EXPECT_EQ(r.Code, "1380020");
 }
 
+TEST(LoadSegmentMap, SkipsRowsWithoutANumber) {
+  Installation inst("广东,深圳,1380013\n");
+  ASSERT_TRUE(inst.manager);
+  ASSERT_EQ(test::runSqlcipher(inst.dir.file("Data/data.db"), std::string(DatabaseKey()),
+                               "insert into tbl_mob values('北京','北京',NULL); insert into tbl_mob values('上海','上海','');"),
+            0);
+  SegmentMapHolder holder;
+  const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
+  EXPECT_TRUE(outcome.complete) << outcome.error;
+  EXPECT_EQ(outcome.rows, 1u);
+  const auto map = holder.snapshot();
+  EXPECT_FALSE(map->contains(""));
+  EXPECT_EQ(MobileProvinceOf("", *map), "其他") << "an empty entry has no region";
+  EXPECT_EQ(MobileProvinceOf("13800131234", *map), "广东");
+}
+
 TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
   {
-    Installation inst("province,city,number\n");
+    Installation inst("");
     ASSERT_TRUE(inst.manager);
     SegmentMapHolder holder;
     const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);

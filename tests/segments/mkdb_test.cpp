@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "fixtures.h"
@@ -56,6 +58,8 @@ TEST(SegmentCsv, MalformedLinesNameTheirLine) {
       {"text after a closing quote", "\"广东\"x,深圳,1380013\n", "line 1: text after a closing quote"},
       {"not UTF-8", "\xB9\xE3\xB6\xAB,x,1380013\n", "line 1: not valid UTF-8"},
       {"a zero byte", std::string("广东,深圳,1380013\n\0", 23), "a zero byte"},
+      {"no rows", "province,city,number\r\n\r\n", "no segment rows"},
+      {"nothing", "", "no segment rows"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +83,53 @@ TEST(VornixMkdb, AMalformedLineLeavesNoFileBehind) {
   EXPECT_NE(test::runMkdb(dir, "广东,深圳,1380013\nbad\n", out).exitCode, 0);
   EXPECT_EQ(test::readFile(out), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(VornixMkdb, AnInputThatCannotBeReadWholeLeavesNoDatabase) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    const char* in;
+    void (*make)(const std::string& path);
+    const char* error;
+  } cases[] = {
+      {"a folder", "folder.csv", [](const std::string& p) { fs::create_directory(p); }, "folder.csv: is a folder"},
+      // Reading the memory of the reading process at address 0 fails with an I/O error.
+      {"a read error", "mem.csv", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
+       "mem.csv: Input/output error"},
+      {"no file", "missing.csv", [](const std::string&) {}, "missing.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string in = dir.file(c.in);
+    c.make(in);
+    const test::ToolRun run = test::runMkdbOn(dir, in, dir.file("data.db"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find(c.error), std::string::npos) << run.errors;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename(), c.in) << "no database and no temporary file";
+  }
+}
+
+TEST(VornixMkdb, ReplacesADatabaseThroughALinkKeepingItsMode) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  fs::create_directory(dir.file("data"));
+  const std::string db = dir.file("data/data.db");
+  ASSERT_EQ(test::runMkdb(dir, "广东,深圳,1380013\n", db).exitCode, 0);
+  ASSERT_EQ(::chmod(db.c_str(), 0600), 0);
+  fs::create_symlink("data/data.db", dir.file("current.db"));
+  const test::ToolRun run = test::runMkdb(dir, "广东,深圳,1380013\n广东,深圳,1380014\n", dir.file("current.db"));
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(fs::is_symlink(dir.file("current.db")));
+  EXPECT_EQ(fs::status(db).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(test::runSqlcipher(db, std::string(DatabaseKey()), "select count(*) from tbl_mob;"), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("data")), {}), 1) << "no temporary file";
+
+  const std::string longName = dir.file(std::string(255, 'd'));
+  EXPECT_EQ(test::runMkdb(dir, "广东,深圳,1380013\n", longName).exitCode, 0);
+  EXPECT_TRUE(fs::exists(longName));
 }
 
 TEST(VornixMkdb, TheOutputIsEncryptedWithTheBuildKey) {

@@ -5,6 +5,7 @@
 
 #include "mkdb/segment_csv.h"
 #include "mkdb/segment_db_writer.h"
+#include "platform/atomic_file.h"
 #include "segments/database_key.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vornix-mkdb IN.csv OUT.db\n");
     return 2;
   }
+  vornix::platform::removeTemporaryFilesOnTermination();
   auto rows = vornix::mkdb::ReadSegmentCsv(argv[1]);
   if (!rows) {
     std::fprintf(stderr, "vornix-mkdb: %s\n", rows.error().c_str());

@@ -1,11 +1,9 @@
 #include "mkdb/segment_csv.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 #include "common/line_splitter.h"
+#include "platform/read_file.h"
 
 namespace vornix::mkdb {
 namespace {
@@ -119,16 +117,16 @@ Result<std::vector<SegmentRow>> ParseSegmentCsv(std::string_view text) {
     rows.push_back(SegmentRow{std::move(fields[0]), std::move(fields[1]), std::move(fields[2])});
   });
   if (!error.empty()) return makeError(error);
+  // A database without segments would name every number 其他.
+  if (rows.empty()) return makeError("no segment rows");
   return rows;
 }
 
 Result<std::vector<SegmentRow>> ReadSegmentCsv(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return makeError(path + ": " + std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return makeError(path + ": read error");
-  Result<std::vector<SegmentRow>> rows = ParseSegmentCsv(bytes.str());
+  Result<std::optional<std::string>> bytes = platform::readWholeFile(path);
+  if (!bytes) return makeError(bytes.error());
+  if (!bytes.value()) return makeError(path + ": no such file");
+  Result<std::vector<SegmentRow>> rows = ParseSegmentCsv(*bytes.value());
   if (!rows) return makeError(path + ": " + rows.error());
   return rows;
 }

@@ -14,10 +14,11 @@ struct SegmentRow {
   std::string province, city, number;
 };
 
-//! Every row of the text; the first malformed line is an error naming its line number.
-//! Empty lines are skipped; fields may be quoted ("a ""b""" for a "b"); a UTF-8 byte-order
-//! mark before the first line is dropped.
+//! Every row of the text; the first malformed line is an error naming its line number, and so
+//! is a text without any row. Empty lines are skipped; fields may be quoted ("a ""b""" for a
+//! "b"); a UTF-8 byte-order mark before the first line is dropped.
 Result<std::vector<SegmentRow>> ParseSegmentCsv(std::string_view text);
+//! The rows of the file at `path`; a file that is missing or cannot be read whole is an error.
 Result<std::vector<SegmentRow>> ReadSegmentCsv(const std::string& path);
 
 }  // namespace vornix::mkdb

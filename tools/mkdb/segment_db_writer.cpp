@@ -3,26 +3,23 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/atomic_file.h"
 
 namespace vornix::mkdb {
 namespace {
 
-//! The temporary database and its journal, removed unless the build got through.
+//! The database being built and its journal, closed and the journal removed unless the build
+//! got through; the AtomicFile removes the database itself.
 class TemporaryDatabase {
 public:
   ~TemporaryDatabase() {
     if (db) sqlite3_close_v2(db);
-    if (!path.empty()) {
-      ::unlink(path.c_str());
-      ::unlink((path + "-journal").c_str());
-    }
+    if (!path.empty()) ::unlink((path + "-journal").c_str());
   }
   std::string path;
   sqlite3* db = nullptr;
@@ -35,15 +32,17 @@ std::string sqliteFailure(sqlite3* db, std::string_view what) {
 }  // namespace
 
 Result<void> WriteSegmentDatabase(const std::vector<SegmentRow>& rows, const std::string& outPath, std::string_view key) {
+  // SQLite writes the file by its name, so a device or a FIFO cannot take a database; looked at
+  // before the AtomicFile opens it, which for a FIFO would wait for a reader.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(outPath, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return makeError(outPath + ": not a regular file");
+  platform::AtomicFile file;
+  if (Result<void> opened = file.open(outPath); !opened) return opened;
+  if (file.writesInPlace()) return makeError(outPath + ": not a regular file");
   TemporaryDatabase temp;
-  std::string pattern = outPath + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return makeError(outPath + ": " + std::strerror(errno));
-  temp.path = pattern;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
+  temp.path = file.writingPath();
 
   if (sqlite3_open_v2(temp.path.c_str(), &temp.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     return makeError(outPath + ": " + (temp.db ? sqlite3_errmsg(temp.db) : "cannot open"));
@@ -73,10 +72,7 @@ Result<void> WriteSegmentDatabase(const std::vector<SegmentRow>& rows, const std
     return makeError(sqliteFailure(temp.db, outPath));
   if (sqlite3_close(temp.db) != SQLITE_OK) return makeError(sqliteFailure(temp.db, outPath));
   temp.db = nullptr;
-
-  if (::rename(temp.path.c_str(), outPath.c_str()) != 0) return makeError(outPath + ": " + std::strerror(errno));
-  temp.path.clear();
-  return {};
+  return file.commit();
 }
 
 }  // namespace vornix::mkdb

@@ -1,7 +1,8 @@
 #pragma once
 // Writes a segment database: table tbl_mob(province TEXT, city TEXT, number TEXT), one row per
-// segment in the given order, keyed with `key`. The file is built under a temporary name beside
-// `outPath` and renamed into place only when complete; a failure leaves no file behind.
+// segment in the given order, keyed with `key`. The file is built through a platform::AtomicFile
+// (a temporary name beside `outPath`, renamed into place only when complete, the replaced file's
+// mode kept, a link followed); a failure leaves no file behind. `outPath` must be a regular file.
 
 #include <string>
 #include <string_view>
