@@ -170,7 +170,7 @@ void Tfhmain::closeEvent(QCloseEvent* event) {
   // appear after the window and the program ends with it.
   tasks_.cancelAll();
   loader_.reset();
-  gauge_->setBusy(false);
+  if (gauge_) gauge_->setBusy(false);
   // Dialogs of this window go with it; left open they would keep the program running.
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (w->isWindow() && w->isVisible()) w->close();
