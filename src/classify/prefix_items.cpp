@@ -12,7 +12,8 @@ bool isBlank(char c) {
 
 }  // namespace
 
-std::vector<std::string> ReadPrefixItems(std::string_view text) {
+std::vector<std::string> ReadPrefixItems(std::string_view text, EmptyItems empties) {
+  const bool keepEmpty = empties == EmptyItems::Keep;
   if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
   std::vector<std::string> items;
   const std::size_t n = text.size();
@@ -40,10 +41,11 @@ std::vector<std::string> ReadPrefixItems(std::string_view text) {
       while (i < n && !isBlank(text[i]) && text[i] != ';') ++i;
       item.assign(text.substr(start, i - start));
     }
-    if (!item.empty()) items.push_back(std::move(item));
+    if (keepEmpty || !item.empty()) items.push_back(std::move(item));
     skipBlanks();
     if (i < n && text[i] == ';') {
       ++i;
+      if (keepEmpty && i == n) items.emplace_back();  // a ";" that ends the text
       skipBlanks();
     }
   }

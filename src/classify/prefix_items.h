@@ -15,8 +15,14 @@
 
 namespace vornix {
 
+enum class EmptyItems {
+  Drop,  //!< the classification's reading: an empty item is no item
+  Keep,  //!< the segment picker's reading: an empty item between two ";", before a first ";"
+         //!< or after a ";" that ends the text counts (and then begins every text)
+};
+
 //! The items of `text` by the item reading, in order.
-std::vector<std::string> ReadPrefixItems(std::string_view text);
+std::vector<std::string> ReadPrefixItems(std::string_view text, EmptyItems empties = EmptyItems::Drop);
 
 //! The items of a setting, read once, for exact-match tests without allocation.
 class PrefixItemSet {

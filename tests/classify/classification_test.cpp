@@ -42,6 +42,23 @@ TEST(Classification, ItemReading) {
   for (const auto& c : cases) EXPECT_EQ(ReadPrefixItems(c.text), c.items) << c.name;
 }
 
+TEST(Classification, ItemReadingThatKeepsEmptyItems) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"a final semicolon adds an empty item", "134;135;", {"134", "135", ""}},
+      {"two semicolons hold an empty item", "134;;135", {"134", "", "135"}},
+      {"a first semicolon follows an empty item", ";134", {"", "134"}},
+      {"blanks after a final semicolon add nothing", "134; ", {"134"}},
+      {"blanks alone separate without an empty item", "134 135", {"134", "135"}},
+      {"an empty quoted item counts", "\"\";134", {"", "134"}},
+      {"an empty text has no item", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadPrefixItems(c.text, EmptyItems::Keep), c.items) << c.name;
+}
+
 TEST(Classification, IsMobileNumberUsesTheSubstringReadingOfHm) {
   const struct {
     const char* hm;

@@ -1,0 +1,44 @@
+#pragma once
+// Numbers from segments: a segment stands for the 10000 numbers that begin with it, the
+// segment followed by "0000" to "9999" in ascending order. Mobile segments have seven digits,
+// landline ones (an area code and the first digits of the local number) seven or eight.
+
+#include <string>
+#include <string_view>
+
+#include "classify/classification.h"
+#include "classify/number_mode.h"
+#include "lists/number_list.h"
+
+namespace vornix {
+
+inline constexpr int kNumbersPerSegment = 10000;
+
+//! The decimal text of n (0 to 9999) padded with "0" to four characters.
+std::string PadSuffix(int n);
+
+//! Appends the 10000 numbers of `segment` to `list`, in ascending order, in one reservation.
+void AppendSegmentNumbers(NumberList& list, std::string_view segment);
+
+//! Appends the 10000 numbers of `segment` to `out` as lines, each followed by `lineEnd`: the
+//! bytes an export of those numbers would write.
+void AppendSegmentLines(std::string& out, std::string_view segment, std::string_view lineEnd);
+
+//! How a typed segment fares in the check of the typed segment entry.
+enum class SegmentCheck {
+  Ok,
+  TooShort,       //!< at most 6 characters
+  TooLong,        //!< more than the mode takes (7 mobile, 8 landline)
+  UnknownPrefix,  //!< no carrier prefix (mobile) or area code (landline) begins it
+};
+
+//! The typed segment entry's check: length by the mode, then HasKnownPrefix by the mode. Only
+//! characters are counted (a pasted text with other characters passes, as the entry takes it).
+SegmentCheck CheckTypedSegment(std::string_view segment, NumberMode mode, const Classifier& classifier);
+//! "号段必须为7位数" (mobile) or "号段必须为7-8位数" (landline).
+std::string_view SegmentLengthMessage(NumberMode mode);
+inline constexpr std::string_view kInvalidSegmentMessage = "输入的号码段不是一个有效的值！";
+//! The longest segment the entry takes in `mode`.
+constexpr int MaxSegmentLength(NumberMode mode) { return mode == NumberMode::Mobile ? 7 : 8; }
+
+}  // namespace vornix
