@@ -32,6 +32,7 @@ void ListHolds::addControl(ListSide side, QWidget* widget) {
   auto it = std::find_if(controls.begin(), controls.end(), [&](const auto& c) { return c.widget == widget; });
   if (it == controls.end()) controls.push_back({widget, bit(side)});
   else it->sides |= bit(side);
+  state_->update();  // a control added while its list is held starts disabled
 }
 
 std::shared_ptr<ListHold> ListHolds::hold(ListSide side) {

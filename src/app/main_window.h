@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/background_task.h"
 #include "app/list_hold.h"
 #include "classify/number_mode.h"
 #include "classify/segment_map.h"
 #include "lists/number_list.h"
+#include "segments/generation.h"
 #include "settings/settings_file.h"
 
 class QAbstractButton;
@@ -32,6 +35,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
+class QTreeWidget;
 class QWebEngineView;
 
 namespace vornix {
@@ -44,6 +48,9 @@ class TLoadMob;
 class LinkLabel;
 class PageModel;
 class Tfmsys;
+class Tfrminput;
+class Tfselmob;
+class Tfselput;
 
 //! What the window needs from outside; tests give a folder of their own and answer the dialogs.
 struct StartupOptions {
@@ -107,9 +114,23 @@ public:
   //! Replaces a whole list (numbers generated or loaded elsewhere) and refreshes its view.
   void replaceList(ListSide side, NumberList numbers);
 
+  // Numbers from segments.
+  //! The provinces of the region table with their cities, for a picker's tree.
+  void FillRegionTree(QTreeWidget* tree) const;
+  //! Replaces the source list with the 10000 numbers of each segment, in order, generated in
+  //! the background; false (nothing done) while the source list is held.
+  bool insertSegments(std::vector<std::string> segments);
+  //! The typed segment entry's check by the current mode and settings.
+  SegmentCheck checkTypedSegment(std::string_view segment) const;
+  //! `control` is disabled while the source list is held (a dialog's button that fills it).
+  void holdWithSourceList(QWidget* control);
+
 public Q_SLOTS:
   void btnmobClick();
   void btntelClick();
+  void spSkinButton14Click();  // the mobile segment picker
+  void spSkinButton3Click();   // the typed segment entry
+  void spSkinButton7Click();   // the landline segment picker
   void btncheckClick();
   void spSkinSpeedButton9Click();
   void Image5Click();
@@ -259,6 +280,8 @@ private:
   QTimer* tmrweb = nullptr;
   QMenu* popskin = nullptr;
   QWebEngineView *wb2 = nullptr, *SourceOverlay = nullptr, *TargetOverlay = nullptr;
+  QPointer<Tfselmob> selmob_;  //!< the open mobile segment picker, forgotten when it closes
+  QPointer<Tfselput> selput_;  //!< the open landline segment picker
 };
 
 }  // namespace vornix

@@ -225,8 +225,8 @@ void Tfhmain::buildSourceGroup(QWidget* page) {
     v->addWidget(panel);
     return panel;
   };
-  pnlsj = bar("pnlsj", {{"spSkinButton9", "输入手机号段", nullptr},
-                        {"spSkinButton14", "导入手机号段", nullptr},
+  pnlsj = bar("pnlsj", {{"spSkinButton9", "输入手机号段", &Tfhmain::spSkinButton3Click},
+                        {"spSkinButton14", "导入手机号段", &Tfhmain::spSkinButton14Click},
                         {"spSkinButton6", "导入文件", &Tfhmain::spSkinButton1Click},
                         {"spSkinButton15", "粘贴号码", &Tfhmain::spSkinButton8Click},
                         {"spSkinButton11", "号码排序", &Tfhmain::spSkinButton4Click},
@@ -236,8 +236,8 @@ void Tfhmain::buildSourceGroup(QWidget* page) {
                         {"spSkinButton17", "清除非手机号", &Tfhmain::spSkinButton17Click},
                         {"spSkinButton18", "复制", &Tfhmain::spSkinButton25Click},
                         {"spSkinButton2", "清空数据", &Tfhmain::btnclearClick}});
-  pnlgh = bar("pnlgh", {{"spSkinButton3", "输入固话号段", nullptr},
-                        {"spSkinButton7", "导入固话号段", nullptr},
+  pnlgh = bar("pnlgh", {{"spSkinButton3", "输入固话号段", &Tfhmain::spSkinButton3Click},
+                        {"spSkinButton7", "导入固话号段", &Tfhmain::spSkinButton7Click},
                         {"spSkinButton1", "导入文件", &Tfhmain::spSkinButton1Click},
                         {"spSkinButton8", "粘贴号码", &Tfhmain::spSkinButton8Click},
                         {"spSkinButton4", "号码排序", &Tfhmain::spSkinButton4Click},

@@ -1,7 +1,5 @@
 #include <QProgressBar>
 
-#include <iconv.h>
-
 #include "classify/area_unit.h"
 #include "classify/removal.h"
 #include "segments/data_manager.h"
@@ -9,18 +7,6 @@
 
 namespace vornix::test {
 namespace {
-
-std::string toGbk(const std::string& utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  std::string out(utf8.size() * 2, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 class ClassifyCommands : public WindowTest {
 protected:

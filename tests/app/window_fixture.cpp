@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QThread>
 
+#include <iconv.h>
+
 #include "app/link_label.h"
 
 namespace vornix::test {
@@ -22,6 +24,18 @@ NumberList numbered(int count, int first) {
   NumberList list;
   for (int i = 0; i < count; ++i) list.append(std::to_string(13800000000LL + first + i));
   return list;
+}
+
+std::string toGbk(const std::string& utf8) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  std::string out(utf8.size() * 2, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
 }
 
 Tfhmain& WindowTest::start() {

@@ -56,6 +56,9 @@ bool waitUntil(const std::function<bool()>& done, int ms = 10000);
 
 NumberList numbered(int count, int first = 1);
 
+//! UTF-8 text in GBK, as the installation's data files hold it.
+std::string toGbk(const std::string& utf8);
+
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
