@@ -14,7 +14,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -245,6 +247,40 @@ TEST_P(Skins, SettingsDialogAndMessageBoxesAreReadable) {
     expectReadable(&box, captionedControls(&box));
     expectCaptionsFit(&box);
   }
+}
+
+TEST_P(Skins, SegmentDialogsAreReadable) {
+  dir.write("pas.dt", "[config]\r\nhm=13\r\nydhm=138\r\nlthm=130\r\ndxhm=133\r\n");
+  dir.write("des.dll", toGbk("区号 省份-城市\r\n0755 广东-深圳\r\n020 广东-广州\r\n"));
+  dir.write("segments.csv", "province,city,number\n广东,深圳,1380755\n广东,深圳,1330755\n");
+  ASSERT_EQ(std::system((std::string(VORNIX_TEST_MKDB_EXE) + " " + dir.file("segments.csv") + " " +
+                         dir.file("Data/data.db") + " >/dev/null 2>&1").c_str()),
+            0);
+  startInSkin();
+  auto check = [&](QWidget* dialog) {
+    ASSERT_NE(dialog, nullptr);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(dialog->objectName().toStdString());
+    expectReadable(dialog, captionedControls(dialog));
+    expectCaptionsFit(dialog);
+  };
+  click("spSkinButton14");
+  auto* picker = child<QDialog>("fselmob");
+  auto* tree = picker->findChild<QTreeWidget*>(QStringLiteral("tview"));
+  tree->expandAll();
+  const QTreeWidgetItem* city = tree->topLevelItem(0)->child(0);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(city).center());
+  auto* list = picker->findChild<QAbstractItemView*>(QStringLiteral("ListView1"));
+  list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select);
+  check(picker);
+  click("spSkinButton9");
+  check(window->findChild<QDialog*>(QStringLiteral("frminput")));
+  click("btntel");
+  click("spSkinButton7");
+  auto* landline = child<QDialog>("fselput");
+  auto* regions = landline->findChild<QTreeWidget*>(QStringLiteral("tview"));
+  QTest::mouseClick(regions->viewport(), Qt::LeftButton, {}, regions->visualItemRect(regions->topLevelItem(0)).center());
+  check(landline);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSkins, Skins, ::testing::Range(0, static_cast<int>(kSkins.size())),
