@@ -80,6 +80,7 @@ void Tfrminput::FormShow() {
                                                    : QStringLiteral("7-8位数，不包含最后4位"));
   // Centred on the main window.
   move(owner_->frameGeometry().center() - rect().center());
+  activateWindow();  // typing goes to the new entry at once
   edttxt->setFocus();
 }
 
@@ -102,15 +103,20 @@ void Tfrminput::btnskinClick() {
     case SegmentCheck::TooShort:
     case SegmentCheck::TooLong:
       ShowSkinMessage(SegmentLengthMessage(mode), "提示", 1);
-      edttxt->setFocus();
+      refocus();
       return;
     case SegmentCheck::UnknownPrefix:
       ShowSkinMessage(kInvalidSegmentMessage, "提示", 1);
-      edttxt->setFocus();
+      refocus();
       return;
   }
   if (!owner_->insertSegments({segment})) return;  // the source list is held: try again later
   close();
+}
+
+void Tfrminput::refocus() {
+  activateWindow();  // the message box had the keyboard
+  edttxt->setFocus();
 }
 
 void Tfrminput::spSkinButton1Click() { close(); }

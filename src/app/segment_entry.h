@@ -33,6 +33,7 @@ protected:
 
 private:
   void FormShow();
+  void refocus();
 
   Tfhmain* owner_;
   QLineEdit* edttxt = nullptr;

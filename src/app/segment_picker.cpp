@@ -63,6 +63,7 @@ void Tfselmob::buildUi() {
   // A click sets TreeClicked before the click's own change of the current node is handled.
   tview->viewport()->installEventFilter(this);
   connect(tview, &QTreeWidget::currentItemChanged, this, &Tfselmob::tviewChange);
+  connect(tview, &QTreeWidget::itemClicked, this, &Tfselmob::tviewClick);
   root->addWidget(tview);
 
   auto* right = new QVBoxLayout();
@@ -173,6 +174,12 @@ bool Tfselmob::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tview->viewport() && event->type() == QEvent::MouseButtonPress) TreeClicked = true;
   if ((watched == edts || watched == edte) && event->type() == QEvent::KeyRelease) edtsKeyUp();
   return QDialog::eventFilter(watched, event);
+}
+
+void Tfselmob::tviewClick(QTreeWidgetItem* node) {
+  // A click on the node the tree had already made current (when it took the focus) changes
+  // nothing, yet the user asked for that region.
+  if (node && utf8(node->text(0)) != CurrentRegion) LoadSegments(utf8(node->text(0)));
 }
 
 void Tfselmob::tviewChange() {

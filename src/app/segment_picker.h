@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QStringListModel;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace vornix {
 
@@ -42,6 +43,7 @@ public:
   void LoadSegments(const std::string& region);
 
 public Q_SLOTS:
+  void tviewClick(QTreeWidgetItem* node);
   void tviewChange();
   void chkallClick();
   void edtsKeyUp();

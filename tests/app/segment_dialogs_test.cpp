@@ -96,6 +96,8 @@ TEST_F(SegmentDialogs, ThePickerQueriesOnlyAfterAClickAndFollowsTheRange) {
   QTreeWidget* tree = picker->tree();
   tree->setCurrentItem(tree->topLevelItem(0)->child(0));  // as the keyboard would
   EXPECT_TRUE(listed(list).empty()) << "no query before the first click into the tree";
+  clickNode(tree, QStringLiteral("深圳"));
+  EXPECT_EQ(listed(list).size(), 3u) << "a click on the node already current lists it";
 
   clickNode(tree, QStringLiteral("广州"));
   EXPECT_EQ(listed(list), (std::vector<std::string>{"1390200"}));
