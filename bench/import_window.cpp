@@ -1,7 +1,9 @@
 // How the real main window takes a 10-million-line import: the time from the command until
 // page 1 is shown, and the longest pause of the window's event loop meanwhile (a responsive
 // window keeps it to a few dozen milliseconds). With the argument "long", the file is 95
-// lines of 10 MB each instead, and the time of one "跳转" to that page is measured too.
+// lines of 10 MB each instead, and the time of one "跳转" to that page is measured too. With
+// "segments", no file is read: 1000 segments (10 million numbers) are generated into the list,
+// as "插  入" of the segment picker does.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/file_chooser.h"
 #include "app/main_window.h"
@@ -58,13 +61,16 @@ std::string makeLongLinesFile(int lines, std::size_t bytes) {
 
 int main(int argc, char** argv) {
   const bool longLines = argc > 1 && std::string(argv[1]) == "long";
-  const long long count = longLines ? 95 : argc > 1 ? std::atoll(argv[1]) : 10'000'000;
+  const bool segments = argc > 1 && std::string(argv[1]) == "segments";
+  const long long count = longLines ? 95 : segments ? 10'000'000 : argc > 1 ? std::atoll(argv[1]) : 10'000'000;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   vornix::prepareEnvironment();
   QApplication app(argc, argv);
   vornix::prepareApplication(app);
 
-  const std::string file = longLines ? makeLongLinesFile(static_cast<int>(count), 10'000'000) : makeFile(count);
+  const std::string file = segments    ? std::string()
+                           : longLines ? makeLongLinesFile(static_cast<int>(count), 10'000'000)
+                                       : makeFile(count);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
   std::filesystem::create_directories(dir);
   FixedChooser chooser(QString::fromStdString(file));
@@ -84,16 +90,26 @@ int main(int argc, char** argv) {
   clock.start();
   sinceTick.start();
   ticker.start();
-  window.findChild<QPushButton*>(QStringLiteral("spSkinButton6"))->click();
+  if (segments) {
+    std::vector<std::string> chosen;
+    for (int i = 0; i < 1000; ++i) chosen.push_back(std::to_string(1380000 + i));
+    window.insertSegments(std::move(chosen));
+  } else {
+    window.findChild<QPushButton*>(QStringLiteral("spSkinButton6"))->click();
+  }
   while (!(window.sourceNumbers().size() == static_cast<size_t>(count) && view->model()->rowCount() > 0 &&
            window.runningWorkers() == 0))
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   const qint64 shown = clock.elapsed();
   ticker.stop();
 
-  std::printf("import of %lld lines (%.0f MB): page 1 shown after %lld ms; longest event-loop pause %lld ms\n",
-              count, static_cast<double>(std::filesystem::file_size(file)) / 1e6, static_cast<long long>(shown),
-              static_cast<long long>(longestPause));
+  if (segments)
+    std::printf("1000 segments generated (%lld numbers): page 1 shown after %lld ms; longest event-loop pause %lld ms\n",
+                count, static_cast<long long>(shown), static_cast<long long>(longestPause));
+  else
+    std::printf("import of %lld lines (%.0f MB): page 1 shown after %lld ms; longest event-loop pause %lld ms\n",
+                count, static_cast<double>(std::filesystem::file_size(file)) / 1e6, static_cast<long long>(shown),
+                static_cast<long long>(longestPause));
   if (longLines) {
     clock.restart();
     window.spSkinLinkLabel3Click();
