@@ -107,13 +107,19 @@ double residentMiB() {
 }
 
 void BM_LoadSegmentMap(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(rowCount());
   for (auto _ : state) {
     const double before = residentMiB();
     auto manager = openInstallation();
     vornix::SegmentMapHolder holder;
     const vornix::SegmentLoadOutcome outcome = vornix::LoadSegmentMap(*manager, holder);
-    if (!outcome.complete || outcome.rows != static_cast<std::size_t>(rowCount())) state.SkipWithError("incomplete load");
-    state.counters["map_MiB"] = residentMiB() - before;
+    if (!outcome.complete || outcome.rows != rows) state.SkipWithError("incomplete load");
+    const auto map = holder.snapshot();
+    // Later iterations reuse the memory freed by the first: only its growth is telling.
+    if (state.counters.find("resident_MiB") == state.counters.end()) state.counters["resident_MiB"] = residentMiB() - before;
+    state.counters["map_MiB"] = static_cast<double>(map->memoryBytes()) / (1024.0 * 1024.0);
+    state.counters["bytes_per_segment"] = static_cast<double>(map->memoryBytes()) / static_cast<double>(map->size());
+    state.counters["regions"] = static_cast<double>(map->regionCount());
   }
   state.SetItemsProcessed(state.iterations() * rowCount());
 }
