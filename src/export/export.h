@@ -1,0 +1,84 @@
+#pragma once
+// The six exports: a list's entries written to text files named after one chosen file name,
+// every file complete or absent (written under a temporary name beside it and renamed into
+// place), each entry's bytes as stored followed by CR LF, no header, no byte-order mark.
+//
+// An export never loses an entry: what went into no file (by prefix: entries shorter than the
+// prefix; by prefix and by region: empty entries) is handed back as `remaining`, in list order,
+// and the caller keeps it as the list. A failure stops the export at the failing file: the files
+// already written stay, and the caller leaves its list as it was.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "classify/classification.h"
+#include "lists/number_list.h"
+#include "lists/progress.h"
+#include "platform/result.h"
+
+namespace vornix {
+
+enum class ExportKind : std::uint8_t { All, Batches, Prefix, RepeatCount, Region, Carrier };
+
+struct ExportRequest {
+  ExportKind kind = ExportKind::All;
+  //! The name chosen in the save dialog; every file is named ExportBase (it without its last
+  //! extension) followed by the export's suffix.
+  std::string chosenName;
+  std::int64_t batchSize = 5000;             //!< Batches: entries per file, above 0
+  std::int32_t prefixLength = 5;             //!< Prefix: characters of the prefix, 0 or more
+  RegionUnit regionUnit = RegionUnit::Province;  //!< Region
+};
+
+//! The entries of one file: entries [first, first + count) of `list`, or, with `indices`,
+//! the entries at indices[0 .. count) in that order.
+struct ExportEntries {
+  const NumberList* list = nullptr;
+  const std::uint32_t* indices = nullptr;
+  std::size_t first = 0;
+  std::size_t count = 0;
+  std::string_view at(std::size_t k) const { return (*list)[indices ? indices[k] : first + k]; }
+};
+
+//! Writes one file of an export. The real one writes through platform::AtomicFile; tests
+//! write to memory or fail on purpose.
+class ExportFileWriter {
+public:
+  virtual ~ExportFileWriter() = default;
+  //! Each entry followed by `lineEnd`. An error names the file and the cause.
+  virtual Result<void> writeFile(const std::string& path, const ExportEntries& entries) = 0;
+};
+
+//! Files on disk: each through an AtomicFile, written in large blocks; CR LF, or LF for vornix-cli --lf.
+class DiskExportWriter final : public ExportFileWriter {
+public:
+  explicit DiskExportWriter(std::string_view lineEnd = "\r\n") : lineEnd_(lineEnd) {}
+  Result<void> writeFile(const std::string& path, const ExportEntries& entries) override;
+
+private:
+  std::string lineEnd_;
+};
+
+struct ExportOutcome {
+  std::vector<std::string> files;  //!< the files written, in the order written
+  std::size_t exported = 0;        //!< entries that went into a file (occurrences, for the repeat count)
+  NumberList remaining;            //!< entries that went into no file, in list order
+  std::string error;               //!< the failing file and the cause; empty when every file was written
+  bool failed() const { return !error.empty(); }
+};
+
+//! ExportBase: the chosen name without its last extension (TextBeforeLast of ".").
+std::string ExportBase(std::string_view chosenName);
+
+//! Runs one export of `list`. `classifier` answers RegionOf (by its mode) and CarrierOf; it is
+//! read by the exports by region and by carrier only. Progress (repeat count and region only):
+//! start(entries), position(…) while counting or grouping, done(). A stop ends the export as a
+//! failure ("stopped"). Grouping is linear in the list; the one sort (repeat count) is over the
+//! distinct numbers.
+ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
+                        ExportFileWriter& writer, ProgressSink* progress = nullptr, const StopFlag* stop = nullptr);
+
+}  // namespace vornix
