@@ -1,0 +1,54 @@
+#pragma once
+// A list at a glance: its entries counted by carrier, province, city or prefix in one pass,
+// with the totals an operator asks first (entries, empty, mobile, landline, distinct).
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "classify/classification.h"
+#include "lists/number_list.h"
+#include "lists/progress.h"
+
+namespace vornix {
+
+enum class StatsBy { Carrier, Province, City, Prefix };
+
+struct StatsRow {
+  std::string group;
+  std::size_t count = 0;
+};
+
+struct ListStats {
+  //! One row per group, the largest first, groups of equal count by name (bytes ascending).
+  std::vector<StatsRow> rows;
+  std::size_t entries = 0;   //!< every entry of the list
+  std::size_t empty = 0;     //!< empty entries: counted here, in no group
+  std::size_t mobile = 0;    //!< entries that are mobile numbers (by hm)
+  std::size_t landline = 0;  //!< entries that are landline numbers (by the region table's area codes)
+  std::size_t distinct = 0;  //!< distinct texts, the empty one included
+  bool stopped = false;
+  //! The entries in the groups: every entry that is not empty.
+  std::size_t grouped() const { return entries - empty; }
+};
+
+//! Progress step of the statistics, in entries.
+inline constexpr std::size_t kStatsProgressStep = 1 << 16;
+
+//! Counts the non-empty entries of `list` by `by`: Carrier by CarrierOf (移动, 联通, 电信, 其他),
+//! Province and City by RegionOf of the classifier's mode ("其他" where none is known), Prefix by
+//! the first `prefixLength` characters (a shorter entry under "其他"). One look-up per entry.
+//! Progress: start(entries), position(i + 1) at every `step`-th entry, done(); the stop flag
+//! is read at the same moments.
+ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength = 3,
+                       ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
+                       std::size_t step = kStatsProgressStep);
+
+//! A group's share of the grouped entries as text, "12.34%".
+std::string StatsShare(std::size_t count, std::size_t grouped);
+
+//! The rows as a table: a header line "分组\t数量\t占比", then group, count and share, each line
+//! ended by `lineEnd`. With `separator` "," it is the CSV the window saves (groups quoted).
+std::string StatsTable(const ListStats& stats, std::string_view separator = "\t", std::string_view lineEnd = "\n");
+
+}  // namespace vornix

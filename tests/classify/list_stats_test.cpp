@@ -1,0 +1,91 @@
+#include "classify/list_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vornix {
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::size_t>>;
+
+Rows rowsOf(const ListStats& s) {
+  Rows out;
+  for (const StatsRow& r : s.rows) out.emplace_back(r.group, r.count);
+  return out;
+}
+
+NumberList listOf(std::initializer_list<std::string_view> items) {
+  NumberList list;
+  for (std::string_view s : items) list.append(s);
+  return list;
+}
+
+class ListStatsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto map = std::make_shared<SegmentRegionMap>();
+    map->insert("1380755", "广东", "深圳");
+    map->insert("1330200", "广东", "广州");
+    map->insert("1398900", "西藏", "");
+    segments = map;
+  }
+  Classifier classifier(NumberMode mode) const {
+    return Classifier(PrefixTexts{"13", "138;139", "130", "133"}, mode, &areas, segments);
+  }
+
+  TAreaUnit areas = TAreaUnit::FromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n");
+  std::shared_ptr<const SegmentRegionMap> segments;
+};
+
+TEST_F(ListStatsTest, GroupsAndTotals) {
+  const NumberList mobile = listOf({"13807551234", "13807551235", "13302001234", "13989001234", "18612345678", "",
+                                    "abc", "13807551234", "075512345678"});
+  const struct {
+    const char* name;
+    StatsBy by;
+    NumberMode mode;
+    Rows rows;
+  } cases[] = {
+      {"carrier", StatsBy::Carrier, NumberMode::Mobile, {{"移动", 4}, {"其他", 3}, {"电信", 1}}},
+      {"province, unknown segments under 其他", StatsBy::Province, NumberMode::Mobile,
+       {{"广东", 4}, {"其他", 3}, {"西藏", 1}}},
+      {"city, an empty city named by its province", StatsBy::City, NumberMode::Mobile,
+       {{"其他", 3}, {"深圳", 3}, {"广州", 1}, {"西藏", 1}}},
+      {"prefix, a shorter entry under 其他", StatsBy::Prefix, NumberMode::Mobile,
+       {{"1380", 3}, {"0755", 1}, {"1330", 1}, {"1398", 1}, {"1861", 1}, {"其他", 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ListStats s = ComputeStats(mobile, c.by, classifier(c.mode), 4);
+    EXPECT_EQ(rowsOf(s), c.rows);
+    EXPECT_EQ(s.entries, 9u);
+    EXPECT_EQ(s.empty, 1u) << "an empty entry is in no group";
+    EXPECT_EQ(s.grouped(), 8u);
+    EXPECT_EQ(s.mobile, 5u) << "11 digits beginning 13 (hm): 1380755… twice, 1330200…, 1398900…";
+    EXPECT_EQ(s.landline, 1u);
+    EXPECT_EQ(s.distinct, 8u);
+  }
+}
+
+TEST_F(ListStatsTest, ALandlineListByCityAndTheTable) {
+  const NumberList landline = listOf({"075512345678", "02012345678", "075587654321", "0571123456", "010"});
+  const ListStats s = ComputeStats(landline, StatsBy::City, classifier(NumberMode::Landline));
+  EXPECT_EQ(rowsOf(s), (Rows{{"深圳", 2}, {"其他", 1}, {"北京", 1}, {"广州", 1}})) << "ties by name (bytes)";
+  EXPECT_EQ(s.landline, 4u) << "the code alone is a landline number too";
+  EXPECT_EQ(StatsTable(s), "分组\t数量\t占比\n深圳\t2\t40.00%\n其他\t1\t20.00%\n北京\t1\t20.00%\n广州\t1\t20.00%\n");
+  EXPECT_EQ(StatsTable(s, ",", "\r\n"),
+            "\"分组\",数量,占比\r\n\"深圳\",2,40.00%\r\n\"其他\",1,20.00%\r\n\"北京\",1,20.00%\r\n\"广州\",1,20.00%\r\n");
+}
+
+TEST_F(ListStatsTest, StopsWhenAsked) {
+  NumberList big;
+  for (int i = 0; i < 1000; ++i) big.append("13807551234");
+  StopFlag stop{true};
+  const ListStats s = ComputeStats(big, StatsBy::Carrier, classifier(NumberMode::Mobile), 3, nullptr, &stop, 100);
+  EXPECT_TRUE(s.stopped);
+  EXPECT_TRUE(s.rows.empty());
+}
+
+}  // namespace
+}  // namespace vornix
