@@ -28,6 +28,9 @@ struct Options {
   std::optional<std::string> carrier;                         //!< --carrier NAME, as given
   std::optional<std::pair<std::string, std::string>> range;   //!< --range START END
   std::optional<std::string> segmentsFile;                    //!< --segments FILE
+  // stats: what the entries are counted by.
+  std::optional<std::string> statsBy;  //!< --by carrier|province|city|prefix
+  std::size_t statsPrefix = 3;         //!< the N of --by prefix N
 };
 
 //! What a command is run with: the options and exactly its declared number of arguments.
@@ -55,5 +58,6 @@ int runClassify(const Invocation& invocation);
 int runStripNonMobile(const Invocation& invocation);
 int runStripNonLandline(const Invocation& invocation);
 int runGenerate(const Invocation& invocation);
+int runStats(const Invocation& invocation);
 
 }  // namespace vornix::cli

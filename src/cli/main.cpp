@@ -38,6 +38,9 @@ void printUsage(std::FILE* to) {
       "  --range START END          generate: the segments from START to END, both included\n"
       "  --segments FILE            generate: the segments of FILE (one per line) instead of the\n"
       "                             database's; not with --region, --carrier or --range\n"
+      "  --by carrier|province|city|prefix N\n"
+      "                             stats: what the entries are counted by (default carrier);\n"
+      "                             province and city by segment, or with --landline by area code\n"
       "  --help                     show this help\n"
       "\nIN is read like an import into an empty list: one entry per line (lines end at CR, LF or\n"
       "CR LF; a zero byte ends the text), bytes unchanged, empty lines included. OUT is written\n"
@@ -52,6 +55,10 @@ void printUsage(std::FILE* to) {
       "(7 characters and a carrier prefix; with --landline 7 or 8 and an area code of des.dll):\n"
       "the first bad or empty line is an error that names it, and nothing is written. The counts\n"
       "go to standard error.\n"
+      "stats writes a table to standard output: a header line, then one line per group (group,\n"
+      "count, share of the non-empty entries; TAB-separated, UTF-8), the largest group first and\n"
+      "groups of equal count by name; the totals (entries, empty, mobile, landline, distinct) go\n"
+      "to standard error. It reads pas.dt and des.dll, and the database for mobile regions.\n"
       "Exit status: 0 done, 1 a file (or the installation's data) could not be read or written,\n"
       "2 bad usage.\n",
       to);
@@ -95,6 +102,16 @@ int run(const std::vector<std::string>& args) {
       const std::string* file = value();
       if (!file) return reportUsageError("--segments needs a file");
       options.segmentsFile = *file;
+    } else if (a == "--by") {
+      const std::string* by = value();
+      if (!by) return reportUsageError("--by needs carrier, province, city or prefix N");
+      options.statsBy = *by;
+      if (*by == "prefix") {
+        const std::string* n = value();
+        const long long length = n ? ParseInteger(*n, -1) : -1;
+        if (length < 0 || length > 64) return reportUsageError("--by prefix needs a length from 0 to 64");
+        options.statsPrefix = static_cast<std::size_t>(length);
+      }
     } else if (a == "--help" || a == "-h") {
       printUsage(stdout);
       return kExitOk;
