@@ -73,6 +73,7 @@ void Tfhmain::FormCreate() {
     // append it to the title of every dialog and message box.
     setWindowTitle(QStringLiteral("%1 v%2").arg(QStringLiteral("Vornix"), qtext(BrandVersion)));
     registerListControls();
+    setUpListMenus();
     createAreaUnit();
     loadSettings();
     createDataManager();

@@ -125,6 +125,12 @@ public:
   //! `control` is disabled while the source list is held (a dialog's button that fills it).
   void holdWithSourceList(QWidget* control);
 
+  //! Counts `side`'s list on a worker and then shows "号码统计"; false when the list is empty or held.
+  bool showStats(ListSide side);
+  FileChooser* fileChooser() const { return chooser_; }
+  //! A message in the window's own box (caption "提示").
+  void showMessage(const QString& text) { showInformation(text); }
+
 public Q_SLOTS:
   void btnmobClick();
   void btntelClick();
@@ -183,6 +189,7 @@ private:
   void buildBottomPanel(QWidget* page);
   void registerListControls();
   void createOverlays();
+  void setUpListMenus();
   void paintOverlays();
   void loadSettings();
   void createAreaUnit();

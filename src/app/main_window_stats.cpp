@@ -1,0 +1,52 @@
+// The statistics of a list: from the list views' context menu, counted on a worker while the
+// list is held, then shown in "号码统计".
+
+#include <QContextMenuEvent>
+#include <QListView>
+#include <QMenu>
+
+#include "app/background_task.h"
+#include "app/gauge.h"
+#include "app/main_window.h"
+#include "app/stats_dialog.h"
+#include "classify/classification.h"
+
+namespace vornix {
+
+void Tfhmain::setUpListMenus() {
+  for (auto [view, side] : {std::pair{listview, ListSide::Source}, std::pair{listd, ListSide::Target}}) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QListView::customContextMenuRequested, this, [this, view, side](const QPoint& at) {
+      QMenu menu(this);
+      QAction* stats = menu.addAction(QStringLiteral("号码统计"));
+      stats->setObjectName(QStringLiteral("actstats"));
+      stats->setEnabled(!holds_.isHeld(side) && !list(side).empty());
+      if (menu.exec(view->viewport()->mapToGlobal(at)) == stats) showStats(side);
+    });
+  }
+}
+
+bool Tfhmain::showStats(ListSide side) {
+  if (holds_.isHeld(side) || closing_.load() || list(side).empty()) return false;
+  auto classifier =
+      std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
+  auto report = std::make_shared<ListStatsReport>();
+  const NumberList* numbers = &list(side);
+  tasks_.run(
+      [this, numbers, classifier, report](const StopFlag& stop) {
+        PostedProgress progress(this);
+        report->carriers = ComputeStats(*numbers, StatsBy::Carrier, *classifier, 0, &progress, &stop);
+        report->provinces = ComputeStats(*numbers, StatsBy::Province, *classifier, 0, nullptr, &stop);
+        report->cities = ComputeStats(*numbers, StatsBy::City, *classifier, 0, nullptr, &stop);
+      },
+      [this, side, report, hold = holds_.hold(side)](bool ok) {
+        gauge_->end();
+        hold->release();
+        if (!ok) return;
+        const QString name = side == ListSide::Source ? QStringLiteral("原始号码") : QStringLiteral("目标号码");
+        (new Tfrmstats(this, name, std::move(*report)))->show();
+      });
+  return true;
+}
+
+}  // namespace vornix
