@@ -66,6 +66,22 @@ Texts without(const Texts& all, const Texts& moved) {
   return kept;
 }
 
+using Selection = std::function<SelectionResult(NumberList& from, NumberList& to)>;
+
+//! Runs `select` from a list of `entries` into an empty one: it must move `moved`, in order,
+//! leave the others in their order, count `examined` and complete.
+void expectMoves(const Selection& select, const Texts& entries, const Texts& moved, size_t examined) {
+  NumberList from = listOf(entries), to;
+  const SelectionResult r = select(from, to);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(contents(to), moved);
+  EXPECT_EQ(contents(from), without(entries, moved));
+  EXPECT_EQ(r.moved, moved.size());
+  EXPECT_EQ(r.examined, examined);
+  EXPECT_TRUE(r.complete);
+  EXPECT_EQ(r.hasResult, !moved.empty());
+}
+
 // --- Digit mask ----------------------------------------------------------------------------
 
 TEST(MaskItems, SplitsAtEveryComma) {
@@ -102,14 +118,8 @@ TEST(SelectByMask, MovesTheEntriesWhosePositionsHoldTheItems) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NumberList from = listOf(c.entries), to;
-    const SelectionResult r = selectByMask(from, to, c.mask);
-    EXPECT_EQ(contents(to), c.moved);
-    EXPECT_EQ(contents(from), without(c.entries, c.moved));
-    EXPECT_EQ(r.moved, c.moved.size());
-    EXPECT_EQ(r.examined, c.entries.size());
-    EXPECT_TRUE(r.complete);
-    EXPECT_EQ(r.hasResult, !c.moved.empty());
+    expectMoves([&](NumberList& f, NumberList& t) { return selectByMask(f, t, c.mask); }, c.entries, c.moved,
+                c.entries.size());
   }
 }
 
@@ -174,15 +184,10 @@ TEST(SelectByPattern, EachCriterionMovesItsMatchesAndLeavesTheNearMisses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (PatternEngine engine : {PatternEngine::Scan, PatternEngine::Pcre2}) {
-      NumberList from = listOf(c.entries), to;
-      const SelectionResult r = selectByPattern(from, to, c.criteria, nullptr, nullptr, kSelectionProgressStep, engine);
-      EXPECT_EQ(r.error, "");
-      EXPECT_EQ(contents(to), c.moved);
-      EXPECT_EQ(contents(from), without(c.entries, c.moved));
-      EXPECT_EQ(r.examined, c.examined);
-      EXPECT_TRUE(r.complete);
-    }
+    for (PatternEngine engine : {PatternEngine::Scan, PatternEngine::Pcre2})
+      expectMoves([&](NumberList& f, NumberList& t) {
+        return selectByPattern(f, t, c.criteria, nullptr, nullptr, kSelectionProgressStep, engine);
+      }, c.entries, c.moved, c.examined);
   }
 }
 
@@ -335,11 +340,8 @@ TEST(SelectByPrefixes, MovesEntriesThatBeginWithAnItem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NumberList from = listOf(c.entries), to;
-    const SelectionResult r = selectByPrefixes(from, to, c.items);
-    EXPECT_EQ(contents(to), c.moved);
-    EXPECT_EQ(contents(from), without(c.entries, c.moved));
-    EXPECT_EQ(r.examined, c.examined);
+    expectMoves([&](NumberList& f, NumberList& t) { return selectByPrefixes(f, t, c.items); }, c.entries, c.moved,
+                c.examined);
   }
 }
 
@@ -367,11 +369,8 @@ TEST(SelectByRange, MovesEntriesWhoseValueLiesWithinTheBounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    NumberList from = listOf(c.entries), to;
-    const SelectionResult r = selectByRange(from, to, c.low, c.high);
-    EXPECT_EQ(contents(to), c.moved);
-    EXPECT_EQ(contents(from), without(c.entries, c.moved));
-    EXPECT_EQ(r.examined, c.examined);
+    expectMoves([&](NumberList& f, NumberList& t) { return selectByRange(f, t, c.low, c.high); }, c.entries, c.moved,
+                c.examined);
   }
 }
 
