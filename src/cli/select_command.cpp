@@ -2,6 +2,7 @@
 // source list, an empty list the target: the entries the selection moves go to MATCHED, the
 // ones it leaves to REST, both in list order.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -162,19 +163,10 @@ bool writeBoth(const std::string& matchedPath, const NumberList& matched, const 
   return true;
 }
 
-}  // namespace
-
-int runSelect(const Invocation& invocation) {
-  const std::vector<std::string>& args = invocation.arguments;
-  if (args.size() < 4) return selectUsageError("usage: vornix-cli select FORM IN MATCHED REST");
-  const std::string& form = args[0];
-  const std::vector<std::string> values(args.begin() + 1, args.end() - 3);
-  const std::string& in = args[args.size() - 3];
-  const std::string& matchedPath = args[args.size() - 2];
-  const std::string& restPath = args[args.size() - 1];
-
-  Selection select;
-  std::optional<std::string PrefixSettings::*> carrier;
+//! The selection FORM VALUES... names; a carrier form names its setting instead, which is read
+//! only once the arguments are known to be good. Returns the exit code of a bad form, else kExitOk.
+int parseForm(const std::string& form, const std::vector<std::string>& values, Selection& select,
+               std::optional<std::string PrefixSettings::*>& carrier) {
   if (form == "mask" && values.size() == 1) {
     const std::optional<std::string> mask = maskText(values[0]);
     if (!mask) return selectUsageError("select mask " + values[0] + ": up to 11 of 0-9 and '.'");
@@ -200,6 +192,21 @@ int runSelect(const Invocation& invocation) {
   } else {
     return selectUsageError("select " + form + ": unknown form or wrong number of values");
   }
+  return kExitOk;
+}
+
+}  // namespace
+
+int runSelect(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.arguments;
+  if (args.size() < 4) return selectUsageError("usage: vornix-cli select FORM IN MATCHED REST");
+  const std::string& in = args[args.size() - 3];
+  const std::string& matchedPath = args[args.size() - 2];
+  const std::string& restPath = args[args.size() - 1];
+  Selection select;
+  std::optional<std::string PrefixSettings::*> carrier;
+  if (const int parsed = parseForm(args[0], {args.begin() + 1, args.end() - 3}, select, carrier); parsed != kExitOk)
+    return parsed;
   if (sameFile(matchedPath, restPath)) return selectUsageError("select: MATCHED and REST name the same file");
 
   const Options& options = invocation.options;
