@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 //! The mask's positions: the edits of the second to the twelfth character.
 constexpr std::size_t kMaskPositions = 11;
 
-int selectUsageError(const std::string& problem) {
-  reportError(problem);
-  std::fputs("Try 'vornix-cli --help'.\n", stderr);
-  return kExitUsage;
-}
-
 //! A whole decimal integer within [lowest, highest]; nothing for any other text.
 std::optional<long long> integerIn(std::string_view text, long long lowest, long long highest) {
   const long long value = ParseInteger(text, 0);
@@ -169,28 +163,28 @@ int parseForm(const std::string& form, const std::vector<std::string>& values, S
                std::optional<std::string PrefixSettings::*>& carrier) {
   if (form == "mask" && values.size() == 1) {
     const std::optional<std::string> mask = maskText(values[0]);
-    if (!mask) return selectUsageError("select mask " + values[0] + ": up to 11 of 0-9 and '.'");
+    if (!mask) return reportUsageError("select mask " + values[0] + ": up to 11 of 0-9 and '.'");
     select = [mask = *mask](NumberList& from, NumberList& to, ProgressSink* progress) {
       return selectByMask(from, to, mask, progress);
     };
   } else if (form == "pattern") {
     std::string problem;
     const std::optional<PatternCriteria> criteria = patternCriteria(values, problem);
-    if (!criteria) return selectUsageError(problem);
+    if (!criteria) return reportUsageError(problem);
     select = [criteria = *criteria](NumberList& from, NumberList& to, ProgressSink* progress) {
       return selectByPattern(from, to, criteria, progress);
     };
   } else if (form == "carrier" && values.size() == 1) {
     carrier = carrierSetting(values[0]);
-    if (!carrier) return selectUsageError("select carrier " + values[0] + ": 移动, 联通 or 电信");
+    if (!carrier) return reportUsageError("select carrier " + values[0] + ": 移动, 联通 or 电信");
   } else if (form == "range" && values.size() == 2) {
     if (!integerIn(values[0], INT64_MIN, INT64_MAX) || !integerIn(values[1], INT64_MIN, INT64_MAX))
-      return selectUsageError("select range LOW HIGH: two integers");
+      return reportUsageError("select range LOW HIGH: two integers");
     select = [low = values[0], high = values[1]](NumberList& from, NumberList& to, ProgressSink* progress) {
       return selectByRange(from, to, low, high, progress);
     };
   } else {
-    return selectUsageError("select " + form + ": unknown form or wrong number of values");
+    return reportUsageError("select " + form + ": unknown form or wrong number of values");
   }
   return kExitOk;
 }
@@ -199,7 +193,7 @@ int parseForm(const std::string& form, const std::vector<std::string>& values, S
 
 int runSelect(const Invocation& invocation) {
   const std::vector<std::string>& args = invocation.arguments;
-  if (args.size() < 4) return selectUsageError("usage: vornix-cli select FORM IN MATCHED REST");
+  if (args.size() < 4) return reportUsageError("usage: vornix-cli select FORM IN MATCHED REST");
   const std::string& in = args[args.size() - 3];
   const std::string& matchedPath = args[args.size() - 2];
   const std::string& restPath = args[args.size() - 1];
@@ -207,7 +201,7 @@ int runSelect(const Invocation& invocation) {
   std::optional<std::string PrefixSettings::*> carrier;
   if (const int parsed = parseForm(args[0], {args.begin() + 1, args.end() - 3}, select, carrier); parsed != kExitOk)
     return parsed;
-  if (sameFile(matchedPath, restPath)) return selectUsageError("select: MATCHED and REST name the same file");
+  if (sameFile(matchedPath, restPath)) return reportUsageError("select: MATCHED and REST name the same file");
 
   const Options& options = invocation.options;
   if (carrier) {

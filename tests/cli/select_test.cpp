@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_installation.h"
 #include "cli/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -25,13 +26,6 @@ constexpr const char* kSettings = "[config]\r\nhm=13;15;18\r\nydhm=134;\"135\" 1
 
 constexpr const char* kInput =
     "13812345768\n13412348888\n13812345678\n13\n\n13500000000\n18612341234\nabc\n13412348888\n13899999999\n";
-
-std::vector<std::string> filesIn(const test::TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(CliSelect, EachFormWritesMatchesAndRestInListOrder) {
   struct Case {
@@ -119,7 +113,7 @@ TEST(CliSelect, BadFormsAreUsageErrorsThatWriteNothing) {
     const CliRun run = runCli(dir, args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
-    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"in.txt"});
+    EXPECT_EQ(test::filesUnder(dir), std::vector<std::string>{dir.file("in.txt")});
   }
 }
 
@@ -144,13 +138,13 @@ TEST(CliSelect, FailuresLeaveNeitherFile) {
     dir.write("in.txt", kInput);
     ::chmod(dir.write("locked.txt", "old\n").c_str(), 0444);
     if (c.settings) dir.write("pas.dt", kSettings);
-    const std::vector<std::string> before = filesIn(dir);
+    const std::vector<std::string> before = test::filesUnder(dir);
     std::vector<std::string> args = {"--appdir", dir.path().string(), "select"};
     for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
     const CliRun run = runCli(dir, args);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
-    EXPECT_EQ(filesIn(dir), before) << "neither file, no temporary file";
+    EXPECT_EQ(test::filesUnder(dir), before) << "neither file, no temporary file";
     EXPECT_EQ(test::readFile(dir.file("locked.txt")), "old\n");
   }
 }
@@ -185,9 +179,9 @@ TEST(CliSelect, ARestThatCannotBeCompletedTakesANewMatchedWithIt) {
     EXPECT_EQ(std::filesystem::exists(dir.file("matched.txt")), !c.matchedAfter.empty());
     EXPECT_EQ(test::readFile(dir.file("matched.txt")), c.matchedAfter);
     std::filesystem::remove(dir.file("err.txt"));
-    std::vector<std::string> expected = {"in.txt"};
-    if (!c.matchedAfter.empty()) expected.push_back("matched.txt");
-    EXPECT_EQ(filesIn(dir), expected) << "no temporary file";
+    std::vector<std::string> expected = {dir.file("in.txt")};
+    if (!c.matchedAfter.empty()) expected.push_back(dir.file("matched.txt"));
+    EXPECT_EQ(test::filesUnder(dir), expected) << "no temporary file";
   }
 }
 
