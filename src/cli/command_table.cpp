@@ -10,6 +10,7 @@ std::span<const Command> commands() {
       Command{"dedup", "IN OUT", 2, "remove duplicate entries, as the window's de-duplication orders them", runDedup},
       Command{"shuffle", "IN OUT", 2, "put the entries into random order", runShuffle},
       Command{"filter", "IN FILTERFILE OUT", 3, "remove every entry that is a line of FILTERFILE", runFilter},
+      Command{"select", "FORM IN MATCHED REST", kFormArguments, "the entries FORM selects to MATCHED, the rest to REST (see below)", runSelect},
       Command{"classify", "IN", 1, "write each entry with its carrier, province and city to standard output", runClassify},
       Command{"strip-nonmobile", "IN OUT", 2, "remove every non-empty entry that is not a mobile number", runStripNonMobile},
       Command{"strip-nonlandline", "IN OUT", 2, "remove every non-empty entry that is not a landline number", runStripNonLandline},

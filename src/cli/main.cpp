@@ -60,7 +60,19 @@ void printUsage(std::FILE* to) {
       "groups of equal count by name; the totals (entries, empty, mobile, landline, distinct) go\n"
       "to standard error. It reads pas.dt and des.dll, and the database for mobile regions.\n"
       "Exit status: 0 done, 1 a file (or the installation's data) could not be read or written,\n"
-      "2 bad usage.\n",
+      "2 bad usage.\n"
+      "\nselect FORM IN MATCHED REST moves what the window's move bar would move from IN into an\n"
+      "empty list and writes it to MATCHED, the entries left to REST, both in list order; both are\n"
+      "written or neither (a MATCHED renamed into place is removed again if REST fails, unless it\n"
+      "replaced a file), and \"N moved, M kept\" goes to standard error. FORM is one of\n"
+      "  mask MASK                  the number from its second character: a digit where it is\n"
+      "                             fixed, '.' where free, up to 11 (38......6)\n"
+      "  pattern contains TEXT | run N (2-10) | digit-run COUNT (1-10) DIGIT\n"
+      "  pattern tail AAAA|AAAAA|AAAAAA|ABAB|AABB|ABCD|ABCDE|ABCDEF|ABCDEFG\n"
+      "  carrier 移动|联通|电信     the first three characters are an item of ydhm, lthm or dxhm\n"
+      "                             of pas.dt (--appdir)\n"
+      "  range LOW HIGH             the entry's value within LOW to HIGH (-- before a negative)\n"
+      "Entries shorter than the test (3 for carrier and range, the tail of ABAB to ABCDEFG) stay.\n",
       to);
 }
 
@@ -121,7 +133,7 @@ int run(const std::vector<std::string>& args) {
 
   for (const Command& c : commands()) {
     if (positional[0] != c.name) continue;
-    if (positional.size() - 1 != c.argumentCount)
+    if (c.argumentCount != kFormArguments && positional.size() - 1 != c.argumentCount)
       return reportUsageError("usage: vornix-cli " + std::string(c.name) + " " + std::string(c.arguments));
     Invocation invocation{options, std::vector<std::string>(positional.begin() + 1, positional.end())};
     return c.run(invocation);

@@ -7,9 +7,11 @@
 //
 // Progress, as each selection defines it: start(the entries of `from`), position(examined) at
 // the selection's step, done(examined) at the end of a complete run (done() carries no value:
-// the count is the result's `examined`). A stop or a failure (memory exhausted while `to`
-// grows) ends the run at that entry and posts no done(): the entries moved so far are in `to`
-// and gone from `from`, every other entry is once in `from`, in its order.
+// the count is the result's `examined`). The stop flag is read where a position is due (with a
+// step of 0, which reports none, at the same moments of kSelectionProgressStep). A stop or a
+// failure (memory exhausted while `to` grows, a sink that throws) ends the run at that entry
+// and posts no done(): the entries moved so far are in `to` and gone from `from`, every other
+// entry is once in `from`, in its order.
 
 #include <array>
 #include <cstddef>
@@ -30,7 +32,7 @@ inline constexpr std::size_t kSelectionProgressStep = 500;
 struct SelectionResult {
   std::size_t moved = 0;     //!< entries moved to `to`
   std::size_t examined = 0;  //!< entries counted (the selection's skip rule leaves some out)
-  bool complete = false;     //!< the run reached the end of `from`
+  bool complete = false;     //!< the run reached the end of `from` and nothing failed
   bool hasResult = false;    //!< complete, and `to` holds at least one entry (whether or not this run moved any)
   bool stopped = false;
   std::string error;         //!< why the run failed; empty when it did not
@@ -44,8 +46,9 @@ std::vector<std::string> MaskItems(std::string_view mask);
 
 //! Moves every entry whose character at position K + 1 equals item K for every non-empty item
 //! (the entry needs at least K + 1 characters; its first character is never tested; bytes are
-//! compared exactly). An all-empty mask moves every entry. Progress: position(examined) before
-//! each entry whose count so far is a multiple of `step` (0 included), done at the end.
+//! compared exactly; an item of more than one byte equals no character). An all-empty mask
+//! moves every entry. Every entry is counted. Progress: position(examined) before each entry
+//! whose count so far is a multiple of `step` (0 included), done at the end.
 SelectionResult selectByMask(NumberList& from, NumberList& to, std::string_view mask, ProgressSink* progress = nullptr,
                              const StopFlag* stop = nullptr, std::size_t step = kSelectionProgressStep);
 
@@ -77,6 +80,14 @@ struct PatternCriteria {
   int digit = 0;                              //!< sp32 (0 to 9)
 };
 
+//! How Run, DigitRun, TailAAAA and TailAAAAA are judged: by a scan of the entry that gives the
+//! expression's answer (the default, several times faster), or by the expression itself,
+//! compiled once per run by PCRE2 (JIT where available).
+enum class PatternEngine : std::uint8_t { Scan, Pcre2 };
+
+//! The longest run a Run or DigitRun criterion can ask for: PCRE2 repeats at most 65535 times.
+inline constexpr int kLongestRun = 65536;
+
 //! The last n characters of `number` are the decimal texts of d, d + 1, ..., d + n - 1 for the
 //! digit d they begin with (ascending endings stop at 9).
 bool IsAscendingTail(std::string_view number, std::size_t n);
@@ -84,9 +95,12 @@ bool IsAscendingTail(std::string_view number, std::size_t n);
 //! Moves every entry that meets the first checked criterion. A skipped entry (a tail test on
 //! an entry too short for it, where the criterion says skip) stays and is not counted.
 //! Progress: position(examined) after each counted entry when examined is a multiple of `step`.
+//! A run length or digit count outside 1 to kLongestRun, or a digit outside 0 to 9, in the
+//! criterion that applies is a failure before anything is judged (no progress).
 SelectionResult selectByPattern(NumberList& from, NumberList& to, const PatternCriteria& criteria,
                                 ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                                std::size_t step = kSelectionProgressStep);
+                                std::size_t step = kSelectionProgressStep,
+                                PatternEngine engine = PatternEngine::Scan);
 
 // --- Carrier and range ----------------------------------------------------------------------
 

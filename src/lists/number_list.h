@@ -66,6 +66,9 @@ public:
   //! Removes every entry for which pred(text, index) holds, keeping the order of the rest:
   //! one pass, as if the entries were deleted one at a time. With a sink, every index i with
   //! i % step == 0 reports position(i + 1) before its entry is judged. Returns the count removed.
+  //! When pred or the sink throws at an entry, the exception passes on and the list holds every
+  //! entry not removed by then, once each, in order: those judged and kept, then that entry and
+  //! the ones after it.
   template <class Pred>
   std::size_t removeIf(Pred&& pred, ProgressSink* sink = nullptr, std::size_t step = 0);
 
@@ -77,7 +80,9 @@ public:
   std::size_t removeIfBackward(Decide&& decide);
 
   //! Moves every entry for which pred(text, index) holds to the end of `to`, in this list's
-  //! order; the rest keep theirs. Progress as in removeIf. Returns the count moved.
+  //! order; the rest keep theirs. Progress as in removeIf. Returns the count moved. When pred,
+  //! the sink or the growth of `to` throws at an entry, the exception passes on; `to` holds the
+  //! entries moved by then, and this list, as in removeIf, every other entry once, in order.
   template <class Pred>
   std::size_t moveIf(Pred&& pred, NumberList& to, ProgressSink* sink = nullptr, std::size_t step = 0);
 
@@ -104,6 +109,13 @@ private:
                                     : std::string_view(arena_.data() + e.offset(), e.length);
   }
   void appendFrom(const NumberList& source, const Entry& e) { append(source.view(e)); }
+  //! Ends a compacting pass cut short before entry `next`, with [0, kept) kept: the entries not
+  //! yet visited slide down behind the kept ones, so that no stale copy stays in between.
+  void closeGap(std::size_t kept, std::size_t next) noexcept {
+    const std::size_t rest = entries_.size() - next;
+    if (kept != next) std::memmove(entries_.data() + kept, entries_.data() + next, rest * sizeof(Entry));
+    entries_.resize(kept + rest);  // shrinks: allocates nothing
+  }
 
   std::vector<Entry> entries_;
   std::vector<char> arena_;
@@ -131,10 +143,15 @@ inline void NumberList::append(std::string_view text) {
 template <class Pred>
 std::size_t NumberList::removeIf(Pred&& pred, ProgressSink* sink, std::size_t step) {
   const std::size_t n = entries_.size();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (sink && step && i % step == 0) sink->position(static_cast<std::int64_t>(i + 1));
-    if (!pred(view(entries_[i]), i)) entries_[kept++] = entries_[i];
+  std::size_t kept = 0, i = 0;
+  try {
+    for (; i < n; ++i) {
+      if (sink && step && i % step == 0) sink->position(static_cast<std::int64_t>(i + 1));
+      if (!pred(view(entries_[i]), i)) entries_[kept++] = entries_[i];
+    }
+  } catch (...) {
+    closeGap(kept, i);
+    throw;
   }
   entries_.resize(kept);
   return n - kept;
@@ -160,12 +177,18 @@ template <class Pred>
 std::size_t NumberList::moveIf(Pred&& pred, NumberList& to, ProgressSink* sink, std::size_t step) {
   assert(&to != this);
   const std::size_t n = entries_.size();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (sink && step && i % step == 0) sink->position(static_cast<std::int64_t>(i + 1));
-    const Entry e = entries_[i];
-    if (pred(view(e), i)) to.appendFrom(*this, e);
-    else entries_[kept++] = e;
+  std::size_t kept = 0, i = 0;
+  try {
+    for (; i < n; ++i) {
+      if (sink && step && i % step == 0) sink->position(static_cast<std::int64_t>(i + 1));
+      const Entry e = entries_[i];
+      // Entry i is still in place here: a failing append leaves it unvisited.
+      if (pred(view(e), i)) to.appendFrom(*this, e);
+      else entries_[kept++] = e;
+    }
+  } catch (...) {
+    closeGap(kept, i);
+    throw;
   }
   entries_.resize(kept);
   return n - kept;

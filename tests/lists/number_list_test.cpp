@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_allocation.h"
 #include "support/number_lists.h"
 
 namespace vornix {
@@ -145,6 +146,68 @@ TEST(NumberList, MoveIfAppendsMatchesInTheirOrder) {
   EXPECT_EQ(contents(to),
             (std::vector<std::string>{"old", std::string(13, 'o'), std::string(20, '2'), "5" + std::string(15, '5')}));
   EXPECT_EQ(sink.positions, (std::vector<std::int64_t>{1, 3, 5}));
+}
+
+TEST(NumberList, AnEditCutShortLeavesEveryEntryOnceInOrder) {
+  // Entries at even indices match; the failure comes as entry `failAt` is reached or judged.
+  // Whatever fails, `from` must end as its unmatched entries before failAt and then every entry
+  // from failAt on, with no stale copy of a moved entry left between them.
+  std::vector<std::string> entries = kMixed;
+  entries.insert(entries.end(), {"13800138000", std::string(40, 'L'), "7", "8", std::string(13, 'm'), "9"});
+  enum class Failure { Predicate, Sink, TargetGrowth };
+  struct Case {
+    const char* name;
+    bool move;  // moveIf, else removeIf
+    Failure failure;
+    size_t failAt;
+  };
+  const std::vector<Case> cases = {
+      {"moveIf: the predicate throws", true, Failure::Predicate, 7},
+      {"moveIf: the sink throws", true, Failure::Sink, 9},
+      {"moveIf: the target cannot grow", true, Failure::TargetGrowth, 8},
+      {"moveIf: a failure at the first entry", true, Failure::Predicate, 0},
+      {"moveIf: a failure at the last entry", true, Failure::TargetGrowth, 12},
+      {"removeIf: the predicate throws", false, Failure::Predicate, 7},
+      {"removeIf: the sink throws", false, Failure::Sink, 4},
+  };
+  ASSERT_EQ(entries.size(), 14u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NumberList from = listOf(entries);
+    NumberList to = listOf({"old", std::string(20, 'o')});
+    std::vector<std::string> expectedTo = contents(to), expectedFrom;
+    for (size_t i = 0; i < c.failAt; ++i) (i % 2 == 0 ? expectedTo : expectedFrom).push_back(entries[i]);
+    expectedFrom.insert(expectedFrom.end(), entries.begin() + static_cast<std::ptrdiff_t>(c.failAt), entries.end());
+    if (!c.move) expectedTo = contents(to);
+    // Room for the moves before failAt only: the move at failAt has to grow the target.
+    to.reserve(to.size() + (c.failAt + 1) / 2);
+
+    class ThrowingSink : public ProgressSink {
+    public:
+      explicit ThrowingSink(std::int64_t at) : at_(at) {}
+      void start(std::int64_t) override {}
+      void position(std::int64_t p) override {
+        if (p == at_) throw std::runtime_error("sink failed");
+      }
+      void done() override {}
+
+    private:
+      std::int64_t at_;
+    } sink(c.failure == Failure::Sink ? static_cast<std::int64_t>(c.failAt + 1) : -1);
+    auto pred = [&](std::string_view, size_t i) {
+      if (i == c.failAt && c.failure == Failure::Predicate) throw std::runtime_error("predicate failed");
+      if (i == c.failAt && c.failure == Failure::TargetGrowth) test::failNextAllocation();
+      return i % 2 == 0;
+    };
+    if (c.move) EXPECT_ANY_THROW(from.moveIf(pred, to, &sink, 1));
+    else EXPECT_ANY_THROW(from.removeIf(pred, &sink, 1));
+    EXPECT_EQ(contents(from), expectedFrom);
+    EXPECT_EQ(contents(to), expectedTo);
+    // The lists stay usable: the walk can be finished.
+    from.moveIf([](std::string_view, size_t) { return true; }, to);
+    EXPECT_TRUE(from.empty());
+    EXPECT_EQ(to.size(), expectedTo.size() + expectedFrom.size());
+  }
 }
 
 TEST(NumberList, EmptyListEditsAreHarmless) {

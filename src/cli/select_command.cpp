@@ -1,0 +1,231 @@
+// vornix-cli select FORM... IN MATCHED REST: the move bar's selections on a file. IN is the
+// source list, an empty list the target: the entries the selection moves go to MATCHED, the
+// ones it leaves to REST, both in list order.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "classify/prefix_items.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "cli/installation.h"
+#include "cli/progress_bar.h"
+#include "common/text.h"
+#include "lists/list_select.h"
+
+namespace vornix::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+//! The mask's positions: the edits of the second to the twelfth character.
+constexpr std::size_t kMaskPositions = 11;
+
+//! A whole decimal integer within [lowest, highest]; nothing for any other text.
+std::optional<long long> integerIn(std::string_view text, long long lowest, long long highest) {
+  const long long value = ParseInteger(text, 0);
+  if (value != ParseInteger(text, 1) || value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+using Selection = std::function<SelectionResult(NumberList& from, NumberList& to, ProgressSink* progress)>;
+
+//! The mask text of selectByMask ("3,8,,,,,,,6,,") from MASK ("38......6").
+std::optional<std::string> maskText(std::string_view spelled) {
+  if (spelled.size() > kMaskPositions) return std::nullopt;
+  std::string mask;
+  for (std::size_t k = 0; k < kMaskPositions; ++k) {
+    if (k) mask += ',';
+    if (k >= spelled.size() || spelled[k] == '.') continue;
+    if (spelled[k] < '0' || spelled[k] > '9') return std::nullopt;
+    mask += spelled[k];
+  }
+  return mask;
+}
+
+std::optional<Pattern> tailPattern(std::string_view name) {
+  static constexpr std::pair<std::string_view, Pattern> kTails[] = {
+      {"AAAA", Pattern::TailAAAA},     {"AAAAA", Pattern::TailAAAAA},   {"AAAAAA", Pattern::TailAAAAAA},
+      {"ABAB", Pattern::TailABAB},     {"AABB", Pattern::TailAABB},     {"ABCD", Pattern::TailABCD},
+      {"ABCDE", Pattern::TailABCDE},   {"ABCDEF", Pattern::TailABCDEF}, {"ABCDEFG", Pattern::TailABCDEFG},
+  };
+  for (const auto& [text, pattern] : kTails)
+    if (name == text) return pattern;
+  return std::nullopt;
+}
+
+//! The pattern form's criteria, or a usage problem.
+std::optional<PatternCriteria> patternCriteria(const std::vector<std::string>& p, std::string& problem) {
+  PatternCriteria c;
+  const std::string_view kind = p.empty() ? std::string_view() : std::string_view(p[0]);
+  auto check = [&c](Pattern pattern) { c.checked[static_cast<std::size_t>(pattern)] = true; };
+  if (kind == "contains" && p.size() == 2) {
+    check(Pattern::Contains);
+    c.searchText = p[1];
+  } else if (kind == "run" && p.size() == 2) {
+    const std::optional<long long> n = integerIn(p[1], 2, 10);
+    if (!n) {
+      problem = "select pattern run N: N from 2 to 10";
+      return std::nullopt;
+    }
+    check(Pattern::Run);
+    c.runLength = static_cast<int>(*n);
+  } else if (kind == "digit-run" && p.size() == 3) {
+    const std::optional<long long> count = integerIn(p[1], 1, 10), digit = integerIn(p[2], 0, 9);
+    if (!count || !digit) {
+      problem = "select pattern digit-run COUNT DIGIT: COUNT from 1 to 10, DIGIT from 0 to 9";
+      return std::nullopt;
+    }
+    check(Pattern::DigitRun);
+    c.digitCount = static_cast<int>(*count);
+    c.digit = static_cast<int>(*digit);
+  } else if (kind == "tail" && p.size() == 2) {
+    const std::optional<Pattern> tail = tailPattern(p[1]);
+    if (!tail) {
+      problem = "select pattern tail " + p[1] + ": unknown ending";
+      return std::nullopt;
+    }
+    check(*tail);
+  } else {
+    problem = "select pattern: unknown form or wrong number of values";
+    return std::nullopt;
+  }
+  return c;
+}
+
+//! The carrier's setting of pas.dt by the carrier's name; nothing for another name.
+std::optional<std::string PrefixSettings::*> carrierSetting(std::string_view name) {
+  if (name == "移动") return &PrefixSettings::ydhm;
+  if (name == "联通") return &PrefixSettings::lthm;
+  if (name == "电信") return &PrefixSettings::dxhm;
+  return std::nullopt;
+}
+
+//! Whether MATCHED and REST name one file that writing both would spoil: the same existing
+//! regular file (also through /proc links, each of which writes from the start), or the same
+//! path to be created. A device or FIFO can take both, one after the other.
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec) && fs::is_regular_file(a, ec);
+  const fs::path x = fs::weakly_canonical(a, ec), y = fs::weakly_canonical(b, ec);
+  return !ec && x == y;
+}
+
+//! Writes both lists and commits them so that a failure leaves neither where it can: both are
+//! written out before either is renamed into place, and MATCHED, renamed first, is removed
+//! again when REST then fails and MATCHED was new. What goes into a device or FIFO is sent at
+//! once, before the other list, so that one stream receives the two lists in order.
+bool writeBoth(const std::string& matchedPath, const NumberList& matched, const std::string& restPath,
+               const NumberList& rest, const Options& options) {
+  NumberFileWriter matchedOut(options), restOut(options);
+  if (!matchedOut.open(matchedPath) || !restOut.open(restPath)) return false;
+  const bool matchedInPlace = matchedOut.writesInPlace(), restInPlace = restOut.writesInPlace();
+  ProgressBar bar(options.progress, "writing");
+  bar.start(static_cast<std::int64_t>(matched.size() + rest.size()));
+  std::size_t written = 0;
+  auto writeAll = [&](NumberFileWriter& out, const NumberList& list, bool inPlace) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      if (++written % (std::size_t{1} << 16) == 0) bar.position(static_cast<std::int64_t>(written));
+      out.put(list[k]);
+    }
+    return !inPlace || out.commit();
+  };
+  if (!writeAll(matchedOut, matched, matchedInPlace) || !writeAll(restOut, rest, restInPlace)) {
+    bar.abandon();
+    return false;
+  }
+  std::error_code ec;
+  const bool matchedIsNew = !matchedInPlace && !fs::exists(matchedPath, ec) && !ec;
+  if (!matchedInPlace && !matchedOut.commit()) {
+    bar.abandon();
+    return false;
+  }
+  if (!restInPlace && !restOut.commit()) {
+    bar.abandon();
+    if (matchedIsNew) fs::remove(fs::canonical(matchedPath, ec), ec);
+    else if (!matchedInPlace) reportError(matchedPath + " holds the matches of this run; " + restPath + " was not written");
+    return false;
+  }
+  bar.done();
+  return true;
+}
+
+//! The selection FORM VALUES... names; a carrier form names its setting instead, which is read
+//! only once the arguments are known to be good. Returns the exit code of a bad form, else kExitOk.
+int parseForm(const std::string& form, const std::vector<std::string>& values, Selection& select,
+               std::optional<std::string PrefixSettings::*>& carrier) {
+  if (form == "mask" && values.size() == 1) {
+    const std::optional<std::string> mask = maskText(values[0]);
+    if (!mask) return reportUsageError("select mask " + values[0] + ": up to 11 of 0-9 and '.'");
+    select = [mask = *mask](NumberList& from, NumberList& to, ProgressSink* progress) {
+      return selectByMask(from, to, mask, progress);
+    };
+  } else if (form == "pattern") {
+    std::string problem;
+    const std::optional<PatternCriteria> criteria = patternCriteria(values, problem);
+    if (!criteria) return reportUsageError(problem);
+    select = [criteria = *criteria](NumberList& from, NumberList& to, ProgressSink* progress) {
+      return selectByPattern(from, to, criteria, progress);
+    };
+  } else if (form == "carrier" && values.size() == 1) {
+    carrier = carrierSetting(values[0]);
+    if (!carrier) return reportUsageError("select carrier " + values[0] + ": 移动, 联通 or 电信");
+  } else if (form == "range" && values.size() == 2) {
+    if (!integerIn(values[0], INT64_MIN, INT64_MAX) || !integerIn(values[1], INT64_MIN, INT64_MAX))
+      return reportUsageError("select range LOW HIGH: two integers");
+    select = [low = values[0], high = values[1]](NumberList& from, NumberList& to, ProgressSink* progress) {
+      return selectByRange(from, to, low, high, progress);
+    };
+  } else {
+    return reportUsageError("select " + form + ": unknown form or wrong number of values");
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int runSelect(const Invocation& invocation) {
+  const std::vector<std::string>& args = invocation.arguments;
+  if (args.size() < 4) return reportUsageError("usage: vornix-cli select FORM IN MATCHED REST");
+  const std::string& in = args[args.size() - 3];
+  const std::string& matchedPath = args[args.size() - 2];
+  const std::string& restPath = args[args.size() - 1];
+  Selection select;
+  std::optional<std::string PrefixSettings::*> carrier;
+  if (const int parsed = parseForm(args[0], {args.begin() + 1, args.end() - 3}, select, carrier); parsed != kExitOk)
+    return parsed;
+  if (sameFile(matchedPath, restPath)) return reportUsageError("select: MATCHED and REST name the same file");
+
+  const Options& options = invocation.options;
+  if (carrier) {
+    const std::string folder = installationFolder(options);
+    if (folder.empty()) return kExitFailed;
+    const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
+    if (!prefixes) return kExitFailed;
+    select = [items = ReadPrefixItems(*prefixes.*(*carrier))](NumberList& from, NumberList& to, ProgressSink* progress) {
+      return selectByPrefixes(from, to, items, progress);
+    };
+  }
+
+  NumberList list, matched;
+  if (!readNumbers(in, list, options)) return kExitFailed;
+  ProgressBar bar(options.progress, "select");
+  const SelectionResult result = select(list, matched, &bar);
+  if (!result.error.empty()) {
+    bar.abandon();
+    reportError("select failed: " + result.error);
+    return kExitFailed;
+  }
+  if (!writeBoth(matchedPath, matched, restPath, list, options)) return kExitFailed;
+  reportMessage(std::to_string(result.moved) + " moved, " + std::to_string(list.size()) + " kept");
+  return kExitOk;
+}
+
+}  // namespace vornix::cli

@@ -1,0 +1,217 @@
+// vornix-cli select: each form's two files, its usage errors and its missing settings.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli_installation.h"
+#include "cli/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+using test::CliRun;
+using test::runCli;
+
+constexpr const char* kSettings = "[config]\r\nhm=13;15;18\r\nydhm=134;\"135\" 139\r\nlthm=130;186\r\ndxhm=\r\n";
+
+constexpr const char* kInput =
+    "13812345768\n13412348888\n13812345678\n13\n\n13500000000\n18612341234\nabc\n13412348888\n13899999999\n";
+
+TEST(CliSelect, EachFormWritesMatchesAndRestInListOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> form;
+    std::string matched, rest, counts;
+    bool crlf = false;
+  };
+  const std::vector<Case> cases = {
+      {"mask: second 3, third 8, tenth 6", {"mask", "38......6"}, "13812345768\n",
+       "13412348888\n13812345678\n13\n\n13500000000\n18612341234\nabc\n13412348888\n13899999999\n", "1 moved, 9 kept"},
+      {"mask: all free moves everything", {"mask", "..."},
+       kInput, "", "10 moved, 0 kept"},
+      {"pattern contains", {"pattern", "contains", "1234"}, "13812345768\n13412348888\n13812345678\n18612341234\n13412348888\n",
+       "13\n\n13500000000\nabc\n13899999999\n", "5 moved, 5 kept"},
+      {"pattern run", {"pattern", "run", "6"}, "13500000000\n13899999999\n",
+       "13812345768\n13412348888\n13812345678\n13\n\n18612341234\nabc\n13412348888\n", "2 moved, 8 kept"},
+      {"pattern digit-run", {"pattern", "digit-run", "4", "8"}, "13412348888\n13412348888\n",
+       "13812345768\n13812345678\n13\n\n13500000000\n18612341234\nabc\n13899999999\n", "2 moved, 8 kept"},
+      {"pattern tail AAAA", {"pattern", "tail", "AAAA"}, "13412348888\n13500000000\n13412348888\n13899999999\n",
+       "13812345768\n13812345678\n13\n\n18612341234\nabc\n", "4 moved, 6 kept"},
+      {"pattern tail ABCD; too short stays", {"pattern", "tail", "ABCD"}, "13812345678\n18612341234\n",
+       "13812345768\n13412348888\n13\n\n13500000000\nabc\n13412348888\n13899999999\n", "2 moved, 8 kept"},
+      {"carrier by ydhm, quoted items included", {"carrier", "移动"}, "13412348888\n13500000000\n13412348888\n",
+       "13812345768\n13812345678\n13\n\n18612341234\nabc\n13899999999\n", "3 moved, 7 kept"},
+      {"carrier with an empty setting moves nothing", {"carrier", "电信"}, "", kInput, "0 moved, 10 kept"},
+      {"range, bounds included; letters count as 0", {"range", "0", "13500000000"}, "13412348888\n13500000000\nabc\n13412348888\n",
+       "13812345768\n13812345678\n13\n\n18612341234\n13899999999\n", "4 moved, 6 kept"},
+      {"CR LF without --lf", {"pattern", "tail", "ABCD"}, "13812345678\r\n18612341234\r\n",
+       "13812345768\r\n13412348888\r\n13\r\n\r\n13500000000\r\nabc\r\n13412348888\r\n13899999999\r\n",
+       "2 moved, 8 kept", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.write("pas.dt", kSettings);
+    std::vector<std::string> args = {"--appdir", dir.path().string()};
+    if (!c.crlf) args.push_back("--lf");
+    args.push_back("select");
+    args.insert(args.end(), c.form.begin(), c.form.end());
+    args.insert(args.end(), {dir.write("in.txt", kInput), dir.file("matched.txt"), dir.file("rest.txt")});
+    const CliRun run = runCli(dir, args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::readFile(dir.file("matched.txt")), c.matched);
+    EXPECT_EQ(test::readFile(dir.file("rest.txt")), c.rest);
+    EXPECT_EQ(run.err, c.counts + "\n");
+  }
+}
+
+TEST(CliSelect, BadFormsAreUsageErrorsThatWriteNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@x" stands for the path of x in the folder
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"mask of 12 positions", {"mask", "............"}, "mask"},
+      {"mask with a letter", {"mask", "38a"}, "mask"},
+      {"mask without its value", {"mask"}, "select"},
+      {"run 1", {"pattern", "run", "1"}, "run N"},
+      {"run 11", {"pattern", "run", "11"}, "run N"},
+      {"run of no number", {"pattern", "run", "3x"}, "run N"},
+      {"digit-run count 0", {"pattern", "digit-run", "0", "5"}, "digit-run"},
+      {"digit-run digit 10", {"pattern", "digit-run", "2", "10"}, "digit-run"},
+      {"unknown tail", {"pattern", "tail", "ABBA"}, "ABBA"},
+      {"contains without its text", {"pattern", "contains"}, "pattern"},
+      {"unknown carrier", {"carrier", "其他"}, "carrier"},
+      {"range of a text", {"range", "135", "high"}, "range"},
+      {"range with one bound", {"range", "135"}, "select"},
+      {"unknown form", {"frob", "1"}, "frob"},
+      {"too few arguments", {}, "select FORM IN MATCHED REST"},
+      {"MATCHED and REST one file", {"pattern", "tail", "AAAA", "@in.txt", "@out.txt", "@out.txt"}, "same file"},
+      {"MATCHED and REST one file by two names", {"pattern", "tail", "AAAA", "@in.txt", "@out.txt", "@./out.txt"},
+       "same file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.write("in.txt", kInput);
+    std::vector<std::string> args = {"select"};
+    for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+    if (std::find(c.args.begin(), c.args.end(), "@in.txt") == c.args.end())
+      args.insert(args.end(), {dir.file("in.txt"), dir.file("matched.txt"), dir.file("rest.txt")});
+    if (c.args.empty()) args = {"select", dir.file("in.txt"), dir.file("matched.txt"), dir.file("rest.txt")};
+    const CliRun run = runCli(dir, args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+    EXPECT_EQ(test::filesUnder(dir), std::vector<std::string>{dir.file("in.txt")});
+  }
+}
+
+TEST(CliSelect, FailuresLeaveNeitherFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@x" stands for the path of x in the folder
+    std::string errorPart;
+    bool settings = true;
+  };
+  const std::vector<Case> cases = {
+      {"carrier without pas.dt", {"carrier", "移动", "@in.txt", "@matched.txt", "@rest.txt"}, "pas.dt", false},
+      {"missing input", {"mask", "3", "@missing.txt", "@matched.txt", "@rest.txt"}, "cannot read"},
+      {"REST in a missing folder", {"mask", "3", "@in.txt", "@matched.txt", "@none/rest.txt"}, "cannot write"},
+      {"REST may not be written", {"mask", "3", "@in.txt", "@matched.txt", "@locked.txt"}, "cannot write"},
+      {"REST on a full device", {"mask", "3", "@in.txt", "@matched.txt", "/dev/full"}, "cannot write"},
+      {"MATCHED on a full device", {"mask", "3", "@in.txt", "/dev/full", "@rest.txt"}, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.write("in.txt", kInput);
+    ::chmod(dir.write("locked.txt", "old\n").c_str(), 0444);
+    if (c.settings) dir.write("pas.dt", kSettings);
+    const std::vector<std::string> before = test::filesUnder(dir);
+    std::vector<std::string> args = {"--appdir", dir.path().string(), "select"};
+    for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+    const CliRun run = runCli(dir, args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+    EXPECT_EQ(test::filesUnder(dir), before) << "neither file, no temporary file";
+    EXPECT_EQ(test::readFile(dir.file("locked.txt")), "old\n");
+  }
+}
+
+TEST(CliSelect, ARestThatCannotBeCompletedTakesANewMatchedWithIt) {
+  // MATCHED is renamed into place first; REST, larger than the file size limit, then fails.
+  struct Case {
+    const char* name;
+    bool matchedExisted;
+    std::string matchedAfter;  // "" for absent
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {"a new MATCHED is removed again", false, "", "File too large"},
+      {"a replaced MATCHED holds the new matches and says so", true, "13800000100\n", "was not written"},
+  };
+  std::string input;
+  for (int i = 0; i <= 300; ++i) input += std::to_string(13800000000LL + i) + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const std::string in = dir.write("in.txt", input);
+    if (c.matchedExisted) dir.write("matched.txt", "old\n");
+    // dash counts the limit in blocks of 512 bytes; the ignored SIGXFSZ makes the write fail instead.
+    const std::string command = "trap '' XFSZ; ulimit -f 1; exec '" VORNIX_TEST_CLI_EXE "' --lf select mask 3......100 '" +
+                                in + "' '" + dir.file("matched.txt") + "' '" + dir.file("rest.txt") + "' 2>'" +
+                                dir.file("err.txt") + "'";
+    const int status = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(test::readFile(dir.file("err.txt")).find(c.errorPart), std::string::npos) << test::readFile(dir.file("err.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("rest.txt")));
+    EXPECT_EQ(std::filesystem::exists(dir.file("matched.txt")), !c.matchedAfter.empty());
+    EXPECT_EQ(test::readFile(dir.file("matched.txt")), c.matchedAfter);
+    std::filesystem::remove(dir.file("err.txt"));
+    std::vector<std::string> expected = {dir.file("in.txt")};
+    if (!c.matchedAfter.empty()) expected.push_back(dir.file("matched.txt"));
+    EXPECT_EQ(test::filesUnder(dir), expected) << "no temporary file";
+  }
+}
+
+TEST(CliSelect, WritesBothListsIntoOnePipeInOrder) {
+  test::TempDir dir;
+  std::filesystem::create_symlink("/proc/self/fd/1", dir.file("stdout"));
+  const std::string call = "'" VORNIX_TEST_CLI_EXE "' --lf select pattern tail AAAA '" + dir.write("in.txt", kInput) +
+                           "' '" + dir.file("stdout") + "' '" + dir.file("stdout") + "' 2>/dev/null";
+  std::FILE* pipe = ::popen(call.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(out, "13412348888\n13500000000\n13412348888\n13899999999\n"
+                 "13812345768\n13812345678\n13\n\n18612341234\nabc\n");
+
+  // Into one regular file the second list would overwrite the first.
+  const CliRun intoFile = runCli(dir, {"select", "mask", "3", dir.file("in.txt"), dir.file("stdout"), dir.file("stdout")});
+  EXPECT_EQ(intoFile.exitCode, 2);
+  EXPECT_NE(intoFile.err.find("same file"), std::string::npos) << intoFile.err;
+}
+
+TEST(CliSelect, HelpNamesTheForms) {
+  test::TempDir dir;
+  const CliRun run = runCli(dir, {"--help"});
+  for (const char* part : {"select FORM IN MATCHED REST", "mask MASK", "digit-run COUNT", "tail AAAA", "carrier 移动",
+                           "range LOW HIGH"})
+    EXPECT_NE(run.out.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace vornix
