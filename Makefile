@@ -26,6 +26,7 @@ bench: deps
 	build/release/bench/list_bench
 	build/release/bench/segments_bench
 	build/release/bench/import_window
+	build/release/bench/picker_window
 
 asan: deps
 	cmake --preset asan

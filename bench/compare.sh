@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # vornix-cli against the tools a Linux user would pick for the same jobs, on the same generated
 # files in one run: dedup vs `sort -u`, sort vs `sort -n`, shuffle vs `shuf`, filter vs
-# `grep -vxFf` (all with LC_ALL=C). Prints the median wall time of each, the ratio, and the peak
-# memory of vornix-cli.
+# `grep -vxFf` (all with LC_ALL=C), and generate --segments vs a mawk loop that prints the same
+# numbers. Prints the median wall time of each, the ratio, and the peak memory of vornix-cli.
 #
-#   bench/compare.sh SIZE [RUNS]     SIZE numbers in the input (e.g. 10000000), RUNS runs (3)
+#   bench/compare.sh SIZE [RUNS]     SIZE numbers in the input (e.g. 10000000), RUNS runs (3);
+#                                    generate writes SIZE numbers too (SIZE / 10000 segments)
 #
 # vornix-cli comes from the release preset (build/release/src/cli/vornix-cli), built here
 # first. It runs with --lf so that its output is byte for byte comparable.
@@ -13,6 +14,8 @@ set -euo pipefail
 size=${1:?usage: bench/compare.sh SIZE [RUNS]}
 runs=${2:-3}
 [[ $size =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "SIZE and RUNS are positive numbers" >&2; exit 2; }
+
+command -v mawk >/dev/null || { echo "mawk is missing (Debian ships it; apt-get install mawk)" >&2; exit 1; }
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli="$root/build/release/src/cli/vornix-cli"
@@ -43,6 +46,17 @@ awk -v n="$size" -v filter="$filter" 'BEGIN {
 }' > "$input"
 input_bytes=$(stat -c %s "$input")
 
+# generate's segments: SIZE / 10000 random seven-digit mobile segments (repeats possible, kept in
+# file order) whose first three digits the installation's pas.dt knows; pas.dt is all that
+# generate --segments reads of it.
+segments="$work/segments.txt"
+mkdir "$work/app"
+printf '[config]\r\nhm=13\r\nydhm=134;135;136;137;138;139\r\nlthm=130;131;132\r\ndxhm=133\r\n' > "$work/app/pas.dt"
+awk -v n=$((size / 10000 > 0 ? size / 10000 : 1)) 'BEGIN {
+  x = 19491001
+  for (i = 0; i < n; i++) { x = (x * 48271) % 2147483647; printf "13%05d\n", x % 100000 }
+}' > "$segments"
+
 # time_runs NAME COMMAND...: runs it RUNS times; leaves the median wall time (seconds) in
 # $median and the largest peak resident size (KiB) in $peak.
 time_runs() {
@@ -64,11 +78,11 @@ check() {  # COMMAND...: "same" when it succeeds
   if "$@" >/dev/null 2>&1; then echo same; else echo DIFFERENT; fi
 }
 
-cat "$input" "$filter" >/dev/null  # both start from the page cache
+cat "$input" "$filter" "$segments" >/dev/null  # all start from the page cache
 
 results=()
-run_pair() {  # COMMAND LABEL  VORNIX-ARGS...  --  ANCHOR-COMMAND
-  local command=$1 label=$2; shift 2
+run_pair() {  # COMMAND LABEL BASE-BYTES  VORNIX-ARGS...  --  ANCHOR-COMMAND
+  local command=$1 label=$2 base=$3; shift 3
   local vx=() anchor
   while [[ $1 != -- ]]; do vx+=("$1"); shift; done
   anchor=$2
@@ -76,14 +90,17 @@ run_pair() {  # COMMAND LABEL  VORNIX-ARGS...  --  ANCHOR-COMMAND
   local vx_time=$median vx_peak=$peak
   time_runs "$label" bash -c "$anchor"
   local anchor_time=$median
-  results+=("$command|$label|$vx_time|$anchor_time|$vx_peak")
+  results+=("$command|$label|$vx_time|$anchor_time|$vx_peak|$base")
 }
 
 echo "timing, $runs runs each..." >&2
-run_pair dedup "sort -u" dedup "$input" "$work/vx_dedup" -- "LC_ALL=C sort -u '$input' -o '$work/cu_dedup'"
-run_pair sort "sort -n" sort "$input" "$work/vx_sort" -- "LC_ALL=C sort -n '$input' -o '$work/cu_sort'"
-run_pair shuffle "shuf" shuffle "$input" "$work/vx_shuffle" -- "shuf '$input' -o '$work/cu_shuffle'"
-run_pair filter "grep -vxFf" filter "$input" "$filter" "$work/vx_filter" -- "LC_ALL=C grep -vxFf '$filter' '$input' > '$work/cu_filter'"
+run_pair dedup "sort -u" "$input_bytes" dedup "$input" "$work/vx_dedup" -- "LC_ALL=C sort -u '$input' -o '$work/cu_dedup'"
+run_pair sort "sort -n" "$input_bytes" sort "$input" "$work/vx_sort" -- "LC_ALL=C sort -n '$input' -o '$work/cu_sort'"
+run_pair shuffle "shuf" "$input_bytes" shuffle "$input" "$work/vx_shuffle" -- "shuf '$input' -o '$work/cu_shuffle'"
+run_pair filter "grep -vxFf" "$input_bytes" filter "$input" "$filter" "$work/vx_filter" -- "LC_ALL=C grep -vxFf '$filter' '$input' > '$work/cu_filter'"
+# The peak of generate is no multiple of its input: it stays flat whatever the output's size.
+run_pair generate "mawk printf" "" --appdir "$work/app" --segments "$segments" generate "$work/vx_generate" -- \
+  "mawk '{for(i=0;i<10000;i++) printf \"%s%04d\\n\", \$1, i}' '$segments' > '$work/cu_generate'"
 
 # The outputs: dedup keeps the same set of lines (in its own order), sort and filter the same
 # bytes, shuffle the same lines.
@@ -92,14 +109,18 @@ same[dedup]=$(check bash -c "LC_ALL=C sort -u '$work/vx_dedup' | cmp -s - '$work
 same[sort]=$(check cmp -s "$work/vx_sort" "$work/cu_sort")
 same[shuffle]=$(check bash -c "[ \$(wc -l < '$work/vx_shuffle') -eq \$(wc -l < '$input') ] && [ \$(LC_ALL=C sort -u '$work/vx_shuffle' | wc -l) -eq \$(wc -l < '$work/cu_dedup') ]")
 same[filter]=$(check cmp -s "$work/vx_filter" "$work/cu_filter")
+same[generate]=$(check cmp -s "$work/vx_generate" "$work/cu_generate")
 
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
-echo "$size numbers ($input_bytes bytes), filter of $(wc -l < "$filter") lines; $(nproc) CPUs, $cpu; median of $runs runs"
+echo "$size numbers ($input_bytes bytes), filter of $(wc -l < "$filter") lines, $(wc -l < "$segments") segments ($(stat -c %s "$work/cu_generate") bytes generated); $(nproc) CPUs, $cpu; median of $runs runs"
 echo "vornix-cli: $cli"
 printf '%-8s %-12s %11s %11s %8s %16s %8s\n' command anchor vornix-cli anchor ratio "vornix-cli peak" output
 for row in "${results[@]}"; do
-  IFS='|' read -r command label vx_time anchor_time vx_peak <<<"$row"
-  awk -v c="$command" -v l="$label" -v v="$vx_time" -v a="$anchor_time" -v p="$vx_peak" -v b="$input_bytes" \
-    -v o="${same[$command]}" 'BEGIN { printf "%-8s %-12s %10.2fs %10.2fs %7.1fx %7d MiB %4.1fx %s\n", c, l, v, a, a / v, p / 1024, p * 1024 / b, o }'
+  IFS='|' read -r command label vx_time anchor_time vx_peak base <<<"$row"
+  awk -v c="$command" -v l="$label" -v v="$vx_time" -v a="$anchor_time" -v p="$vx_peak" -v b="$base" \
+    -v o="${same[$command]}" 'BEGIN {
+      m = b == "" ? "    -" : sprintf("%4.1fx", p * 1024 / b)
+      printf "%-8s %-12s %10.2fs %10.2fs %7.1fx %7d MiB %s %s\n", c, l, v, a, a / v, p / 1024, m, o
+    }'
 done

@@ -1,12 +1,15 @@
-// The segment loader on a table of 500,000 rows (built with vornix-mkdb's own writer), and the
-// per-number lookups over 10 million numbers: area codes of the region table (hashed, with
-// the plain scan over the codes for comparison) and the segment map.
+// The segment loader and the picker's query on the real-size installation (450,000 segments,
+// `make_segments.py --full` built by vornix-mkdb), and the per-number lookups over 10 million
+// numbers: area codes of the region table (hashed, with the plain scan over the codes for
+// comparison) and the segment map.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,14 +19,15 @@
 #include "classify/classification.h"
 #include "classify/removal.h"
 #include "lists/number_list.h"
+#include "mkdb/segment_csv.h"
 #include "mkdb/segment_db_writer.h"
 #include "segments/data_manager.h"
 #include "segments/database_key.h"
 #include "segments/load_mob.h"
+#include "segments/segment_query.h"
 
 namespace {
 
-constexpr std::int64_t kRows = 500'000;
 constexpr std::int64_t kNumbers = 10'000'000;
 
 std::uint64_t mix(std::uint64_t i) {
@@ -43,46 +47,52 @@ const vornix::TAreaUnit& regionTable() {
   return table;
 }
 
-std::vector<vornix::mkdb::SegmentRow> segmentRows() {
-  const auto& provinces = regionTable().provinces();
-  std::vector<vornix::mkdb::SegmentRow> rows;
-  rows.reserve(kRows);
-  for (std::int64_t i = 0; i < kRows; ++i) {
-    const auto& p = provinces[static_cast<std::size_t>(i) % provinces.size()];
-    const std::string& city = p.Cities[static_cast<std::size_t>(mix(static_cast<std::uint64_t>(i))) % p.Cities.size()];
-    rows.push_back({p.Province, i % 50 == 0 ? std::string() : city, std::to_string(1300000 + i)});
-  }
+//! The installation folder of the real-size database (built by the target full_segments).
+const std::string kInstallation = VORNIX_BENCH_FULL_SEGMENTS "/";
+
+const std::vector<vornix::mkdb::SegmentRow>& segmentRows() {
+  static const std::vector<vornix::mkdb::SegmentRow> rows = [] {
+    auto r = vornix::mkdb::ReadSegmentCsv(kInstallation + "segments.csv");
+    if (!r) throw std::runtime_error(r.error());
+    return std::move(r).value();
+  }();
   return rows;
 }
 
-//! An installation folder with a 500,000-row "Data/data.db", made once per run.
-const std::string& installation() {
+std::int64_t rowCount() { return static_cast<std::int64_t>(segmentRows().size()); }
+
+std::unique_ptr<vornix::TDataManager> openInstallation() {
+  auto manager = vornix::TDataManager::Create(vornix::kDatabaseFileName, kInstallation);
+  if (!manager) throw std::runtime_error(manager.error());
+  return std::move(manager).value();
+}
+
+//! A folder for the databases the writer benchmark makes, removed at the end of the run.
+const std::string& scratch() {
   static const std::string dir = [] {
     const std::string d = (std::filesystem::temp_directory_path() / ("vornix-bench-segments-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(d + "/Data");
-    auto r = vornix::mkdb::WriteSegmentDatabase(segmentRows(), d + "/Data/data.db", vornix::DatabaseKey());
-    if (!r) throw std::runtime_error(r.error());
+    std::filesystem::create_directories(d);
     return d + "/";
   }();
   return dir;
 }
 
-struct RemoveInstallation {
-  ~RemoveInstallation() {
+struct RemoveScratch {
+  ~RemoveScratch() {
     std::error_code ignored;
-    std::filesystem::remove_all(installation(), ignored);
+    std::filesystem::remove_all(scratch(), ignored);
   }
 };
 
 void BM_WriteSegmentDatabase(benchmark::State& state) {
-  const auto rows = segmentRows();
-  const std::string out = installation() + "Data/written.db";
+  const auto& rows = segmentRows();
+  const std::string out = scratch() + "written.db";
   for (auto _ : state) {
     auto r = vornix::mkdb::WriteSegmentDatabase(rows, out, vornix::DatabaseKey());
     if (!r) state.SkipWithError(r.error().c_str());
   }
   std::filesystem::remove(out);
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rowCount());
 }
 BENCHMARK(BM_WriteSegmentDatabase)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -97,29 +107,30 @@ double residentMiB() {
 }
 
 void BM_LoadSegmentMap(benchmark::State& state) {
-  const std::string& appDir = installation();
+  const auto rows = static_cast<std::size_t>(rowCount());
   for (auto _ : state) {
     const double before = residentMiB();
-    auto manager = vornix::TDataManager::Create(vornix::kDatabaseFileName, appDir);
-    if (!manager) {
-      state.SkipWithError(manager.error().c_str());
-      break;
-    }
+    auto manager = openInstallation();
     vornix::SegmentMapHolder holder;
-    const vornix::SegmentLoadOutcome outcome = vornix::LoadSegmentMap(*manager.value(), holder);
-    if (!outcome.complete || outcome.rows != static_cast<std::size_t>(kRows)) state.SkipWithError("incomplete load");
-    state.counters["map_MiB"] = residentMiB() - before;
+    const vornix::SegmentLoadOutcome outcome = vornix::LoadSegmentMap(*manager, holder);
+    if (!outcome.complete || outcome.rows != rows) state.SkipWithError("incomplete load");
+    const auto map = holder.snapshot();
+    // Later iterations reuse the memory freed by the first: only its growth is telling.
+    if (state.counters.find("resident_MiB") == state.counters.end()) state.counters["resident_MiB"] = residentMiB() - before;
+    state.counters["map_MiB"] = static_cast<double>(map->memoryBytes()) / (1024.0 * 1024.0);
+    state.counters["bytes_per_segment"] = static_cast<double>(map->memoryBytes()) / static_cast<double>(map->size());
+    state.counters["regions"] = static_cast<double>(map->regionCount());
   }
-  state.SetItemsProcessed(state.iterations() * kRows);
+  state.SetItemsProcessed(state.iterations() * rowCount());
 }
 BENCHMARK(BM_LoadSegmentMap)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 //! How long the window's thread spends starting the loader (the rest runs on the loader's own).
 void BM_StartTLoadMob(benchmark::State& state) {
-  auto manager = vornix::TDataManager::Create(vornix::kDatabaseFileName, installation());
+  auto manager = openInstallation();
   vornix::SegmentMapHolder holder;
   for (auto _ : state) {
-    auto loader = std::make_unique<vornix::TLoadMob>(*manager.value(), holder);
+    auto loader = std::make_unique<vornix::TLoadMob>(*manager, holder);
     state.PauseTiming();
     loader->wait();
     loader.reset();
@@ -150,7 +161,7 @@ const vornix::NumberList& mobileNumbers() {
     vornix::NumberList l;
     l.reserve(kNumbers);
     for (std::int64_t i = 0; i < kNumbers; ++i)
-      l.append(std::to_string(13000000000ull + mix(static_cast<std::uint64_t>(i)) % 6000000000ull));
+      l.append(std::to_string(13000000000ull + mix(static_cast<std::uint64_t>(i)) % 7000000000ull));
     return l;
   }();
   return list;
@@ -217,9 +228,9 @@ void BM_AreaCodeByScan(benchmark::State& state) {
 BENCHMARK(BM_AreaCodeByScan)->Unit(benchmark::kMillisecond);
 
 void BM_MobileProvinceOf(benchmark::State& state) {
-  auto manager = vornix::TDataManager::Create(vornix::kDatabaseFileName, installation());
+  auto manager = openInstallation();
   vornix::SegmentMapHolder holder;
-  vornix::LoadSegmentMap(*manager.value(), holder);
+  vornix::LoadSegmentMap(*manager, holder);
   const vornix::Classifier classifier(vornix::PrefixTexts{}, vornix::NumberMode::Mobile, nullptr, holder.snapshot());
   const vornix::NumberList& numbers = mobileNumbers();
   for (auto _ : state) {
@@ -230,6 +241,53 @@ void BM_MobileProvinceOf(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kNumbers);
 }
 BENCHMARK(BM_MobileProvinceOf)->Unit(benchmark::kMillisecond);
+
+//! The province with the most segments and its city with the most, counted over the rows.
+std::pair<std::string, std::string> largestRegions() {
+  std::map<std::string, std::size_t> provinces;
+  std::map<std::pair<std::string, std::string>, std::size_t> cities;
+  for (const auto& r : segmentRows()) {
+    ++provinces[r.province];
+    if (!r.city.empty()) ++cities[{r.province, r.city}];
+  }
+  const auto bySize = [](const auto& a, const auto& b) { return a.second < b.second; };
+  const std::string province = std::max_element(provinces.begin(), provinces.end(), bySize)->first;
+  std::erase_if(cities, [&](const auto& c) { return c.first.first != province; });
+  return {province, std::max_element(cities.begin(), cities.end(), bySize)->first.second};
+}
+
+//! The picker's query. Arguments: 0 the largest province, 1 its largest city; then 0 every
+//! segment of it, 1 China Mobile's prefixes only; then 0 on the window's connection, already
+//! used, 1 as the first query of a new connection (the key derivation included).
+void BM_QuerySegments(benchmark::State& state) {
+  static const auto largest = largestRegions();
+  const std::string region = state.range(0) == 0 ? largest.first : largest.second;
+  const vornix::PrefixTexts prefixes{"13;14;15;16;17;18;19",
+                                     "134;135;136;137;138;139;147;150;151;152;157;158;159;172;178;182;183;184;187;188;195;197;198",
+                                     "", ""};
+  const vornix::SegmentQuery query{
+      region, vornix::CarrierConditionItems(state.range(1) == 0 ? vornix::RangeChoice::All : vornix::RangeChoice::ChinaMobile,
+                                           prefixes),
+      std::nullopt};
+  const bool fresh = state.range(2) == 1;
+  auto manager = openInstallation();
+  if (auto warm = vornix::QuerySegments(*manager, query); !warm) state.SkipWithError(warm.error().c_str());
+  std::size_t found = 0;
+  for (auto _ : state) {
+    if (fresh) manager = openInstallation();
+    auto r = vornix::QuerySegments(*manager, query);
+    if (!r) state.SkipWithError(r.error().c_str());
+    else found = r.value().size();
+  }
+  state.counters["segments"] = static_cast<double>(found);
+  state.SetLabel(region);
+}
+BENCHMARK(BM_QuerySegments)
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RemoveNonLandline(benchmark::State& state) {
   const vornix::Classifier classifier(vornix::PrefixTexts{}, vornix::NumberMode::Landline, &regionTable(), nullptr);
@@ -249,7 +307,7 @@ BENCHMARK(BM_RemoveNonLandline)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RemoveInstallation cleanup;
+  RemoveScratch cleanup;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Regenerate segments.csv, the demo mobile segments, from regions.txt.
 
-Usage: make_segments.py [OUTPUT]   (default: segments.csv next to this script)
+Usage: make_segments.py [--full] [OUTPUT]   (default: segments.csv next to this script)
+
+--full writes the real-size table that tests and benchmarks of scale use
+instead of the small demo one: 450,000 segments, about as many as every
+installation carries, nine in ten of all segments of the carrier prefixes.
 
 The output is fully determined by regions.txt and the tables below: the
 pseudo-random choices come from SHA-256 of a fixed seed and a counter, so
@@ -22,6 +26,11 @@ END_MARKER = "**** 手机号段********"
 SEED = b"vornix-demo-segments-1"
 TOTAL = 4000            # segments spread over the cities (whole-province rows come on top)
 MIN_PER_PROVINCE = 30
+
+FULL_SEED = b"vornix-full-segments-1"
+FULL_TOTAL = 450000     # every row, whole-province rows included
+FULL_RUN = 10           # the full table is dealt out in runs of ten neighbouring segments
+FULL_WHOLE_PROVINCE = 100  # one run in this many of a province stands for the whole province
 
 # Three-digit prefixes per carrier, as in the demo pas.dt.
 CARRIERS = [
@@ -129,16 +138,16 @@ def share_out(total, weights, minimum):
     return counts
 
 
-def main():
-    out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "segments.csv")
-    provinces = read_regions(REGIONS)
-    missing = set(POPULATION) ^ set(provinces)
-    if missing:
-        sys.exit("province names differ from regions.txt: " + " ".join(sorted(missing)))
+def city_weights(cities):
+    return [6 if i == 0 else CITY_WEIGHT.get(c, 2) for i, c in enumerate(cities)]
+
+
+def demo_segments(provinces):
+    """segment -> (province, city): runs of one to six neighbours per city,
+    TOTAL over the cities plus the fixed whole-province rows."""
     for province, _ in WHOLE_PROVINCE:
         if province not in provinces:
             sys.exit("unknown province " + province)
-
     rng = Rng(SEED)
     used = {}
     for province, segment in WHOLE_PROVINCE:
@@ -149,8 +158,7 @@ def main():
                              [POPULATION[p] for p in names], 0)
     for province, extra in zip(names, per_province):
         cities = provinces[province]
-        weights = [6 if i == 0 else CITY_WEIGHT.get(c, 2) for i, c in enumerate(cities)]
-        counts = share_out(MIN_PER_PROVINCE + extra, weights, 1)
+        counts = share_out(MIN_PER_PROVINCE + extra, city_weights(cities), 1)
         for city, count in zip(cities, counts):
             made = 0
             while made < count:
@@ -165,13 +173,54 @@ def main():
                         break
                     used[segment] = (province, city)
                     made += 1
+    return used
+
+
+def full_segments(provinces):
+    """segment -> (province, city): FULL_TOTAL segments in runs of FULL_RUN,
+    the runs drawn from every segment of the carrier prefixes and dealt out
+    by population and city weight; about one run in FULL_WHOLE_PROVINCE of
+    each province has an empty city."""
+    rng = Rng(FULL_SEED)
+    prefixes = sorted(p for _, _, carrier in CARRIERS for p in carrier)
+    runs = [(prefix, start) for prefix in prefixes for start in range(0, 10000, FULL_RUN)]
+    for i in range(len(runs) - 1, 0, -1):  # Fisher-Yates
+        j = rng.below(i + 1)
+        runs[i], runs[j] = runs[j], runs[i]
+
+    names = list(provinces)
+    regions = []
+    for province, count in zip(names, share_out(FULL_TOTAL // FULL_RUN,
+                                                [POPULATION[p] for p in names], 1)):
+        whole = max(1, round(count / FULL_WHOLE_PROVINCE))
+        cities = provinces[province]
+        regions += [(province, "")] * whole
+        for city, n in zip(cities, share_out(count - whole, city_weights(cities), 1)):
+            regions += [(province, city)] * n
+
+    used = {}
+    for (prefix, start), region in zip(runs, regions):
+        for block in range(start, start + FULL_RUN):
+            used["%s%04d" % (prefix, block)] = region
+    return used
+
+
+def main():
+    args = sys.argv[1:]
+    full = "--full" in args
+    args = [a for a in args if a != "--full"]
+    out_path = args[0] if args else os.path.join(HERE, "segments.csv")
+    provinces = read_regions(REGIONS)
+    missing = set(POPULATION) ^ set(provinces)
+    if missing:
+        sys.exit("province names differ from regions.txt: " + " ".join(sorted(missing)))
+    used = full_segments(provinces) if full else demo_segments(provinces)
 
     with open(out_path, "w", encoding="utf-8", newline="\n") as f:
         f.write("province,city,number\n")
         for segment in sorted(used):
             province, city = used[segment]
             f.write("%s,%s,%s\n" % (province, city, segment))
-
 
 if __name__ == "__main__":
     main()

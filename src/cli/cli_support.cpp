@@ -24,6 +24,12 @@ void reportMessage(std::string_view text) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
+int reportUsageError(std::string_view text) {
+  reportError(text);
+  std::fputs("Try 'vornix-cli --help'.\n", stderr);
+  return kExitUsage;
+}
+
 bool readNumbers(const std::string& path, NumberList& list, const Options& options) {
   ProgressBar bar(options.progress, "reading");
   bar.start(0);
@@ -60,6 +66,11 @@ void NumberFileWriter::put(std::string_view text) {
   std::memcpy(at, text.data(), text.size());
   std::memcpy(at + text.size(), lineEnd_.data(), lineEnd_.size());
   used_ += need;
+}
+
+void NumberFileWriter::putLines(std::string_view lines) {
+  flush();
+  ok_ = ok_ && file_.write(lines);
 }
 
 void NumberFileWriter::flush() {

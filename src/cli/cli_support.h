@@ -17,6 +17,8 @@ namespace vornix::cli {
 void reportError(std::string_view text);
 //! A message of the window (UTF-8) on a line of its own on standard error.
 void reportMessage(std::string_view text);
+//! reportError(text) and a pointer to --help; returns kExitUsage.
+int reportUsageError(std::string_view text);
 
 //! Reads `path` as an import into an empty list does: every line, empty ones included, bytes
 //! unchanged. Reports a failure and returns false.
@@ -30,6 +32,11 @@ public:
   //! Reports a failure and returns false.
   bool open(const std::string& path);
   void put(std::string_view text) override;
+  //! Writes bytes that already are whole lines, each ended by lineEnd().
+  void putLines(std::string_view lines);
+  std::string_view lineEnd() const { return lineEnd_; }
+  //! Whether a write has failed; commit() then reports it.
+  bool failed() const { return !ok_; }
   //! Reports a failure (of any write so far) and returns false.
   bool commit();
   //! Drops what was written (see platform::AtomicFile::discard).

@@ -13,6 +13,7 @@ std::span<const Command> commands() {
       Command{"classify", "IN", 1, "write each entry with its carrier, province and city to standard output", runClassify},
       Command{"strip-nonmobile", "IN OUT", 2, "remove every non-empty entry that is not a mobile number", runStripNonMobile},
       Command{"strip-nonlandline", "IN OUT", 2, "remove every non-empty entry that is not a landline number", runStripNonLandline},
+      Command{"generate", "OUT", 1, "write the 10000 numbers of every segment chosen (see below)", runGenerate},
   };
   return table;
 }

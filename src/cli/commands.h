@@ -3,9 +3,11 @@
 // command_table.cpp; main.cpp parses the options, checks the argument count and dispatches.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vornix::cli {
@@ -21,6 +23,11 @@ struct Options {
   bool progress = false;      //!< --progress: draw progress bars on standard error
   bool landline = false;      //!< --landline: classify by area code, as the landline mode does
   std::string appDir;         //!< --appdir DIR, with its trailing separator; empty: the program's folder
+  // generate: which segments; the command checks how they combine.
+  std::optional<std::string> region;                          //!< --region NAME, the tree node's text
+  std::optional<std::string> carrier;                         //!< --carrier NAME, as given
+  std::optional<std::pair<std::string, std::string>> range;   //!< --range START END
+  std::optional<std::string> segmentsFile;                    //!< --segments FILE
 };
 
 //! What a command is run with: the options and exactly its declared number of arguments.
@@ -47,5 +54,6 @@ int runFilter(const Invocation& invocation);
 int runClassify(const Invocation& invocation);
 int runStripNonMobile(const Invocation& invocation);
 int runStripNonLandline(const Invocation& invocation);
+int runGenerate(const Invocation& invocation);
 
 }  // namespace vornix::cli

@@ -7,7 +7,6 @@
 #include "cli/cli_support.h"
 #include "common/app_dir.h"
 #include "common/text.h"
-#include "segments/data_manager.h"
 #include "segments/load_mob.h"
 
 namespace vornix::cli {
@@ -63,16 +62,22 @@ std::optional<TAreaUnit> loadRegionTable(const std::string& folder) {
   return std::move(table).value();
 }
 
-std::shared_ptr<const SegmentRegionMap> loadSegments(const std::string& folder) {
+std::unique_ptr<TDataManager> openDatabase(const std::string& folder) {
   const std::string path = folder + kDatabaseFolder + kDatabaseFileName;
-  if (!isThere(path, "segment database", "the mobile province and city names come from it")) return nullptr;
+  if (!isThere(path, "segment database", "the segments and their regions come from it")) return nullptr;
   Result<std::unique_ptr<TDataManager>> manager = TDataManager::Create(kDatabaseFileName, folder);
   if (!manager) {
     reportError("cannot open the segment database: " + manager.error());
     return nullptr;
   }
+  return std::move(manager).value();
+}
+
+std::shared_ptr<const SegmentRegionMap> loadSegments(const std::string& folder) {
+  const std::unique_ptr<TDataManager> manager = openDatabase(folder);
+  if (!manager) return nullptr;
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = LoadSegmentMap(*manager.value(), holder);
+  const SegmentLoadOutcome outcome = LoadSegmentMap(*manager, holder);
   if (!outcome.complete) {
     reportError("cannot read the segment database: " + outcome.error);
     return nullptr;

@@ -9,6 +9,7 @@
 #include "classify/area_unit.h"
 #include "classify/segment_map.h"
 #include "cli/commands.h"
+#include "segments/data_manager.h"
 #include "settings/settings_file.h"
 
 namespace vornix::cli {
@@ -28,6 +29,11 @@ std::optional<PrefixSettings> loadPrefixes(const std::string& folder);
 //! The folder's region table. Reports a missing "des.dll" or one that cannot be read (or is not
 //! GBK) and returns nothing.
 std::optional<TAreaUnit> loadRegionTable(const std::string& folder);
+
+//! The folder's segment database, opened. Reports a missing "Data" folder or database file, or
+//! one that cannot be opened, and returns null. A file that is no database (or has another key)
+//! opens; its first query fails.
+std::unique_ptr<TDataManager> openDatabase(const std::string& folder);
 
 //! Every row of the folder's segment database, read at once. Reports a missing "Data" folder or
 //! a database that cannot be read (missing file, wrong key, no segment table) and returns null:

@@ -25,11 +25,19 @@ void printUsage(std::FILE* to) {
       "\nOptions:\n"
       "  --lf                       end written lines with LF instead of CR LF\n"
       "  --progress                 draw progress bars on standard error\n"
-      "  --landline                 classify: name provinces and cities by area code (des.dll)\n"
+      "  --landline                 classify: name provinces and cities by area code (des.dll);\n"
+      "                             generate --segments: check landline segments\n"
       "  --appdir DIR               the installation folder with pas.dt, des.dll and Data/data.db\n"
-      "                             (classify, strip-*); default: the program's own folder. A\n"
-      "                             file there that the command needs is missing or unreadable:\n"
-      "                             an error (exit 1), nothing is written\n"
+      "                             (classify, strip-*, generate); default: the program's own\n"
+      "                             folder. A file there that the command needs is missing or\n"
+      "                             unreadable: an error (exit 1), nothing is written\n"
+      "  --region NAME              generate: the segments of a province or city, named as in the\n"
+      "                             segment tree (a final 省 or 市 is dropped)\n"
+      "  --carrier 移动|联通|电信   generate: the segments that begin with a prefix of the carrier\n"
+      "                             (ydhm, lthm or dxhm of pas.dt); not with --range\n"
+      "  --range START END          generate: the segments from START to END, both included\n"
+      "  --segments FILE            generate: the segments of FILE (one per line) instead of the\n"
+      "                             database's; not with --region, --carrier or --range\n"
       "  --help                     show this help\n"
       "\nIN is read like an import into an empty list: one entry per line (lines end at CR, LF or\n"
       "CR LF; a zero byte ends the text), bytes unchanged, empty lines included. OUT is written\n"
@@ -38,22 +46,28 @@ void printUsage(std::FILE* to) {
       "writes one line per entry: the entry as stored, TAB, carrier (移动, 联通, 电信 or 其他), TAB,\n"
       "province, TAB, city; names are UTF-8, \"其他\" where none is known. strip-* remove nothing\n"
       "and exit 1 when the data cannot tell any number's kind (hm empty, no area code in des.dll).\n"
+      "generate writes each segment followed by 0000 to 9999, segment after segment: the\n"
+      "database's segments in ascending order (all of them without --region, --carrier and\n"
+      "--range), or the lines of --segments FILE in their order, each checked as a typed segment\n"
+      "(7 characters and a carrier prefix; with --landline 7 or 8 and an area code of des.dll):\n"
+      "the first bad or empty line is an error that names it, and nothing is written. The counts\n"
+      "go to standard error.\n"
       "Exit status: 0 done, 1 a file (or the installation's data) could not be read or written,\n"
       "2 bad usage.\n",
       to);
-}
-
-int usageError(const std::string& text) {
-  reportError(text);
-  std::fputs("Try 'vornix-cli --help'.\n", stderr);
-  return kExitUsage;
 }
 
 int run(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> positional;
   bool optionsEnded = false;
-  for (std::size_t k = 0; k < args.size(); ++k) {
+  std::size_t k = 0;
+  // The next argument, taken as the value of the current option; null when there is none.
+  auto value = [&]() -> const std::string* {
+    if (k + 1 == args.size() || args[k + 1].empty()) return nullptr;
+    return &args[++k];
+  };
+  for (; k < args.size(); ++k) {
     const std::string& a = args[k];
     if (optionsEnded || a.size() < 2 || a[0] != '-') positional.push_back(a);
     else if (a == "--") optionsEnded = true;
@@ -61,23 +75,41 @@ int run(const std::vector<std::string>& args) {
     else if (a == "--progress") options.progress = true;
     else if (a == "--landline") options.landline = true;
     else if (a == "--appdir") {
-      if (k + 1 == args.size() || args[k + 1].empty()) return usageError("--appdir needs a folder");
-      options.appDir = WithTrailingBackslash(args[++k]);
+      const std::string* folder = value();
+      if (!folder) return reportUsageError("--appdir needs a folder");
+      options.appDir = WithTrailingBackslash(*folder);
+    } else if (a == "--region") {
+      const std::string* name = value();
+      if (!name) return reportUsageError("--region needs a name");
+      options.region = *name;
+    } else if (a == "--carrier") {
+      const std::string* name = value();
+      if (!name) return reportUsageError("--carrier needs 移动, 联通 or 电信");
+      options.carrier = *name;
+    } else if (a == "--range") {
+      const std::string* start = value();
+      const std::string* end = start ? value() : nullptr;
+      if (!end) return reportUsageError("--range needs START and END");
+      options.range = std::pair{*start, *end};
+    } else if (a == "--segments") {
+      const std::string* file = value();
+      if (!file) return reportUsageError("--segments needs a file");
+      options.segmentsFile = *file;
     } else if (a == "--help" || a == "-h") {
       printUsage(stdout);
       return kExitOk;
-    } else return usageError("unknown option " + a);
+    } else return reportUsageError("unknown option " + a);
   }
-  if (positional.empty()) return usageError("no command given");
+  if (positional.empty()) return reportUsageError("no command given");
 
   for (const Command& c : commands()) {
     if (positional[0] != c.name) continue;
     if (positional.size() - 1 != c.argumentCount)
-      return usageError("usage: vornix-cli " + std::string(c.name) + " " + std::string(c.arguments));
+      return reportUsageError("usage: vornix-cli " + std::string(c.name) + " " + std::string(c.arguments));
     Invocation invocation{options, std::vector<std::string>(positional.begin() + 1, positional.end())};
     return c.run(invocation);
   }
-  return usageError("unknown command " + positional[0]);
+  return reportUsageError("unknown command " + positional[0]);
 }
 
 }  // namespace

@@ -22,9 +22,7 @@ SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holde
     const std::string_view segment = row.fieldText(number);
     // A row without a number (NULL or empty) would be the region of every empty entry.
     if (segment.empty()) return true;
-    (*map).insert_or_assign(std::string(segment),
-                            TAreaInfo{std::string(row.fieldText(city)), std::string(row.fieldText(province)),
-                                      std::string(segment)});
+    map->insert(segment, row.fieldText(province), row.fieldText(city));
     return true;
   });
   outcome.complete = r.ok() && !stopped;

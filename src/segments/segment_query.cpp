@@ -50,10 +50,15 @@ void PrepareSegmentQuery(TDataManager& manager, const SegmentQuery& query) {
   int parameter = 0;
   auto bind = [&](std::string value) {
     manager.Bind(std::move(value));
-    return "?" + std::to_string(++parameter);
+    std::string placeholder(1, '?');  // appended, not "?" + text: g++ 12 warns wrongly on that
+    placeholder += std::to_string(++parameter);
+    return placeholder;
   };
   if (query.region) {
-    const std::string p = bind("%" + literalPattern(RegionQueryName(*query.region)) + "%");
+    std::string contains(1, '%');
+    contains += literalPattern(RegionQueryName(*query.region));
+    contains += '%';
+    const std::string p = bind(std::move(contains));
     conditions.push_back("(city like " + p + " escape '\\' or (ifnull(city, '') = '' and province like " + p +
                          " escape '\\'))");
   }

@@ -31,8 +31,10 @@ TEST_F(ClassifyCommands, StartUpReadsTheRegionTableAndTheSegmentDatabase) {
   window->waitForSegmentLoader();
   const auto map = window->segmentMap();
   ASSERT_EQ(map->size(), 2u);
-  EXPECT_EQ(map->at("1380755").City, "深圳");
-  EXPECT_EQ(map->at("1398900").Province, "西藏");
+  ASSERT_NE(map->find("1380755"), nullptr);
+  EXPECT_EQ(map->find("1380755")->City, "深圳");
+  ASSERT_NE(map->find("1398900"), nullptr);
+  EXPECT_EQ(map->find("1398900")->Province, "西藏");
 }
 
 TEST_F(ClassifyCommands, WithoutTheDatabaseFolderStartUpEndsAtThatStepSilently) {

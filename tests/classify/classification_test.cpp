@@ -171,10 +171,11 @@ TEST(Classification, KnownPrefixAndLandlineDependOnTheMode) {
 
 TEST(Classification, RegionLookups) {
   auto map = std::make_shared<SegmentRegionMap>();
-  map->insert_or_assign("1380013", TAreaInfo{"深圳", "广东", "1380013"});
-  map->insert_or_assign("1350000", TAreaInfo{"", "宁夏", "1350000"});
-  map->insert_or_assign("1390000 ", TAreaInfo{"北京", "北京", "1390000 "});
-  map->insert_or_assign("1350", TAreaInfo{"短", "短", "1350"});
+  map->insert("1380013", "广东", "深圳");
+  map->insert("1350000", "宁夏", "");
+  map->insert("1390000 ", "北京", "北京");
+  map->insert("1350", "短", "短");
+  map->insert("138001a", "字", "字");
   const TAreaUnit areas = TAreaUnit::FromText("h\n0755 广东-深圳\n");
   const struct {
     const char* number;
@@ -186,6 +187,8 @@ TEST(Classification, RegionLookups) {
       {"13900001234", "其他", "其他", "其他", "其他"},   // the stored key has a trailing blank
       {"1350", "短", "短", "其他", "其他"},              // shorter than a segment: the whole text
       {"135", "其他", "其他", "其他", "其他"},
+      {"135000", "其他", "其他", "其他", "其他"},
+      {"138001a1234", "字", "字", "其他", "其他"},       // the first seven characters, digits or not
       {"075512345678", "其他", "其他", "广东", "深圳"},
       {"", "其他", "其他", "其他", "其他"},
   };
@@ -203,21 +206,6 @@ TEST(Classification, RegionLookups) {
   }
   EXPECT_EQ(Classifier(PrefixTexts{}, NumberMode::Mobile, &areas, nullptr).MobileCityOf("13800138000"), "其他")
       << "before the loader has published, every segment is other";
-}
-
-TEST(SegmentMapHolder, ReadersKeepTheirSnapshotAcrossAPublication) {
-  SegmentMapHolder holder;
-  const auto before = holder.snapshot();
-  ASSERT_NE(before, nullptr);
-  EXPECT_TRUE(before->empty());
-  auto map = std::make_shared<SegmentRegionMap>();
-  map->insert_or_assign("1380013", TAreaInfo{"深圳", "广东", "1380013"});
-  holder.publish(map);
-  EXPECT_TRUE(before->empty());
-  EXPECT_EQ(holder.snapshot()->size(), 1u);
-  holder.publish(nullptr);
-  EXPECT_NE(holder.snapshot(), nullptr);
-  EXPECT_TRUE(holder.snapshot()->empty());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_installation.h"
 #include "cli/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -21,19 +21,6 @@ namespace {
 
 using test::CliRun;
 using test::runCli;
-
-std::string toGbk(const std::string& utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string out(utf8.size() * 2, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  EXPECT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), static_cast<size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 constexpr const char* kSettings =
     "[config]\r\nhm=13;15;18\r\nydhm=134;135;138\r\nlthm=130;135;186\r\ndxhm=133;189\r\n";
@@ -44,17 +31,7 @@ constexpr const char* kRegions =
 // 1898900 has no city.
 constexpr const char* kSegments = "province,city,number\n广东,深圳,1380755\n西藏,,1898900\n浙江,杭州,1355710\n";
 
-// An installation in `dir`: pas.dt, des.dll (GBK) and Data/data.db built by vornix-mkdb.
-void writeInstallation(const test::TempDir& dir) {
-  dir.write("pas.dt", kSettings);
-  dir.write("des.dll", toGbk(kRegions));
-  std::filesystem::create_directory(dir.path() / "Data");
-  const std::string csv = dir.write("segments.csv", kSegments);
-  const std::string command =
-      "'" VORNIX_TEST_MKDB_EXE "' '" + csv + "' '" + dir.file("Data/data.db") + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::filesystem::remove(csv);
-}
+void writeInstallation(const test::TempDir& dir) { test::writeInstallation(dir, kSettings, kRegions, kSegments); }
 
 class CliInstallation : public ::testing::Test {
 protected:
@@ -190,13 +167,6 @@ TEST_F(CliInstallation, RemovalCommandsKeepTheNumbersOfTheirKind) {
   }
 }
 
-std::vector<std::string> filesIn(const test::TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) names.push_back(e.path().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(CliRemoval, WithoutItsDataRemovesNothing) {
   namespace fs = std::filesystem;
   using Maker = std::function<void(const test::TempDir&, const char*)>;
@@ -262,13 +232,13 @@ TEST(CliRemoval, WithoutItsDataRemovesNothing) {
       // IN is OUT: a run that removed everything would lose the list.
       const std::string list = dir.write("list.txt", input);
       args.insert(args.end(), {command, list, list});
-      const std::vector<std::string> before = filesIn(dir);
+      const std::vector<std::string> before = test::filesUnder(dir);
       const CliRun run = runCli(dir, args, exe);
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
       EXPECT_EQ(run.err.find("共清除"), std::string::npos) << run.err;
       EXPECT_EQ(test::readFile(list), input);
-      EXPECT_EQ(filesIn(dir), before) << "nothing written";
+      EXPECT_EQ(test::filesUnder(dir), before) << "nothing written";
       ::chmod(dir.file("pas.dt").c_str(), 0644);
     }
   }

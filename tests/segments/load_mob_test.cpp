@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "classify/classification.h"
 #include "fixtures.h"
+#include "mkdb/segment_csv.h"
 #include "mkdb/segment_db_writer.h"
 
 namespace vornix {
@@ -39,10 +41,10 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
   ASSERT_EQ(map->size(), 3u);
   EXPECT_EQ(MobileProvinceOf("13800131234", *map), "北京") << "the row read last";
   EXPECT_EQ(MobileCityOf("13500001234", *map), "宁夏") << "an empty city names the province";
-  const TAreaInfo& r = map->at("1380020");
-  EXPECT_EQ(r.City, "广州");
-  EXPECT_EQ(r.Province, "广东");
-  EXPECT_EQ(r.Code, "1380020");
+  const TAreaInfo* r = map->find("1380020");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->City, "广州");
+  EXPECT_EQ(r->Province, "广东");
 }
 
 TEST(LoadSegmentMap, SkipsRowsWithoutANumber) {
@@ -56,7 +58,7 @@ TEST(LoadSegmentMap, SkipsRowsWithoutANumber) {
   EXPECT_TRUE(outcome.complete) << outcome.error;
   EXPECT_EQ(outcome.rows, 1u);
   const auto map = holder.snapshot();
-  EXPECT_FALSE(map->contains(""));
+  EXPECT_EQ(map->find(""), nullptr);
   EXPECT_EQ(MobileProvinceOf("", *map), "其他") << "an empty entry has no region";
   EXPECT_EQ(MobileProvinceOf("13800131234", *map), "广东");
 }
@@ -81,6 +83,27 @@ TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
     EXPECT_TRUE(holder.snapshot()->empty());
     EXPECT_EQ(MobileProvinceOf("13800131234", *holder.snapshot()), "其他");
   }
+}
+
+TEST(LoadSegmentMap, TheRealSizeDatabase) {
+  auto rows = mkdb::ReadSegmentCsv(VORNIX_TEST_FULL_SEGMENTS "/segments.csv");
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  auto manager = TDataManager::Create(kDatabaseFileName, VORNIX_TEST_FULL_SEGMENTS "/");
+  ASSERT_TRUE(manager.ok()) << manager.error();
+  SegmentMapHolder holder;
+  const SegmentLoadOutcome outcome = LoadSegmentMap(*manager.value(), holder);
+  EXPECT_TRUE(outcome.complete) << outcome.error;
+  const auto map = holder.snapshot();
+  ASSERT_EQ(map->size(), rows.value().size());
+  std::set<std::pair<std::string, std::string>> regions;
+  std::size_t wrong = 0;
+  for (const mkdb::SegmentRow& row : rows.value()) {
+    regions.emplace(row.province, row.city);
+    const TAreaInfo* r = map->find(row.number);
+    if (!r || r->Province != row.province || r->City != row.city) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u) << "segments without their row's region";
+  EXPECT_EQ(map->regionCount(), regions.size());
 }
 
 TEST(TLoadMob, LoadsOnItsOwnConnectionWhileTheWindowQueries) {
