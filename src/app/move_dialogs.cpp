@@ -140,7 +140,7 @@ void Tfrmselval::btnskinClick() {
 
 // --- the pattern criteria ------------------------------------------------------------------
 
-Tfrmselzh::Tfrmselzh(Tfhmain* owner) : MoveDialog(owner, "frmselzh", QStringLiteral("按照组合特征"), QSize(394, 424)) {
+Tfrmselzh::Tfrmselzh(Tfhmain* owner, NumberMode) : MoveDialog(owner, "frmselzh", QStringLiteral("按照组合特征"), QSize(394, 424)) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(12, 10, 12, 10);
   v->setSpacing(6);

@@ -14,6 +14,7 @@
 
 #include "classify/number_mode.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -34,7 +35,7 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   //! The two buttons at the bottom of `layout`.
-  void addButtons(class QBoxLayout* layout);
+  void addButtons(QBoxLayout* layout);
   virtual void btnskinClick() = 0;
   //! Whether the dialog's own rule lets OK be pressed.
   virtual bool okByRule() const { return true; }
@@ -66,7 +67,7 @@ private:
 class Tfrmselzh : public MoveDialog {
   Q_OBJECT
 public:
-  explicit Tfrmselzh(Tfhmain* owner);
+  Tfrmselzh(Tfhmain* owner, NumberMode mode);
 
 protected:
   void btnskinClick() override;
