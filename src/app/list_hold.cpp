@@ -13,6 +13,7 @@ void ListHold::State::update() {
     if (holds[static_cast<size_t>(side)] > 0) held |= bit(side);
   for (const Control& c : controls)
     if (c.widget) c.widget->setEnabled((c.sides & held) == 0);
+  if (changed) changed();
 }
 
 void ListHold::release() {
@@ -40,6 +41,8 @@ std::shared_ptr<ListHold> ListHolds::hold(ListSide side) {
   state_->update();
   return std::shared_ptr<ListHold>(new ListHold(state_, side));
 }
+
+void ListHolds::onChange(std::function<void()> changed) { state_->changed = std::move(changed); }
 
 bool ListHolds::isHeld(ListSide side) const { return state_->holds[static_cast<size_t>(side)] > 0; }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
   //! Holds `side` until the returned hold is released or destroyed.
   std::shared_ptr<ListHold> hold(ListSide side);
   bool isHeld(ListSide side) const;
+  //! Called after every change of what is held.
+  void onChange(std::function<void()> changed);
 
 private:
   std::shared_ptr<ListHold::State> state_;
@@ -59,6 +62,7 @@ struct ListHold::State {
   };
   std::array<int, 3> holds{};
   std::vector<Control> controls;
+  std::function<void()> changed;
   void update();
 };
 

@@ -100,6 +100,7 @@ void Tfhmain::registerListControls() {
   const char* both[] = {"spSkinSpeedButton1", "spSkinSpeedButton2", "spSkinSpeedButton3", "spSkinSpeedButton4",
                         "spSkinSpeedButton5", "spSkinSpeedButton6", "spSkinSpeedButton7", "spSkinSpeedButton8",
                         "spSkinButton34", "spSkinButton35", "spSkinButton36", "btnyy", "btnfp", "btnall"};
+  holds_.onChange([this] { Q_EMIT holdsChanged(); });
   auto find = [this](const char* n) { return findChild<QWidget*>(QString::fromLatin1(n)); };
   for (const char* n : source) holds_.addControl(ListSide::Source, find(n));
   for (const char* n : target) holds_.addControl(ListSide::Target, find(n));

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "app/list_hold.h"
 #include "classify/number_mode.h"
 #include "classify/segment_map.h"
+#include "lists/list_select.h"
 #include "lists/number_list.h"
 #include "segments/generation.h"
 #include "settings/settings_file.h"
@@ -131,6 +133,23 @@ public:
   //! A message in the window's own box (caption "提示").
   void showMessage(const QString& text) { showInformation(text); }
 
+  // Moving numbers.
+  //! Whether there is something to move in the current direction; says so when not.
+  bool HasNumbersToMove();
+  //! Whether work holds either list (no selection may start then).
+  bool movesHeld() const;
+  //! The selections, on the lists the current MoveDirection names (read now).
+  void StartDigitMaskSelection(std::string mask);
+  void StartPatternSelection(PatternCriteria criteria);
+  //! kind 0 China Mobile, 1 China Unicom, 2 China Telecom (by the carrier's prefixes), 3 the range.
+  void StartCarrierSelection(std::uint8_t kind, std::string low, std::string high);
+
+Q_SIGNALS:
+  //! A list was taken or given back by work.
+  void holdsChanged();
+
+public:
+
 public Q_SLOTS:
   void btnmobClick();
   void btntelClick();
@@ -166,6 +185,14 @@ public Q_SLOTS:
   void btnskinClick();
   void Optima1Click();
   void spSkinButton40Click();  // exit
+  void spSkinSpeedButton1Click();  // digit mask, from the target up
+  void spSkinSpeedButton2Click();  // digit mask, from the source down
+  void spSkinSpeedButton3Click();  // patterns, down
+  void spSkinSpeedButton4Click();  // patterns, up
+  void spSkinSpeedButton5Click();  // carrier or range, up
+  void spSkinSpeedButton6Click();  // carrier or range, down
+  void spSkinSpeedButton7Click();  // all, up
+  void spSkinSpeedButton8Click();  // all, down
 
 protected:
   bool event(QEvent* event) override;
@@ -196,6 +223,13 @@ private:
   void createDataManager();
   void startSegmentLoader();
   void removeNonNumbers(bool mobile);
+  void setMoveDirection(std::uint8_t direction);
+  template <class Dialog>
+  void openMoveDialog(std::uint8_t direction);
+  void openCarrierDialog(std::uint8_t direction);
+  void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
+  void SelectionDone(const SelectionResult& result);
+  void moveAll(std::uint8_t direction);
 
   // Lists.
   NumberList& list(ListSide side) { return side == ListSide::Source ? SourceNumbers : TargetNumbers; }

@@ -286,20 +286,30 @@ void Tfhmain::buildMoveBar(QWidget* page) {
   h->setContentsMargins(24, 4, 24, 4);
   h->setSpacing(6);
   // Each pair: the left button moves from the target up, the right one from the source down.
+  using Handler = void (Tfhmain::*)();
   const struct {
     const char* caption;
     const char* left;
+    Handler leftClick;
     const char* right;
-  } pairs[] = {{"按号码数值", "spSkinSpeedButton1", "spSkinSpeedButton2"},
-               {"按组合特征", "spSkinSpeedButton4", "spSkinSpeedButton3"},
-               {"按号码特征", "spSkinSpeedButton5", "spSkinSpeedButton6"},
-               {"全部号码", "spSkinSpeedButton7", "spSkinSpeedButton8"}};
+    Handler rightClick;
+  } pairs[] = {
+      {"按号码数值", "spSkinSpeedButton1", &Tfhmain::spSkinSpeedButton1Click, "spSkinSpeedButton2",
+       &Tfhmain::spSkinSpeedButton2Click},
+      {"按组合特征", "spSkinSpeedButton4", &Tfhmain::spSkinSpeedButton4Click, "spSkinSpeedButton3",
+       &Tfhmain::spSkinSpeedButton3Click},
+      {"按号码特征", "spSkinSpeedButton5", &Tfhmain::spSkinSpeedButton5Click, "spSkinSpeedButton6",
+       &Tfhmain::spSkinSpeedButton6Click},
+      {"全部号码", "spSkinSpeedButton7", &Tfhmain::spSkinSpeedButton7Click, "spSkinSpeedButton8",
+       &Tfhmain::spSkinSpeedButton8Click}};
   h->addStretch(1);
   for (const auto& pair : pairs) {
     auto* label = new QLabel(QString::fromUtf8(pair.caption), bar);
     h->addWidget(label);
-    for (auto [buttonName, icon] : {std::pair{pair.left, glyphs::moveUp()}, std::pair{pair.right, glyphs::moveDown()}}) {
+    for (auto [buttonName, icon, handler] : {std::tuple{pair.left, glyphs::moveUp(), pair.leftClick},
+                                             std::tuple{pair.right, glyphs::moveDown(), pair.rightClick}}) {
       auto* b = new QToolButton(bar);
+      connect(b, &QToolButton::clicked, this, handler);
       b->setObjectName(name(buttonName));
       b->setIcon(icon);
       b->setIconSize(QSize(24, 24));

@@ -122,7 +122,7 @@ TEST_F(MainWindow, ListProgressEventsDriveTheGauge) {
 TEST_F(MainWindow, ExitDuringAnyWorkStopsItAndEndsTheProgram) {
   struct Work {
     const char* name;
-    const char* button;
+    const char* button;  // nullptr: a selection started as its dialog's OK starts it
     bool landlineBar;
   };
   const Work kinds[] = {
@@ -133,6 +133,7 @@ TEST_F(MainWindow, ExitDuringAnyWorkStopsItAndEndsTheProgram) {
       {"import", "spSkinButton6", false},         {"copy", "spSkinButton18", false},
       {"paste", "spSkinButton15", false},         {"strip non-mobile", "spSkinButton17", false},
       {"strip non-landline", "spSkinButton24", true},
+      {"move all", "spSkinSpeedButton8", false},  {"a selection", nullptr, false},
   };
   // When the close comes: with the completion already queued, a moment into the work, later on.
   const int closeAfterMs[] = {-1, 3, 40};
@@ -164,7 +165,13 @@ TEST_F(MainWindow, ExitDuringAnyWorkStopsItAndEndsTheProgram) {
       watchdog.start(20000);
       QTimer::singleShot(0, window.get(), [&] {
         if (ms > 0) QTimer::singleShot(ms, window.get(), closeNow);  // may fire inside a loop of the click
-        click(work.button);
+        if (work.button) {
+          click(work.button);
+        } else {
+          PatternCriteria everyRun;
+          everyRun.checked[1] = true;  // runs of two equal digits: most numbers
+          window->StartPatternSelection(everyRun);
+        }
         if (ms < 0) {
           QThread::msleep(30);  // small work has ended by now; its completion waits in the queue
           closeNow();
