@@ -1,8 +1,8 @@
 # Steps of the demo installation and the demo site, run as
 # `cmake -DSTEP=... -DIN=... -DOUT=... -DSEAL=... -DSITE=... -P demo_steps.cmake`.
 #   brand  the brand lines IN (UTF-8) with @SITE@ filled in, converted to GBK and sealed as OUT
-#   site   the site sources in the folder IN laid out in the folder OUT: the pages with @SITE@
-#          filled in, "config.xml" converted to GBK and sealed as "api/config.txt"
+#   site   the site sources in the folder IN laid out in the folder OUT: the pages and their
+#          stylesheet with @SITE@ filled in, "config.xml" converted to GBK and sealed as "api/config.txt"
 # SITE is the demo site's address with a final "/"; SEAL the vornix-seal program.
 cmake_minimum_required(VERSION 3.25)
 
@@ -31,7 +31,7 @@ if(STEP STREQUAL "brand")
   seal_gbk("${IN}" "${OUT}" "${work}")
 elseif(STEP STREQUAL "site")
   file(MAKE_DIRECTORY "${OUT}")
-  file(GLOB pages RELATIVE "${IN}" "${IN}/*.html")
+  file(GLOB pages RELATIVE "${IN}" "${IN}/*.html" "${IN}/*.css")
   foreach(page IN LISTS pages)
     configure_file("${IN}/${page}" "${OUT}/${page}" @ONLY)
   endforeach()
