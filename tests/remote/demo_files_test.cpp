@@ -6,6 +6,7 @@
 
 #include "platform/read_file.h"
 #include "remote/brand_file.h"
+#include "remote/config_url.h"
 #include "remote/data_key.h"
 #include "remote/recording_updater.h"
 #include "remote/remote_config.h"
@@ -25,6 +26,7 @@ TEST(DemoFiles, BrandFile) {
 }
 
 TEST(DemoFiles, SiteConfigurationNamesItsOwnPages) {
+  EXPECT_EQ(ConfigUrl(), kSite + "api/config.txt") << "the build fetches what the demo site serves";
   const auto body = platform::readWholeFile(kDemo + "/site/api/config.txt");
   ASSERT_TRUE(body.ok() && body.value());
   test::RecordingUpdater updater;
