@@ -127,11 +127,11 @@ protected:
   void TearDown() override { gate.open(); }
 
   const std::string good = test::sealGbk(kDocument);
-  LocalServer site;
   Gate gate;
   std::atomic<int> configRequests{0};
   std::mutex seen;
   std::string userAgent, connection, version;
+  LocalServer site;  // last: stopped before what its handlers use goes away
 };
 
 TEST_F(ConfigServer, ResponsesAndWhatTheyChange) {
