@@ -1,5 +1,5 @@
 # The two set-up commands: `make run` and `make test`. Everything else is a convenience.
-.PHONY: all deps build test run demo bench asan clean
+.PHONY: all deps build test run demo demo-server bench asan clean
 
 all: build
 
@@ -19,6 +19,12 @@ demo: deps
 
 run: demo
 	cd build/demo && ./Vornix
+
+# The demo site on 127.0.0.1 (configuration, overlays, check and SMS pages); its port is that of
+# the default VORNIX_CONFIG_URL, which the demo build fetches from. Run `make run` beside it.
+DEMO_PORT ?= 8765
+demo-server: demo
+	python3 -m http.server $(DEMO_PORT) --bind 127.0.0.1 --directory build/demo-site
 
 bench: deps
 	cmake --preset release
