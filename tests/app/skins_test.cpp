@@ -50,7 +50,7 @@ double contrast(QRgb a, QRgb b) {
 // its own, so a gradient under the caption counts where the caption crosses it: the row's most
 // frequent colour is its background, its pixel farthest from that belongs to the caption. The
 // caption's contrast is the median over the rows it touches.
-double captionContrast(const QImage& shot, const QRect& area) {
+double captionContrast(const QImage& shot, const QRect& area, bool strongestRow = false) {
   const QRect r = area & shot.rect();
   std::vector<double> rows;
   double strongest = 1.0;
@@ -66,7 +66,7 @@ double captionContrast(const QImage& shot, const QRect& area) {
     strongest = std::max(strongest, row);
     if (row > 1.2) rows.push_back(row);  // a row the caption touches
   }
-  if (rows.empty()) return strongest;
+  if (rows.empty() || strongestRow) return strongest;
   std::nth_element(rows.begin(), rows.begin() + rows.size() / 2, rows.end());
   return rows[rows.size() / 2];
 }
@@ -124,10 +124,11 @@ bool hasCaption(const QWidget* w) {
 }
 
 //! The controls under `root` that show a caption or entries right now, minus `covered` ones.
+//! A disabled control is drawn faint on purpose: it is not asked to read like an active one.
 std::vector<QWidget*> captionedControls(QWidget* root, const std::set<QString>& covered = {}) {
   std::vector<QWidget*> found;
   for (QWidget* w : root->findChildren<QWidget*>())
-    if (w->isVisible() && hasCaption(w) && !covered.count(w->objectName())) found.push_back(w);
+    if (w->isVisible() && w->isEnabled() && hasCaption(w) && !covered.count(w->objectName())) found.push_back(w);
   return found;
 }
 
@@ -135,7 +136,9 @@ void expectReadable(QWidget* root, const std::vector<QWidget*>& controls) {
   const QImage shot = root->grab().toImage();
   for (QWidget* w : controls) {
     const QRect area = captionArea(w).translated(w->mapTo(root, QPoint(0, 0)));
-    const double c = captionContrast(shot, area);
+    // Most rows of a lone character hold only a thin, smoothed stroke: its median says little.
+    const auto* label = qobject_cast<const QLabel*>(w);
+    const double c = captionContrast(shot, area, label && label->text().size() == 1);
     EXPECT_GE(c, kMinContrast) << describe(w);
   }
 }
@@ -281,6 +284,30 @@ TEST_P(Skins, SegmentDialogsAreReadable) {
   auto* regions = landline->findChild<QTreeWidget*>(QStringLiteral("tview"));
   QTest::mouseClick(regions->viewport(), Qt::LeftButton, {}, regions->visualItemRect(regions->topLevelItem(0)).center());
   check(landline);
+}
+
+TEST_P(Skins, MoveDialogsAreReadable) {
+  startInSkin();
+  window->replaceList(ListSide::Source, numbered(20));
+  for (const char* button : {"spSkinSpeedButton2", "spSkinSpeedButton3", "spSkinSpeedButton6"}) {
+    click(button);
+    for (QDialog* dialog : window->findChildren<QDialog*>()) {
+      if (!dialog->isVisible()) continue;
+      QCoreApplication::processEvents();
+      SCOPED_TRACE(dialog->objectName().toStdString());
+      expectReadable(dialog, captionedControls(dialog));
+      expectCaptionsFit(dialog);
+      dialog->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  click("btntel");
+  click("spSkinSpeedButton6");
+  auto* landline = child<QDialog>("frmselghl");
+  ASSERT_NE(landline, nullptr);
+  QCoreApplication::processEvents();
+  expectReadable(landline, captionedControls(landline));
+  expectCaptionsFit(landline);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSkins, Skins, ::testing::Range(0, static_cast<int>(kSkins.size())),
