@@ -3,12 +3,16 @@
 // window keeps it to a few dozen milliseconds). With the argument "long", the file is 95
 // lines of 10 MB each instead, and the time of one "跳转" to that page is measured too. With
 // "segments", no file is read: 1000 segments (10 million numbers) are generated into the list,
-// as "插  入" of the segment picker does.
+// as "插  入" of the segment picker does. With "select", 10 million source numbers go through
+// the pattern selection "末尾四位为AAAA形式" to the target list.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 
 #include <cstdio>
@@ -62,13 +66,18 @@ std::string makeLongLinesFile(int lines, std::size_t bytes) {
 int main(int argc, char** argv) {
   const bool longLines = argc > 1 && std::string(argv[1]) == "long";
   const bool segments = argc > 1 && std::string(argv[1]) == "segments";
-  const long long count = longLines ? 95 : segments ? 10'000'000 : argc > 1 ? std::atoll(argv[1]) : 10'000'000;
+  const bool select = argc > 1 && std::string(argv[1]) == "select";
+  const long long count = longLines            ? 95
+                          : segments || select ? 10'000'000
+                          : argc > 1           ? std::atoll(argv[1])
+                                               : 10'000'000;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   vornix::prepareEnvironment();
   QApplication app(argc, argv);
   vornix::prepareApplication(app);
 
   const std::string file = segments    ? std::string()
+                           : select    ? makeFile(count)
                            : longLines ? makeLongLinesFile(static_cast<int>(count), 10'000'000)
                                        : makeFile(count);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
@@ -110,6 +119,23 @@ int main(int argc, char** argv) {
     std::printf("import of %lld lines (%.0f MB): page 1 shown after %lld ms; longest event-loop pause %lld ms\n",
                 count, static_cast<double>(std::filesystem::file_size(file)) / 1e6, static_cast<long long>(shown),
                 static_cast<long long>(longestPause));
+  if (select) {
+    // "按组合特征" down, "末尾四位为AAAA形式", OK: the pattern dialog as a user fills it.
+    window.findChild<QToolButton*>(QStringLiteral("spSkinSpeedButton3"))->click();
+    auto* dialog = window.findChild<QDialog*>(QStringLiteral("frmselzh"));
+    dialog->findChild<QCheckBox*>(QStringLiteral("chk4"))->setChecked(true);
+    longestPause = 0;
+    clock.restart();
+    sinceTick.restart();
+    ticker.start();
+    dialog->findChild<QPushButton*>(QStringLiteral("btnskin"))->click();
+    while (window.runningWorkers() > 0 || window.isHeld(vornix::ListSide::Source))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    std::printf("selection of the AAAA endings of %lld numbers (%zu moved): %lld ms; longest event-loop pause %lld ms\n",
+                count, window.targetNumbers().size(), static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(longestPause));
+  }
   if (longLines) {
     clock.restart();
     window.spSkinLinkLabel3Click();
