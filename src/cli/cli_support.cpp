@@ -1,18 +1,22 @@
 #include "cli/cli_support.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/progress_bar.h"
 #include "lists/number_file.h"
+#include "lists/parallel.h"
 
 namespace vornix::cli {
 namespace {
 
 //! Bytes gathered before one write: the output goes out in large blocks, not line by line.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
-//! Entries between two updates of the writing bar.
-constexpr std::size_t kWriteProgressStep = std::size_t{1} << 16;
+//! Entries that one thread turns into lines at a time when a whole list is written.
+constexpr std::size_t kWriteSlice = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -33,7 +37,9 @@ int reportUsageError(std::string_view text) {
 bool readNumbers(const std::string& path, NumberList& list, const Options& options) {
   ProgressBar bar(options.progress, "reading");
   bar.start(0);
-  if (Result<void> read = appendNumberFile(path, list, EmptyLines::Keep); !read) {
+  Result<void> read = path == kStandardStream ? appendNumberStream(STDIN_FILENO, "standard input", list, EmptyLines::Keep)
+                                              : appendNumberFile(path, list, EmptyLines::Keep);
+  if (!read) {
     bar.abandon();
     reportError("cannot read " + read.error());
     return false;
@@ -48,6 +54,9 @@ NumberFileWriter::NumberFileWriter(const Options& options)
 bool NumberFileWriter::open(const std::string& path) {
   used_ = 0;
   ok_ = true;
+  standardOutputError_ = 0;
+  toStandardOutput_ = path == kStandardStream;
+  if (toStandardOutput_) return true;
   if (Result<void> opened = file_.open(path); !opened) {
     reportError("cannot write " + opened.error());
     return false;
@@ -59,7 +68,7 @@ void NumberFileWriter::put(std::string_view text) {
   const std::size_t need = text.size() + lineEnd_.size();
   if (used_ + need > block_.size()) flush();
   if (need > block_.size()) {  // an entry longer than a block goes out on its own
-    ok_ = ok_ && file_.write(text) && file_.write(lineEnd_);
+    ok_ = ok_ && write(text) && write(lineEnd_);
     return;
   }
   char* at = block_.data() + used_;
@@ -70,16 +79,36 @@ void NumberFileWriter::put(std::string_view text) {
 
 void NumberFileWriter::putLines(std::string_view lines) {
   flush();
-  ok_ = ok_ && file_.write(lines);
+  ok_ = ok_ && write(lines);
 }
 
 void NumberFileWriter::flush() {
-  if (used_ && ok_) ok_ = file_.write(std::string_view(block_.data(), used_));
+  if (used_ && ok_) ok_ = write(std::string_view(block_.data(), used_));
   used_ = 0;
+}
+
+bool NumberFileWriter::write(std::string_view bytes) {
+  if (!toStandardOutput_) return file_.write(bytes);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      standardOutputError_ = n < 0 ? errno : EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 bool NumberFileWriter::commit() {
   flush();
+  if (toStandardOutput_) {
+    if (ok_) return true;
+    // A reader that went away (EPIPE) is a failure too: the output is not whole.
+    reportError(std::string("cannot write standard output: ") + std::strerror(standardOutputError_));
+    return false;
+  }
   // commit() reports the first failed write, and removes the temporary file on any failure.
   if (Result<void> committed = file_.commit(); !committed) {
     reportError("cannot write " + committed.error());
@@ -90,7 +119,7 @@ bool NumberFileWriter::commit() {
 
 void NumberFileWriter::discard() {
   used_ = 0;
-  file_.discard();
+  if (!toStandardOutput_) file_.discard();
 }
 
 bool writeNumbers(const std::string& path, const NumberList& list, const Options& options) {
@@ -101,9 +130,29 @@ bool writeNumbers(const std::string& path, const NumberList& list, const Options
 bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options) {
   ProgressBar bar(options.progress, "writing");
   bar.start(static_cast<std::int64_t>(list.size()));
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    if (k % kWriteProgressStep == 0) bar.position(static_cast<std::int64_t>(k));
-    writer.put(list[k]);
+  const std::string_view end = writer.lineEnd();
+  const std::size_t threads = workerThreads();
+  std::vector<std::string> slices(threads);
+  // Each round, every thread makes the lines of one slice; they go out in list order.
+  for (std::size_t k = 0; k < list.size() && !writer.failed(); k += threads * kWriteSlice) {
+    bar.position(static_cast<std::int64_t>(k));
+    parallelFor(threads, [&](std::size_t t) {
+      const std::size_t first = std::min(list.size(), k + t * kWriteSlice);
+      const std::size_t last = std::min(list.size(), first + kWriteSlice);
+      std::string lines = std::move(slices[t]);
+      std::size_t bytes = 0;
+      for (std::size_t i = first; i < last; ++i) bytes += list[i].size() + end.size();
+      lines.resize(bytes);
+      char* at = lines.data();
+      for (std::size_t i = first; i < last; ++i) {
+        const std::string_view text = list[i];
+        std::memcpy(at, text.data(), text.size());
+        std::memcpy(at + text.size(), end.data(), end.size());
+        at += text.size() + end.size();
+      }
+      slices[t] = std::move(lines);
+    });
+    for (const std::string& lines : slices) writer.putLines(lines);
   }
   if (!writer.commit()) {
     bar.abandon();

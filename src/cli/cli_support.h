@@ -20,12 +20,16 @@ void reportMessage(std::string_view text);
 //! reportError(text) and a pointer to --help; returns kExitUsage.
 int reportUsageError(std::string_view text);
 
-//! Reads `path` as an import into an empty list does: every line, empty ones included, bytes
-//! unchanged. Reports a failure and returns false.
+//! The name that stands for standard input as IN and for standard output as OUT.
+inline constexpr std::string_view kStandardStream = "-";
+
+//! Reads `path` (standard input for "-") as an import into an empty list does: every line,
+//! empty ones included, bytes unchanged. Reports a failure and returns false.
 bool readNumbers(const std::string& path, NumberList& list, const Options& options);
 
 //! Writes texts as an export does: each followed by CR LF (LF with --lf), bytes unchanged,
-//! gathered into large blocks. The file appears at its path complete, on commit(), or not at all.
+//! gathered into large blocks. The file appears at its path complete, on commit(), or not at all;
+//! "-" is standard output, written into as it comes (a closed pipe is a failure of the write).
 class NumberFileWriter final : public TextSink {
 public:
   explicit NumberFileWriter(const Options& options);
@@ -41,20 +45,25 @@ public:
   bool commit();
   //! Drops what was written (see platform::AtomicFile::discard).
   void discard();
-  //! Whether OUT is a device or FIFO written into directly: what went out cannot be dropped.
-  bool writesInPlace() const { return file_.writesInPlace(); }
+  //! Whether OUT is a device, FIFO or standard output written into directly: what went out
+  //! cannot be dropped.
+  bool writesInPlace() const { return toStandardOutput_ || file_.writesInPlace(); }
 
 private:
   void flush();
+  bool write(std::string_view bytes);
 
   platform::AtomicFile file_;
+  bool toStandardOutput_ = false;
+  int standardOutputError_ = 0;
   std::string_view lineEnd_;
   std::vector<char> block_;
   std::size_t used_ = 0;
   bool ok_ = true;
 };
 
-//! Writes every entry of `list`, in list order, to an open `writer` and commits it.
+//! Writes every entry of `list`, in list order, to an open `writer` and commits it; the lines
+//! are made on every thread, a large slice of the list at a time.
 bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options);
 //! The same through a NumberFileWriter opened on `path`.
 bool writeNumbers(const std::string& path, const NumberList& list, const Options& options);

@@ -22,6 +22,7 @@ struct Options {
   bool lineFeedOnly = false;  //!< --lf: end written lines with LF instead of CR LF
   bool progress = false;      //!< --progress: draw progress bars on standard error
   bool landline = false;      //!< --landline: classify by area code, as the landline mode does
+  unsigned threads = 0;       //!< --threads N: threads of the list work; 0 every core
   std::string appDir;         //!< --appdir DIR, with its trailing separator; empty: the program's folder
   // generate: which segments; the command checks how they combine.
   std::optional<std::string> region;                          //!< --region NAME, the tree node's text

@@ -1,5 +1,6 @@
 // vornix-cli: options, the command table, and a last guard against exceptions.
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "common/text.h"
+#include "lists/parallel.h"
 #include "platform/atomic_file.h"
 
 namespace vornix::cli {
@@ -25,6 +27,9 @@ void printUsage(std::FILE* to) {
       "\nOptions:\n"
       "  --lf                       end written lines with LF instead of CR LF\n"
       "  --progress                 draw progress bars on standard error\n"
+      "  --threads N                threads for reading, writing and the list work (1 to 1024);\n"
+      "                             default every core this process may run on. The result is\n"
+      "                             the same for every N\n"
       "  --landline                 classify: name provinces and cities by area code (des.dll);\n"
       "                             generate --segments: check landline segments\n"
       "  --appdir DIR               the installation folder with pas.dt, des.dll and Data/data.db\n"
@@ -45,7 +50,12 @@ void printUsage(std::FILE* to) {
       "\nIN is read like an import into an empty list: one entry per line (lines end at CR, LF or\n"
       "CR LF; a zero byte ends the text), bytes unchanged, empty lines included. OUT is written\n"
       "beside itself under a temporary name and renamed into place when complete, keeping the\n"
-      "mode of the file it replaces; a link is followed, a device or FIFO is written into. classify\n"
+      "mode of the file it replaces; a link is followed, a device or FIFO is written into.\n"
+      "An IN of - is standard input, an OUT (or MATCHED, REST) of - standard output, written as it\n"
+      "comes, so commands chain in pipelines:\n"
+      "  vornix-cli dedup - - < a.txt | vornix-cli filter - f.txt out.txt\n"
+      "A write to standard output that fails (a closed pipe) ends the command with exit status 1\n"
+      "and a message; what went out before stays out. classify\n"
       "writes one line per entry: the entry as stored, TAB, carrier (移动, 联通, 电信 or 其他), TAB,\n"
       "province, TAB, city; names are UTF-8, \"其他\" where none is known. strip-* remove nothing\n"
       "and exit 1 when the data cannot tell any number's kind (hm empty, no area code in des.dll).\n"
@@ -93,6 +103,12 @@ int run(const std::vector<std::string>& args) {
     else if (a == "--lf") options.lineFeedOnly = true;
     else if (a == "--progress") options.progress = true;
     else if (a == "--landline") options.landline = true;
+    else if (a == "--threads") {
+      const std::string* n = value();
+      const long long count = n ? ParseInteger(*n, -1) : -1;
+      if (count < 1 || count > 1024) return reportUsageError("--threads needs a count from 1 to 1024");
+      options.threads = static_cast<unsigned>(count);
+    }
     else if (a == "--appdir") {
       const std::string* folder = value();
       if (!folder) return reportUsageError("--appdir needs a folder");
@@ -130,6 +146,7 @@ int run(const std::vector<std::string>& args) {
     } else return reportUsageError("unknown option " + a);
   }
   if (positional.empty()) return reportUsageError("no command given");
+  setWorkerThreads(options.threads);
 
   for (const Command& c : commands()) {
     if (positional[0] != c.name) continue;
@@ -147,6 +164,9 @@ int run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // An interrupted run leaves no half-written OUT under its temporary name.
   vornix::platform::removeTemporaryFilesOnTermination();
+  // A closed pipe on standard output is a failed write (EPIPE) that is reported, not a signal
+  // that ends the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     return vornix::cli::run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
+#include "lists/parallel.h"
 #include "lists/text_keys.h"
 
 namespace vornix {
@@ -187,16 +188,19 @@ struct BucketRun {
 //! the keys of the current run, grouped by bucket.
 class DistinctScan {
 public:
-  explicit DistinctScan(const NumberList& list) : list_(list), n_(list.size()) {
+  explicit DistinctScan(const NumberList& list)
+      : list_(list), n_(list.size()), chunks_(std::clamp<std::size_t>(n_ / 16384, 1, 4 * workerThreads())) {
     classify();
     groupLongTexts();
     planRuns();
   }
   const std::vector<BucketRun>& runs() const { return runs_; }
   std::size_t entriesIn(std::size_t b) const { return count_[kDigits][b] + count_[kShort][b] + count_[kLong][b]; }
-  //! Makes the keys of the run's texts.
+  //! Makes the keys of the run's texts, the list's chunks on every thread.
   void makeKeys(const BucketRun& run);
-  //! Hands the distinct texts of bucket b (of the current run) to `out`; returns how many.
+  //! Sorts the keys of buckets [first, last) of the current run, a bucket a thread.
+  void sortBuckets(std::size_t first, std::size_t last);
+  //! Hands the distinct texts of bucket b (of the current run, sorted) to `out`; returns how many.
   std::size_t emitBucket(std::size_t b, TextSink& out);
 
 private:
@@ -204,35 +208,50 @@ private:
   void groupLongTexts();
   void planRuns();
 
+  using Counts = std::array<std::array<std::uint32_t, 256>, kKinds>;
+
   const NumberList& list_;
   const std::size_t n_;
+  //! The list is worked on in this many chunks of nearly equal size, in parallel.
+  const std::size_t chunks_;
   // Filled before they are read: no need to clear them first.
   std::unique_ptr<std::uint8_t[]> bucketOf_, kindOf_;
   std::array<std::array<std::size_t, 256>, kKinds> count_{};  //!< texts by kind and bucket
+  std::vector<Counts> chunkCount_;                            //!< the same for each chunk
   std::vector<std::uint32_t> longTexts_;                       //!< grouped by bucket, in list order
   std::array<std::size_t, 257> longStart_{};
   std::vector<BucketRun> runs_;
-  std::unique_ptr<std::uint64_t[]> digitKeys_, digitScratch_;
-  std::unique_ptr<TextKey[]> textKeys_, textScratch_;
+  std::unique_ptr<std::uint64_t[]> digitKeys_;
+  std::unique_ptr<TextKey[]> textKeys_;
   std::array<std::size_t, 257> digitStart_{}, shortStart_{};  //!< of the current run's buckets
 };
 
 void DistinctScan::classify() {
   bucketOf_.reset(new std::uint8_t[n_]);
   kindOf_.reset(new std::uint8_t[n_]);
-  for (std::size_t i = 0; i < n_; ++i) {
-    const std::string_view text = list_[i];
-    const std::uint8_t b = duplicateBucket(text);
-    const Kind k = kindOf(text);
-    bucketOf_[i] = b;
-    kindOf_[i] = k;
-    ++count_[k][b];
-  }
+  chunkCount_.resize(chunks_);
+  parallelFor(chunks_, [&](std::size_t c) {
+    Counts counts{};  // a local: the chunks' counts share cache lines
+    const auto [begin, end] = partRange(n_, chunks_, c);
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::string_view text = list_[i];
+      const std::uint8_t b = duplicateBucket(text);
+      const Kind k = kindOf(text);
+      bucketOf_[i] = b;
+      kindOf_[i] = k;
+      ++counts[k][b];
+    }
+    chunkCount_[c] = counts;
+  });
+  for (const Counts& counts : chunkCount_)
+    for (std::size_t k = 0; k < kKinds; ++k)
+      for (std::size_t b = 0; b < 256; ++b) count_[k][b] += counts[k][b];
 }
 
 void DistinctScan::groupLongTexts() {
   for (std::size_t b = 0; b < 256; ++b) longStart_[b + 1] = longStart_[b] + count_[kLong][b];
   longTexts_.resize(longStart_[256]);
+  if (longTexts_.empty()) return;
   std::array<std::size_t, 256> next;
   std::copy_n(longStart_.begin(), 256, next.begin());
   for (std::size_t i = 0; i < n_; ++i)
@@ -260,9 +279,7 @@ void DistinctScan::planRuns() {
     first = last;
   }
   digitKeys_.reset(new std::uint64_t[digitsNeeded]);
-  digitScratch_.reset(new std::uint64_t[*std::max_element(count_[kDigits].begin(), count_[kDigits].end())]);
   textKeys_.reset(new TextKey[shortNeeded]);
-  textScratch_.reset(new TextKey[*std::max_element(count_[kShort].begin(), count_[kShort].end())]);
 }
 
 void DistinctScan::makeKeys(const BucketRun& run) {
@@ -272,25 +289,49 @@ void DistinctScan::makeKeys(const BucketRun& run) {
     digitStart_[b + 1] = digitStart_[b] + count_[kDigits][b];
     shortStart_[b + 1] = shortStart_[b] + count_[kShort][b];
   }
-  std::array<std::size_t, 256> nextDigit, nextShort;
-  std::copy_n(digitStart_.begin(), 256, nextDigit.begin());
-  std::copy_n(shortStart_.begin(), 256, nextShort.begin());
-  for (std::size_t i = 0; i < n_; ++i) {
-    const std::uint8_t b = bucketOf_[i];
-    if (b < run.first || b >= run.last) continue;
-    if (kindOf_[i] == kDigits) digitKeys_[nextDigit[b]++] = makeDigitKey(list_[i]);
-    else if (kindOf_[i] == kShort) textKeys_[nextShort[b]++] = makeTextKey(list_[i]);
+  // Where each chunk's keys of each bucket begin: after those of the chunks before it, so that
+  // every bucket holds its keys in list order.
+  std::vector<std::array<std::size_t, 256>> digitAt(chunks_), shortAt(chunks_);
+  for (std::size_t b = run.first; b < run.last; ++b) {
+    std::size_t digit = digitStart_[b], shortKey = shortStart_[b];
+    for (std::size_t c = 0; c < chunks_; ++c) {
+      digitAt[c][b] = digit;
+      shortAt[c][b] = shortKey;
+      digit += chunkCount_[c][kDigits][b];
+      shortKey += chunkCount_[c][kShort][b];
+    }
   }
+  parallelFor(chunks_, [&](std::size_t c) {
+    std::array<std::size_t, 256> nextDigit = digitAt[c], nextShort = shortAt[c];
+    const auto [begin, end] = partRange(n_, chunks_, c);
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint8_t b = bucketOf_[i];
+      if (b < run.first || b >= run.last) continue;
+      if (kindOf_[i] == kDigits) digitKeys_[nextDigit[b]++] = makeDigitKey(list_[i]);
+      else if (kindOf_[i] == kShort) textKeys_[nextShort[b]++] = makeTextKey(list_[i]);
+    }
+  });
+}
+
+void DistinctScan::sortBuckets(std::size_t first, std::size_t last) {
+  const NumberList& list = list_;
+  parallelFor(last - first, [&](std::size_t k) {
+    const std::size_t b = first + k;
+    const std::size_t digitCount = count_[kDigits][b], shortCount = count_[kShort][b];
+    std::unique_ptr<std::uint64_t[]> digitScratch(digitCount >= kRadixMinimum ? new std::uint64_t[digitCount] : nullptr);
+    sortKeys<DigitKeyBytes>(digitKeys_.get() + digitStart_[b], digitCount, digitScratch.get());
+    std::unique_ptr<TextKey[]> textScratch(shortCount >= kRadixMinimum ? new TextKey[shortCount] : nullptr);
+    sortKeys<TextKeyBytes>(textKeys_.get() + shortStart_[b], shortCount, textScratch.get());
+    std::uint32_t* const longs = longTexts_.data() + longStart_[b];
+    std::sort(longs, longs + count_[kLong][b], [&list](std::uint32_t x, std::uint32_t y) { return list[x] < list[y]; });
+  });
 }
 
 std::size_t DistinctScan::emitBucket(std::size_t b, TextSink& out) {
   std::uint64_t* const digits = digitKeys_.get() + digitStart_[b];
   TextKey* const shorts = textKeys_.get() + shortStart_[b];
   std::uint32_t* const longs = longTexts_.data() + longStart_[b];
-  sortKeys<DigitKeyBytes>(digits, count_[kDigits][b], digitScratch_.get());
-  sortKeys<TextKeyBytes>(shorts, count_[kShort][b], textScratch_.get());
   const NumberList& list = list_;
-  std::sort(longs, longs + count_[kLong][b], [&list](std::uint32_t x, std::uint32_t y) { return list[x] < list[y]; });
 
   auto digitRun = keyRun(digits, count_[kDigits][b], [](std::uint64_t k, char (&bytes)[kKeyBytes]) {
     return digitKeyText(k, bytes);
@@ -333,9 +374,13 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     DistinctScan scan(list);
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     std::size_t judged = 0, nextCheck = 0, kept = 0;
+    // Buckets are sorted a batch at a time, in parallel, and then handed out in order; the
+    // stop flag and the progress are looked at between, on the calling thread.
+    const std::size_t batch = workerThreads();
     for (const BucketRun& run : scan.runs()) {
       scan.makeKeys(run);
       for (std::size_t b = run.first; b < run.last; ++b) {
+        if ((b - run.first) % batch == 0) scan.sortBuckets(b, std::min(run.last, b + batch));
         const std::size_t inBucket = scan.entriesIn(b);
         for (; nextCheck < judged + inBucket; nextCheck += checkEvery) {
           if (stopRequested(stop)) {

@@ -54,7 +54,15 @@ enum class EmptyLines { Keep, Skip };
 
 //! Appends the file's lines to `list` (empty lines kept or skipped). A line longer than
 //! `maxEntryBytes` (at most kMaxEntryBytes) fails the read. On failure `list` is left as it was.
+//! The file is read in rounds of workerThreads() blocks, whose lines are cut apart on that
+//! many threads at once.
 Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties,
                               std::size_t blockSize = kNumberFileBlockSize, std::size_t maxEntryBytes = kMaxEntryBytes);
+
+//! The same from an open descriptor (a file, a pipe, standard input), read to its end and left
+//! open; `name` stands for it in messages.
+Result<void> appendNumberStream(int fd, const std::string& name, NumberList& list, EmptyLines empties,
+                                std::size_t blockSize = kNumberFileBlockSize,
+                                std::size_t maxEntryBytes = kMaxEntryBytes);
 
 }  // namespace vornix

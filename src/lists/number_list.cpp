@@ -1,6 +1,28 @@
 #include "lists/number_list.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+
+#include "lists/parallel.h"
+
 namespace vornix {
+
+namespace detail {
+
+void* allocateLarge(std::size_t bytes) {
+  const std::size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  void* p = std::aligned_alloc(kHugePageBytes, rounded);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: without it the pages are small
+#endif
+  return p;
+}
+
+void freeLarge(void* p) noexcept { std::free(p); }
+
+}  // namespace detail
 
 void NumberList::append(const NumberList& other) {
   if (&other == this) {
@@ -28,9 +50,39 @@ void NumberList::append(const NumberList& other, std::size_t first, std::size_t 
   for (std::size_t i = 0; i < count; ++i) appendFrom(other, other.entries_[first + i]);
 }
 
+void NumberList::appendAll(std::span<const NumberList> parts) {
+  std::vector<std::size_t> entryAt(parts.size() + 1), arenaAt(parts.size() + 1);
+  entryAt[0] = entries_.size();
+  arenaAt[0] = arena_.size();
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    assert(&parts[p] != this);
+    entryAt[p + 1] = entryAt[p] + parts[p].entries_.size();
+    arenaAt[p + 1] = arenaAt[p] + parts[p].arena_.size();
+  }
+  // Both reserved first: a failure leaves the list as it was.
+  entries_.reserve(entryAt.back());
+  arena_.reserve(arenaAt.back());
+  entries_.resize(entryAt.back());
+  arena_.resize(arenaAt.back());
+  parallelFor(parts.size(), [&](std::size_t p) {
+    const NumberList& part = parts[p];
+    Entry* to = entries_.data() + entryAt[p];
+    if (part.arena_.empty()) {
+      if (!part.entries_.empty()) std::memcpy(to, part.entries_.data(), part.entries_.size() * sizeof(Entry));
+      return;
+    }
+    std::memcpy(arena_.data() + arenaAt[p], part.arena_.data(), part.arena_.size());
+    for (const Entry& e : part.entries_) {
+      *to = e;
+      if (e.length > kInlineLimit) to->setOffset(e.offset() + arenaAt[p]);
+      ++to;
+    }
+  });
+}
+
 void NumberList::clear() {
-  std::vector<Entry>().swap(entries_);
-  std::vector<char>().swap(arena_);
+  decltype(entries_)().swap(entries_);
+  decltype(arena_)().swap(arena_);
 }
 
 void NumberList::swap(NumberList& other) noexcept {
@@ -40,7 +92,7 @@ void NumberList::swap(NumberList& other) noexcept {
 
 void NumberList::permute(std::span<const std::uint32_t> order) {
   assert(order.size() == entries_.size());
-  std::vector<Entry> rearranged;
+  decltype(entries_) rearranged;
   rearranged.reserve(entries_.size());
   for (std::uint32_t from : order) rearranged.push_back(entries_[from]);
   entries_.swap(rearranged);

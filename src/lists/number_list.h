@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -22,6 +24,45 @@
 #endif
 
 namespace vornix {
+
+namespace detail {
+//! Blocks of at least this size are asked to be backed by huge pages: the first touch of a list
+//! of millions of entries then takes a few hundred page faults instead of tens of thousands.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+void* allocateLarge(std::size_t bytes);
+void freeLarge(void* p) noexcept;
+
+//! An allocator that leaves new elements of trivial types uninitialised, so that growing a
+//! vector that is about to be overwritten does not write it twice (and the threads that fill
+//! it are the ones that first touch its pages); large blocks go to huge pages.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n * sizeof(T) < kHugePageBytes) return std::allocator<T>::allocate(n);
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocateLarge(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) < kHugePageBytes) std::allocator<T>::deallocate(p, n);
+    else freeLarge(p);
+  }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+}  // namespace detail
 
 class NumberList {
 public:
@@ -54,8 +95,15 @@ public:
   //! Appends entries [first, first + count) of `other`, a list other than this one.
   void append(const NumberList& other, std::size_t first, std::size_t count);
   void reserve(std::size_t count) { entries_.reserve(count); }
+  //! Appends the entries of every list of `parts`, in order; the parts are copied in parallel.
+  void appendAll(std::span<const NumberList> parts);
   //! Empties the list and gives its memory back.
   void clear();
+  //! Empties the list but keeps its memory for the next entries.
+  void reset() {
+    entries_.clear();
+    arena_.clear();
+  }
   void swap(NumberList& other) noexcept;
 
   //! Exchanges the entries at i and j.
@@ -117,8 +165,8 @@ private:
     entries_.resize(kept + rest);  // shrinks: allocates nothing
   }
 
-  std::vector<Entry> entries_;
-  std::vector<char> arena_;
+  std::vector<Entry, detail::UninitializedAllocator<Entry>> entries_;
+  std::vector<char, detail::UninitializedAllocator<char>> arena_;
 };
 
 inline void NumberList::append(std::string_view text) {
