@@ -16,18 +16,15 @@ int runSort(const Invocation& invocation) {
   if (!writer.open(out)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "sort");
   bar.start(0);
-  // The order of the window's sort, written as it comes instead of rearranging the list.
-  if (ListWorkResult r = forEachInNumberOrder(list, writer); r.failed()) {
+  // The window's sort, in place (the list's own memory is its scratch space), then the list
+  // written out on every thread.
+  if (ListWorkResult r = sortNumbers(list); r.failed()) {
     bar.abandon();
     reportError("sort failed: " + r.error);
     return kExitFailed;
   }
-  if (!writer.commit()) {
-    bar.abandon();
-    return kExitFailed;
-  }
   bar.done();
-  return kExitOk;
+  return writeNumbers(writer, list, invocation.options) ? kExitOk : kExitFailed;
 }
 
 }  // namespace vornix::cli

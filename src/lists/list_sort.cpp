@@ -12,6 +12,7 @@
 #include "lists/compare_numbers.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
+#include "lists/parallel.h"
 
 namespace vornix {
 namespace {
@@ -43,32 +44,63 @@ private:
   std::size_t step_;
 };
 
-//! Sorts `keys` stably by their bits [low, low + bits), 8 bits a pass, least significant first;
-//! a pass in which every key has the same digit is skipped. False when stopped between passes.
-//! Sorts the n `keys` stably by their bits [low, low + bits), 8 bits a pass, least significant
-//! first; a pass in which every key has the same digit is skipped. False when stopped between
-//! passes.
-bool radixSortBits(std::unique_ptr<std::uint64_t[]>& keys, std::size_t n, unsigned low, unsigned bits,
-                   const Checkpoints& checks) {
+//! Sorts the n keys at `keys` stably by their bits [low, low + bits), 8 bits a pass, least
+//! significant first, through `scratch` (n keys); a pass in which every key has the same digit
+//! is skipped. Returns where the sorted keys are: `keys` or `scratch`.
+std::uint64_t* radixSortBits(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, unsigned low, unsigned bits) {
   const unsigned passes = (bits + 7) / 8;
-  if (passes == 0) return true;
+  if (passes == 0) return keys;
   std::vector<std::array<std::size_t, 256>> counts(passes, std::array<std::size_t, 256>{});
   for (std::size_t i = 0; i < n; ++i)
     for (unsigned p = 0; p < passes; ++p) ++counts[p][(keys[i] >> (low + 8 * p)) & 0xFF];
-
-  std::unique_ptr<std::uint64_t[]> scratch;
   for (unsigned p = 0; p < passes; ++p) {
     auto& count = counts[p];
     if (std::find(count.begin(), count.end(), n) != count.end()) continue;
-    if (checks.stopNow()) return false;
-    if (!scratch) scratch.reset(new std::uint64_t[n]);
     std::size_t sum = 0;
     for (std::size_t& c : count) sum += std::exchange(c, sum);  // counts become start offsets
     const unsigned shift = low + 8 * p;
     for (std::size_t i = 0; i < n; ++i) scratch[count[(keys[i] >> shift) & 0xFF]++] = keys[i];
-    keys.swap(scratch);
+    std::swap(keys, scratch);
   }
-  return true;
+  return keys;
+}
+
+//! Below this many keys one thread sorts them all.
+constexpr std::size_t kParallelSortMinimum = std::size_t{1} << 16;
+
+//! The same, sorted back into `keys`, on every thread: the top 8 bits scatter the keys into 256
+//! runs (chunks of the list in parallel, each run in list order), and the runs are then sorted
+//! by the remaining bits, each on its own.
+void sortKeysInParallel(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, unsigned low, unsigned bits) {
+  if (bits <= 8 || n < kParallelSortMinimum) {
+    if (radixSortBits(keys, scratch, n, low, bits) != keys) std::copy(scratch, scratch + n, keys);
+    return;
+  }
+  const unsigned shift = low + bits - 8;
+  const std::size_t chunks = std::clamp<std::size_t>(n / kParallelSortMinimum, 1, 4 * workerThreads());
+  std::vector<std::array<std::size_t, 256>> at(chunks);
+  parallelFor(chunks, [&](std::size_t c) {
+    std::array<std::size_t, 256> count{};
+    const auto [begin, end] = partRange(n, chunks, c);
+    for (std::size_t i = begin; i < end; ++i) ++count[(keys[i] >> shift) & 0xFF];
+    at[c] = count;
+  });
+  std::array<std::size_t, 257> runStart{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    std::size_t sum = runStart[b];
+    for (std::size_t c = 0; c < chunks; ++c) sum += std::exchange(at[c][b], sum);
+    runStart[b + 1] = sum;
+  }
+  parallelFor(chunks, [&](std::size_t c) {
+    std::array<std::size_t, 256> next = at[c];
+    const auto [begin, end] = partRange(n, chunks, c);
+    for (std::size_t i = begin; i < end; ++i) scratch[next[(keys[i] >> shift) & 0xFF]++] = keys[i];
+  });
+  parallelFor(256, [&](std::size_t b) {
+    const std::size_t first = runStart[b], count = runStart[b + 1] - first;
+    if (radixSortBits(scratch + first, keys + first, count, low, bits - 8) != keys + first)
+      std::copy(scratch + first, scratch + first + count, keys + first);
+  });
 }
 
 }  // namespace
@@ -79,30 +111,31 @@ namespace {
 //! with leading zeros to its length, and need not be looked up in the list again.
 constexpr std::size_t kRebuiltDigits = 18;
 
-//! Length of a text of only decimal digits, up to kRebuiltDigits; 0 for any other text.
-std::size_t rebuildableLength(std::string_view text) {
-  if (text.empty() || text.size() > kRebuiltDigits) return 0;
+//! Length of a text of only decimal digits, up to `longest`; 0 for any other text.
+std::size_t rebuildableLength(std::string_view text, std::size_t longest) {
+  if (text.empty() || text.size() > longest) return 0;
   for (const char c : text)
     if (c < '0' || c > '9') return 0;
   return text.size();
 }
 
-void putDigits(TextSink& out, std::uint64_t value, std::size_t length) {
-  char digits[kRebuiltDigits];
+//! `value`'s digits with leading zeros to `length`, into `digits`.
+std::string_view digitsOf(std::uint64_t value, std::size_t length, char (&digits)[kRebuiltDigits]) {
   for (std::size_t p = length; p-- > 0; value /= 10) digits[p] = static_cast<char>('0' + value % 10);
-  out.put(std::string_view(digits, length));
+  return std::string_view(digits, length);
 }
 
+using Words = std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>>;
+
 //! The general case: values spanning too many bits to share a word with the entry's position.
-void sortWide(const NumberList& list, std::unique_ptr<std::uint64_t[]>& keys, TextSink& out, Checkpoints& checks,
-              ListWorkResult& result) {
+void sortWide(const NumberList& list, Words& keys, TextSink& out, Checkpoints& checks, ListWorkResult& result) {
   struct Keyed {
     std::uint64_t value;
     std::uint32_t index;
   };
   std::vector<Keyed> keyed(list.size());
   for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {keys[i], static_cast<std::uint32_t>(i)};
-  keys.reset();
+  Words().swap(keys);
   if (checks.stopNow()) {
     result.stopped = true;
     return;
@@ -119,6 +152,79 @@ void sortWide(const NumberList& list, std::unique_ptr<std::uint64_t[]>& keys, Te
   }
 }
 
+//! Entries a thread works on at a time in the passes over the list.
+constexpr std::size_t kSortSlice = std::size_t{1} << 16;
+
+//! The values of the list's entries as words of the same order (the sign bit flipped), the
+//! list's slices on every thread; the stop flag is looked at every `step` entries, a batch of
+//! slices at a time. False when stopped.
+bool readValues(const NumberList& list, std::uint64_t* keys, std::uint64_t& lowest, std::uint64_t& highest,
+                Checkpoints& checks) {
+  const std::size_t n = list.size();
+  const std::size_t slices = (n + kSortSlice - 1) / kSortSlice;
+  const std::size_t batch = 4 * workerThreads();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> range(slices, {UINT64_MAX, 0});
+  for (std::size_t first = 0; first < slices; first += batch) {
+    const std::size_t last = std::min(slices, first + batch);
+    for (std::size_t i = first * kSortSlice; i < std::min(n, last * kSortSlice); ++i)
+      if (checks.stopAt(i)) return false;
+    parallelFor(last - first, [&](std::size_t k) {
+      const std::size_t s = first + k;
+      std::uint64_t low = UINT64_MAX, high = 0;
+      for (std::size_t i = s * kSortSlice; i < std::min(n, (s + 1) * kSortSlice); ++i) {
+        const std::uint64_t v = static_cast<std::uint64_t>(NumberValue(list[i])) ^ (std::uint64_t{1} << 63);
+        keys[i] = v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+      }
+      range[s] = {low, high};
+    });
+  }
+  lowest = UINT64_MAX;
+  highest = 0;
+  for (const auto& [low, high] : range) {
+    lowest = std::min(lowest, low);
+    highest = std::max(highest, high);
+  }
+  return true;
+}
+
+//! One word per entry: the value above a payload that says how to write the entry back, either
+//! (length << 1 | 1) for a text of up to `longest` digits, rebuilt from the value, or (k << 1)
+//! for any other text, the k-th such text in list order. Returns the positions of those texts.
+std::vector<std::uint32_t> makeSortWords(const NumberList& list, std::uint64_t* keys, std::uint64_t lowest,
+                                         unsigned payloadBits, std::size_t longest) {
+  const std::size_t n = list.size();
+  const std::size_t slices = (n + kSortSlice - 1) / kSortSlice;
+  std::vector<std::size_t> others(slices + 1);
+  parallelFor(slices, [&](std::size_t s) {
+    std::size_t count = 0;
+    for (std::size_t i = s * kSortSlice; i < std::min(n, (s + 1) * kSortSlice); ++i)
+      count += rebuildableLength(list[i], longest) == 0;
+    others[s + 1] = count;
+  });
+  for (std::size_t s = 0; s < slices; ++s) others[s + 1] += others[s];
+  std::vector<std::uint32_t> otherAt(others[slices]);
+  parallelFor(slices, [&](std::size_t s) {
+    std::size_t other = others[s];
+    for (std::size_t i = s * kSortSlice; i < std::min(n, (s + 1) * kSortSlice); ++i) {
+      const std::size_t digits = rebuildableLength(list[i], longest);
+      std::uint64_t payload = (std::uint64_t{digits} << 1) | 1;
+      if (!digits) {
+        otherAt[other] = static_cast<std::uint32_t>(i);
+        payload = std::uint64_t{other++} << 1;
+      }
+      keys[i] = ((keys[i] - lowest) << payloadBits) | payload;
+    }
+  });
+  return otherAt;
+}
+
+//! Bits of the payload for a list of n entries: enough for any position and any rebuilt length.
+unsigned payloadBitsFor(std::size_t n) {
+  return 1 + std::max(static_cast<unsigned>(std::bit_width(n - 1)), static_cast<unsigned>(std::bit_width(kRebuiltDigits)));
+}
+
 }  // namespace
 
 ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop,
@@ -128,41 +234,30 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
     const std::size_t n = list.size();
     Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n) * 2);
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
-    // Values as unsigned numbers of the same order: the sign bit flipped.
-    std::unique_ptr<std::uint64_t[]> keys(new std::uint64_t[n]);  // each written before it is read
-    std::uint64_t lowest = UINT64_MAX, highest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (checks.stopAt(i)) {
-        result.stopped = true;
-        return;
-      }
-      const std::uint64_t k = static_cast<std::uint64_t>(NumberValue(list[i])) ^ (std::uint64_t{1} << 63);
-      keys[i] = k;
-      lowest = std::min(lowest, k);
-      highest = std::max(highest, k);
+    Words keys(n);  // each written before it is read
+    std::uint64_t lowest, highest;
+    if (!readValues(list, keys.data(), lowest, highest, checks)) {
+      result.stopped = true;
+      return;
     }
     if (n == 0) return;
-
-    // One word per entry: the value above a payload that says how to write the entry back,
-    // either (length << 1 | 1) for a text of digits, rebuilt from the value, or (index << 1)
-    // for any other text, taken from the list.
-    const unsigned payloadBits =
-        1 + std::max(static_cast<unsigned>(std::bit_width(n - 1)), static_cast<unsigned>(std::bit_width(kRebuiltDigits)));
+    const unsigned payloadBits = payloadBitsFor(n);
     const auto rangeBits = static_cast<unsigned>(std::bit_width(highest - lowest));
     if (payloadBits + rangeBits > 64) {
       sortWide(list, keys, out, checks, result);
       return;
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t digits = rebuildableLength(list[i]);
-      const std::uint64_t payload = digits ? (std::uint64_t{digits} << 1) | 1 : std::uint64_t{i} << 1;
-      keys[i] = ((keys[i] - lowest) << payloadBits) | payload;
-    }
-    if (!radixSortBits(keys, n, payloadBits, rangeBits, checks)) {
+    const std::vector<std::uint32_t> otherIndex = makeSortWords(list, keys.data(), lowest, payloadBits, kRebuiltDigits);
+    if (checks.stopNow()) {
       result.stopped = true;
       return;
     }
+    {
+      Words scratch(n);
+      sortKeysInParallel(keys.data(), scratch.data(), n, payloadBits, rangeBits);
+    }
     const std::uint64_t payloadMask = (std::uint64_t{1} << payloadBits) - 1;
+    char digits[kRebuiltDigits];
     for (std::size_t k = 0; k < n; ++k) {
       if (checks.stopAt(k, n)) {
         result.stopped = true;
@@ -171,9 +266,9 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
       const std::uint64_t payload = keys[k] & payloadMask;
       if (payload & 1) {
         const std::uint64_t value = ((keys[k] >> payloadBits) + lowest) ^ (std::uint64_t{1} << 63);
-        putDigits(out, value, static_cast<std::size_t>(payload >> 1));
+        out.put(digitsOf(value, static_cast<std::size_t>(payload >> 1), digits));
       } else {
-        out.put(list[payload >> 1]);
+        out.put(list[otherIndex[payload >> 1]]);
       }
     }
   });
@@ -182,15 +277,55 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
 
 ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink* progress, std::size_t step) {
   ListWorkResult result;
-  NumberList sorted;
-  std::string reserveError = failureOf([&] { sorted.reserve(list.size()); });
-  if (!reserveError.empty()) {
-    result.error = std::move(reserveError);
-    return result;
-  }
-  ListAppender appender(sorted);
-  result = forEachInNumberOrder(list, appender, stop, progress, step);
-  if (!result.stopped && !result.failed()) list.swap(sorted);
+  result.error = failureOf([&] {
+    const std::size_t n = list.size();
+    Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n) * 2);
+    if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
+    Words keys(n);  // each written before it is read
+    std::uint64_t lowest, highest;
+    if (!readValues(list, keys.data(), lowest, highest, checks)) {
+      result.stopped = true;
+      return;
+    }
+    if (n == 0) return;
+    const unsigned payloadBits = payloadBitsFor(n);
+    const auto rangeBits = static_cast<unsigned>(std::bit_width(highest - lowest));
+    if (payloadBits + rangeBits > 64) {
+      NumberList sorted;
+      ListAppender appender(sorted);
+      sortWide(list, keys, appender, checks, result);
+      if (!result.stopped) list.swap(sorted);
+      return;
+    }
+    // The list is sorted in place: its own records serve as the sort's scratch space (no second
+    // list, no second key array) and are then rewritten from the sorted words, digits rebuilt
+    // from their values and other texts from the copies of their records kept here.
+    const std::vector<std::uint32_t> otherIndex =
+        makeSortWords(list, keys.data(), lowest, payloadBits, NumberList::kInlineLimit);
+    std::vector<NumberList::Record> kept(otherIndex.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = list.record(otherIndex[k]);
+    // From here on the list is rewritten: the looks of the writing pass come first.
+    for (std::size_t k = 0; k < n; ++k)
+      if (checks.stopAt(k, n)) {
+        result.stopped = true;
+        return;
+      }
+    sortKeysInParallel(keys.data(), static_cast<std::uint64_t*>(list.recordMemory()), n, payloadBits, rangeBits);
+    const std::uint64_t payloadMask = (std::uint64_t{1} << payloadBits) - 1;
+    const std::size_t slices = (n + kSortSlice - 1) / kSortSlice;
+    parallelFor(slices, [&](std::size_t s) {
+      char digits[kRebuiltDigits];
+      for (std::size_t k = s * kSortSlice; k < std::min(n, (s + 1) * kSortSlice); ++k) {
+        const std::uint64_t payload = keys[k] & payloadMask;
+        if (payload & 1) {
+          const std::uint64_t value = ((keys[k] >> payloadBits) + lowest) ^ (std::uint64_t{1} << 63);
+          list.setShort(k, digitsOf(value, static_cast<std::size_t>(payload >> 1), digits));
+        } else {
+          list.setRecord(k, kept[payload >> 1]);
+        }
+      }
+    });
+  });
   return result;
 }
 

@@ -134,6 +134,29 @@ public:
   template <class Pred>
   std::size_t moveIf(Pred&& pred, NumberList& to, ProgressSink* sink = nullptr, std::size_t step = 0);
 
+  //! An entry's 16-byte record as stored, for rearranging entries in place: valid for this list
+  //! as long as its arena stays.
+  struct Record {
+    unsigned char bytes[16];
+  };
+  Record record(std::size_t i) const {
+    Record r;
+    std::memcpy(r.bytes, &entries_[i], sizeof r.bytes);
+    return r;
+  }
+  void setRecord(std::size_t i, const Record& r) { std::memcpy(&entries_[i], r.bytes, sizeof r.bytes); }
+  //! Makes entry i `text`, of at most kInlineLimit bytes.
+  void setShort(std::size_t i, std::string_view text) {
+    assert(text.size() <= kInlineLimit);
+    Entry& e = entries_[i];
+    e.length = static_cast<std::uint32_t>(text.size());
+    std::memset(e.bytes, 0, sizeof e.bytes);
+    if (!text.empty()) std::memcpy(e.bytes, text.data(), text.size());
+  }
+  //! The memory of the records (16 bytes an entry), for work that rewrites every record
+  //! afterwards with setShort or setRecord and may use it as scratch space meanwhile.
+  void* recordMemory() { return entries_.data(); }
+
   //! Bytes the list holds for its entries and arena (capacity included).
   std::size_t memoryBytes() const { return entries_.capacity() * sizeof(Entry) + arena_.capacity(); }
 

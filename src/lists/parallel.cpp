@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -25,13 +24,14 @@ unsigned allowedCores() {
 std::atomic<unsigned> g_threads{0};  // 0: not set, every allowed core
 
 struct Job {
-  const std::function<void(std::size_t)>* body = nullptr;
+  PartBody body{};
   std::size_t parts = 0;
   std::size_t helpersAllowed = 0;
   std::size_t helpers = 0;  //!< pool threads that took a part of it
   std::size_t next = 0;     //!< the next part to hand out
   std::size_t ended = 0;
   std::exception_ptr error;
+  Job* later = nullptr;  //!< the job posted after this one
 };
 
 //! Threads that sleep until a job is posted, then take its parts one at a time. All state is
@@ -47,20 +47,26 @@ public:
     for (std::thread& t : threads_) t.join();
   }
 
-  void run(std::size_t parts, const std::function<void(std::size_t)>& body, unsigned threads) {
+  void run(std::size_t parts, PartBody body, unsigned threads) {
     Job job;
-    job.body = &body;
+    job.body = body;
     job.parts = parts;
     job.helpersAllowed = threads - 1;
     std::unique_lock lock(mutex_);
     while (threads_.size() + 1 < threads) threads_.emplace_back([this] { work(); });
-    jobs_.push_back(&job);
+    Job** end = &jobs_;
+    while (*end) end = &(*end)->later;
+    *end = &job;
     lock.unlock();
     wake_.notify_all();
     lock.lock();
     // The caller works on its own job until every part is taken, then waits for the helpers.
     while (job.next < job.parts) runPart(job, lock);
-    std::erase(jobs_, &job);
+    for (Job** at = &jobs_; *at; at = &(*at)->later)
+      if (*at == &job) {
+        *at = job.later;
+        break;
+      }
     ended_.wait(lock, [&] { return job.ended == job.parts; });
     if (job.error) std::rethrow_exception(job.error);
   }
@@ -71,7 +77,7 @@ private:
     lock.unlock();
     std::exception_ptr error;
     try {
-      (*job.body)(part);
+      job.body(part);
     } catch (...) {
       error = std::current_exception();
     }
@@ -82,7 +88,7 @@ private:
 
   //! A job that a pool thread may help with: parts left and fewer helpers than it allows.
   Job* open() {
-    for (Job* job : jobs_)
+    for (Job* job = jobs_; job; job = job->later)
       if (job->next < job->parts && job->helpers < job->helpersAllowed) return job;
     return nullptr;
   }
@@ -100,7 +106,7 @@ private:
 
   std::mutex mutex_;
   std::condition_variable wake_, ended_;
-  std::deque<Job*> jobs_;
+  Job* jobs_ = nullptr;  //!< posted jobs, oldest first (a list through the jobs: posting allocates nothing)
   std::vector<std::thread> threads_;
   bool quit_ = false;
 };
@@ -121,7 +127,7 @@ unsigned workerThreads() {
 
 void setWorkerThreads(unsigned count) { g_threads.store(count, std::memory_order_relaxed); }
 
-void parallelFor(std::size_t parts, const std::function<void(std::size_t)>& body) {
+void detail::parallelFor(std::size_t parts, PartBody body) {
   const unsigned threads = std::min<std::size_t>(workerThreads(), parts);
   if (threads <= 1) {
     for (std::size_t p = 0; p < parts; ++p) body(p);

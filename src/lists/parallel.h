@@ -4,7 +4,7 @@
 // depend on the setting: work is cut into parts whose results are put together in part order.
 
 #include <cstddef>
-#include <functional>
+#include <type_traits>
 
 namespace vornix {
 
@@ -14,11 +14,27 @@ unsigned workerThreads();
 //! Sets workerThreads(); 0 restores the default. With 1 every part runs on the calling thread.
 void setWorkerThreads(unsigned count);
 
+//! A part of a parallelFor: a call with the part's number, on a body that the caller keeps.
+struct PartBody {
+  void (*call)(const void* body, std::size_t part);
+  const void* body;
+  void operator()(std::size_t part) const { call(body, part); }
+};
+
+namespace detail {
+void parallelFor(std::size_t parts, PartBody body);
+}
+
 //! Runs body(part) for every part in [0, parts) on up to workerThreads() threads, the calling
 //! thread among them, and returns when all have ended. Parts may run in any order. When parts
 //! throw, the first exception caught is passed on once every part has ended. May be called
-//! from several threads at once and from inside a part.
-void parallelFor(std::size_t parts, const std::function<void(std::size_t)>& body);
+//! from several threads at once and from inside a part. Allocates nothing once the pool's
+//! threads are there.
+template <class Body>
+void parallelFor(std::size_t parts, const Body& body) {
+  detail::parallelFor(parts, PartBody{[](const void* b, std::size_t part) { (*static_cast<const Body*>(b))(part); },
+                                      &body});
+}
 
 //! [begin, end) of part `part` when `count` items are cut into `parts` nearly equal parts.
 struct PartRange {
