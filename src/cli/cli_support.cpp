@@ -16,7 +16,7 @@ namespace {
 //! Bytes gathered before one write: the output goes out in large blocks, not line by line.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 //! Entries that one thread turns into lines at a time when a whole list is written.
-constexpr std::size_t kWriteSlice = std::size_t{1} << 16;
+constexpr std::size_t kWriteSlice = std::size_t{1} << 14;
 
 }  // namespace
 

@@ -259,12 +259,13 @@ void DistinctScan::groupLongTexts() {
 }
 
 void DistinctScan::planRuns() {
-  // The keys of a run never take more memory than half the list does (a list of phone
-  // numbers fits into one run), unless one bucket alone needs more.
+  // The keys of a run never take more memory than a quarter of the list does (the keys of a
+  // list of phone numbers make two runs), unless one bucket alone needs more: each run costs
+  // one more pass over the list, but the peak stays well below twice the list.
   std::array<std::size_t, 256> keyBytes;
   for (std::size_t b = 0; b < 256; ++b)
     keyBytes[b] = count_[kDigits][b] * sizeof(std::uint64_t) + count_[kShort][b] * sizeof(TextKey);
-  const std::size_t limit = std::max(*std::max_element(keyBytes.begin(), keyBytes.end()), n_ * 8);
+  const std::size_t limit = std::max(*std::max_element(keyBytes.begin(), keyBytes.end()), n_ * 4);
   std::size_t digitsNeeded = 0, shortNeeded = 0;
   for (std::size_t first = 0; first < 256;) {
     std::size_t last = first, bytes = 0, digits = 0, shorts = 0;

@@ -1,8 +1,12 @@
 // The number filter: entries that equal a line of a file are removed.
 
+#include <algorithm>
+#include <vector>
+
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
 #include "lists/number_file.h"
+#include "lists/parallel.h"
 #include "lists/text_set.h"
 
 namespace vornix {
@@ -13,6 +17,10 @@ using detail::stopRequested;
 
 //! How many entries ahead the filter starts loading a look-up's memory.
 constexpr std::size_t kLookAhead = 16;
+//! Entries whose look-ups are made together, on every thread, before the walk judges them.
+constexpr std::size_t kLookupBatch = std::size_t{1} << 18;
+//! Entries one thread looks up at a time.
+constexpr std::size_t kLookupSlice = std::size_t{1} << 13;
 
 //! `positionOffset` is what the progress value adds to (entry count after judging i) - i:
 //! +1 for the source list's worker, -1 for the target list's gauge.
@@ -38,17 +46,32 @@ ListWorkResult filterIn(NumberList& list, const std::string& filterFile, Progres
     lines.clear();
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     bool halted = false;
+    // Whether entry i matches, for i in [batchBegin, batchBegin + kLookupBatch), looked up a
+    // batch at a time as the walk comes down to it.
+    std::vector<unsigned char> matches(std::min(kLookupBatch, list.size()));
+    std::size_t batchBegin = list.size();
+    auto lookUpBatchBelow = [&](std::size_t end) {
+      batchBegin = end > kLookupBatch ? end - kLookupBatch : 0;
+      const std::size_t slices = (end - batchBegin + kLookupSlice - 1) / kLookupSlice;
+      parallelFor(slices, [&](std::size_t s) {
+        const std::size_t first = batchBegin + s * kLookupSlice, last = std::min(end, first + kLookupSlice);
+        for (std::size_t j = first; j < last; ++j) {
+          if (j + kLookAhead < last) leaveOut.prefetch(list[j + kLookAhead]);
+          matches[j - batchBegin] = leaveOut.contains(list[j]);
+        }
+      });
+    };
     // Walking from the last entry to the first, as deleting one entry at a time would; once
     // halted, every entry not yet judged is kept.
-    result.removed = list.removeIfBackward([&](std::string_view text, std::size_t i, std::size_t sizeNow) {
+    result.removed = list.removeIfBackward([&](std::string_view, std::size_t i, std::size_t sizeNow) {
       if (halted) return false;
       if (i % checkEvery == 0 && stopRequested(stop)) {
         halted = result.stopped = true;
         return false;
       }
-      // Entries below i are as they were, so the look-up a few entries ahead can start now.
-      if (i >= kLookAhead) leaveOut.prefetch(list[i - kLookAhead]);
-      const bool match = leaveOut.contains(text);
+      // Entries below i are as they were, so the batch below can be looked up now.
+      if (i < batchBegin) lookUpBatchBelow(i + 1);
+      const bool match = matches[i - batchBegin] != 0;
       if (progress && step && i % step == 0) {
         const auto countAfter = static_cast<std::int64_t>(sizeNow) - (match ? 1 : 0);
         // The list must not be left half-compacted, so a failing sink only halts the walk.

@@ -117,14 +117,23 @@ ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFi
 
 // --- Shuffle ---------------------------------------------------------------------------------
 
-//! Puts the entries into a uniformly random order (Fisher-Yates with a 64-bit Mersenne twister
-//! seeded from the system's random source). The stop flag is read every `step` exchanges, each
-//! look reported as position(exchanges done + 1) after start(n), and done() at the end. A stop
-//! leaves some permutation of the entries.
+//! Entries that the shuffle puts into random order on one thread before it merges them.
+inline constexpr std::size_t kShuffleChunk = std::size_t{1} << 15;
+
+//! Puts the entries into a uniformly random order, with 64-bit Mersenne twisters seeded from the
+//! system's random source: a list of up to `chunk` entries by Fisher-Yates; a longer one cut into
+//! chunks of that many, each shuffled so on its own, and the chunks merged pairwise by fair
+//! coins into uniformly shuffled ranges twice as long, on every thread (MergeShuffle). The stop
+//! flag is read every `step` exchanges of the first stage (a batch of chunks at a time) and
+//! between the merging levels, each look of the first kind reported as position(exchanges
+//! done + 1) after start(n), and done() at the end. A stop leaves some permutation of the
+//! entries.
 ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
                               std::size_t step = kStopCheckStep);
-//! The same with a fixed seed: one seed, one order (for tests and benchmarks).
+//! The same with a fixed seed: one seed, one order, whatever the number of threads (for tests
+//! and benchmarks; tests shrink `chunk` to reach the merges with a few entries).
 ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop = nullptr,
-                              ProgressSink* progress = nullptr, std::size_t step = kStopCheckStep);
+                              ProgressSink* progress = nullptr, std::size_t step = kStopCheckStep,
+                              std::size_t chunk = kShuffleChunk);
 
 }  // namespace vornix

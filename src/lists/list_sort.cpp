@@ -331,19 +331,92 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink*
 
 namespace {
 
-template <class Generator>
-void shuffleWith(NumberList& list, Generator& generator, const StopFlag* stop, ProgressSink* progress,
-                 std::size_t step, ListWorkResult& result) {
-  // Fisher-Yates: the entry for the last open place is drawn from the places still open.
+//! Fisher-Yates over [first, first + count): the entry for the last open place is drawn from
+//! the places still open. `looks` is called before exchange k with k.
+template <class Looks>
+bool fisherYates(NumberList& list, std::size_t first, std::size_t count, std::mt19937_64& generator, Looks&& looks) {
+  for (std::size_t open = count; open > 1; --open) {
+    if (!looks(count - open)) return false;
+    std::uniform_int_distribution<std::size_t> draw(0, open - 1);
+    list.exchange(first + open - 1, first + draw(generator));
+  }
+  return true;
+}
+
+//! Merges two uniformly shuffled neighbours [first, middle) and [middle, end) into one uniformly
+//! shuffled range in place: each place takes the next entry of one side or the other by a fair
+//! coin until a side runs out, and the entries left are put in by Fisher-Yates insertion
+//! (the merge of MergeShuffle, Bacher, Bodini, Hollender and Lumbroso, 2015).
+void mergeShuffled(NumberList& list, std::size_t first, std::size_t middle, std::size_t end,
+                   std::mt19937_64& generator) {
+  std::size_t i = first, j = middle;
+  std::uint64_t bits = 0;
+  unsigned left = 0;
+  for (;; ++i) {
+    if (left == 0) {
+      bits = generator();
+      left = 64;
+    }
+    const bool takeRight = bits & 1;
+    bits >>= 1;
+    --left;
+    if (!takeRight) {
+      if (i == j) break;
+    } else {
+      if (j == end) break;
+      list.exchange(i, j++);
+    }
+  }
+  for (; i < end; ++i) {
+    std::uniform_int_distribution<std::size_t> draw(first, i);
+    list.exchange(i, draw(generator));
+  }
+}
+
+void shuffleWith(NumberList& list, std::mt19937_64& generator, const StopFlag* stop, ProgressSink* progress,
+                 std::size_t step, std::size_t chunk, ListWorkResult& result) {
   const std::size_t n = list.size();
   Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n));
-  for (std::size_t open = n; open > 1; --open) {
-    if (checks.stopAt(n - open)) {
+  if (chunk == 0) chunk = 1;
+  if (n <= chunk) {
+    result.stopped = !fisherYates(list, 0, n, generator, [&](std::size_t k) { return !checks.stopAt(k); });
+    return;
+  }
+  // Chunks shuffled on their own, in the cache and in parallel, then merged pairwise, level by
+  // level, each merge of a level on a thread of its own. Every chunk and every merge draws from
+  // a generator of its own, seeded in a fixed order: the order depends on the seed only.
+  const std::size_t chunks = (n + chunk - 1) / chunk;
+  std::vector<std::uint64_t> seeds(chunks);
+  for (std::uint64_t& s : seeds) s = generator();
+  const std::size_t batch = 4 * workerThreads();
+  for (std::size_t firstChunk = 0; firstChunk < chunks; firstChunk += batch) {
+    const std::size_t lastChunk = std::min(chunks, firstChunk + batch);
+    // The looks of the exchanges of this batch's places, as one pass over the list would have them.
+    for (std::size_t k = firstChunk * chunk; k < std::min(n - 1, lastChunk * chunk); ++k)
+      if (checks.stopAt(k)) {
+        result.stopped = true;
+        return;
+      }
+    parallelFor(lastChunk - firstChunk, [&](std::size_t c) {
+      const std::size_t first = (firstChunk + c) * chunk;
+      std::mt19937_64 own(seeds[firstChunk + c]);
+      fisherYates(list, first, std::min(chunk, n - first), own, [](std::size_t) { return true; });
+    });
+  }
+  for (std::size_t width = chunk; width < n; width *= 2) {
+    if (checks.stopNow()) {
       result.stopped = true;
       return;
     }
-    std::uniform_int_distribution<std::size_t> draw(0, open - 1);
-    list.exchange(open - 1, draw(generator));
+    const std::size_t pairs = (n + 2 * width - 1) / (2 * width);
+    for (std::size_t p = 0; p < pairs; ++p) seeds[p] = generator();
+    parallelFor(pairs, [&](std::size_t p) {
+      const std::size_t first = p * 2 * width;
+      const std::size_t middle = std::min(n, first + width), end = std::min(n, first + 2 * width);
+      if (middle == end) return;
+      std::mt19937_64 own(seeds[p]);
+      mergeShuffled(list, first, middle, end, own);
+    });
   }
 }
 
@@ -355,17 +428,17 @@ ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop, ProgressSi
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
     std::mt19937_64 generator(seed);
-    shuffleWith(list, generator, stop, progress, step, result);
+    shuffleWith(list, generator, stop, progress, step, kShuffleChunk, result);
   });
   return result;
 }
 
 ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop, ProgressSink* progress,
-                              std::size_t step) {
+                              std::size_t step, std::size_t chunk) {
   ListWorkResult result;
   result.error = failureOf([&] {
     std::mt19937_64 generator(seed);
-    shuffleWith(list, generator, stop, progress, step, result);
+    shuffleWith(list, generator, stop, progress, step, chunk, result);
   });
   return result;
 }

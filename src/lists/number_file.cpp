@@ -78,6 +78,9 @@ std::size_t nextLineStart(const char* bytes, std::size_t at, std::size_t end) {
   return static_cast<std::size_t>(p - bytes);
 }
 
+//! The most bytes one round reads.
+constexpr std::size_t kRoundLimit = std::size_t{8} << 20;
+
 //! Reads up to `want` bytes, fewer only at the end of the stream.
 Result<std::size_t> readUpTo(int fd, const std::string& name, char* to, std::size_t want) {
   std::size_t got = 0;
@@ -115,19 +118,27 @@ Result<void> appendNumberStream(int fd, const std::string& name, NumberList& lis
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     lines.reserve(static_cast<std::size_t>(st.st_size - std::max<off_t>(at, 0)) / 12 + 1);
   }
+  // A round is a block a thread, up to kRoundLimit in all: what is held for the round stays small
+  // beside the list.
   const std::size_t parts = workerThreads();
-  const std::size_t roundBytes = parts * blockSize;
+  const std::size_t roundBytes = std::max(blockSize, std::min(parts * blockSize, kRoundLimit));
   std::vector<Piece> pieces(parts);
   std::vector<NumberList> pieceLines(parts);
-  std::vector<char, detail::UninitializedAllocator<char>> buffer;
+  std::unique_ptr<char[]> buffer;  // new char[] leaves the bytes uninitialised
+  std::size_t bufferSize = 0;
   std::size_t carried = 0;  // the start of a line that the next round completes, at the front
   std::size_t lineCount = 0;
   for (bool last = false; !last;) {
-    if (buffer.size() < carried + roundBytes) buffer.resize(carried + roundBytes);
-    Result<std::size_t> got = readUpTo(fd, name, buffer.data() + carried, roundBytes);
+    if (bufferSize < carried + roundBytes) {
+      std::unique_ptr<char[]> larger(new char[carried + roundBytes]);
+      if (carried) std::memcpy(larger.get(), buffer.get(), carried);
+      buffer = std::move(larger);
+      bufferSize = carried + roundBytes;
+    }
+    Result<std::size_t> got = readUpTo(fd, name, buffer.get() + carried, roundBytes);
     if (!got) return makeError(got.error());
     const std::size_t total = carried + got.value();
-    const char* bytes = buffer.data();
+    const char* bytes = buffer.get();
     last = got.value() < roundBytes;
     std::size_t cut = last ? total : completeLinesEnd(bytes, total);
     if (!last) {
@@ -175,7 +186,7 @@ Result<void> appendNumberStream(int fd, const std::string& name, NumberList& lis
     }
     lines.appendAll(std::span<const NumberList>(pieceLines.data(), taken));
     carried = total - cut;
-    if (carried) std::memmove(buffer.data(), buffer.data() + cut, carried);
+    if (carried) std::memmove(buffer.get(), buffer.get() + cut, carried);
   }
   if (list.empty()) list.swap(lines);
   else list.append(lines);

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cstdlib>
 
 #include "lists/parallel.h"
 
@@ -10,17 +9,20 @@ namespace vornix {
 
 namespace detail {
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}
+
 void* allocateLarge(std::size_t bytes) {
-  const std::size_t rounded = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-  void* p = std::aligned_alloc(kHugePageBytes, rounded);
-  if (!p) throw std::bad_alloc();
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-  ::madvise(p, rounded, MADV_HUGEPAGE);  // only advice: without it the pages are small
+  if (bytes >= kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);  // only advice: without it the pages are small
 #endif
   return p;
 }
 
-void freeLarge(void* p) noexcept { std::free(p); }
+void freeLarge(void* p, std::size_t bytes) noexcept { ::munmap(p, bytes); }
 
 }  // namespace detail
 

@@ -26,11 +26,13 @@
 namespace vornix {
 
 namespace detail {
-//! Blocks of at least this size are asked to be backed by huge pages: the first touch of a list
-//! of millions of entries then takes a few hundred page faults instead of tens of thousands.
-inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+//! Blocks of at least this size are mapped from the system on their own, so that freeing one
+//! gives its memory back at once (memory the allocator kept would count in the peak of the
+//! process), and asked to be backed by huge pages: the first touch of a list of millions of
+//! entries then takes a few hundred page faults instead of tens of thousands.
+inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 void* allocateLarge(std::size_t bytes);
-void freeLarge(void* p) noexcept;
+void freeLarge(void* p, std::size_t bytes) noexcept;
 
 //! An allocator that leaves new elements of trivial types uninitialised, so that growing a
 //! vector that is about to be overwritten does not write it twice (and the threads that fill
@@ -45,13 +47,13 @@ struct UninitializedAllocator : std::allocator<T> {
   template <class U>
   UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
-    if (n * sizeof(T) < kHugePageBytes) return std::allocator<T>::allocate(n);
+    if (n * sizeof(T) < kLargeBlockBytes) return std::allocator<T>::allocate(n);
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
     return static_cast<T*>(allocateLarge(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < kHugePageBytes) std::allocator<T>::deallocate(p, n);
-    else freeLarge(p);
+    if (n * sizeof(T) < kLargeBlockBytes) std::allocator<T>::deallocate(p, n);
+    else freeLarge(p, n * sizeof(T));
   }
   template <class U>
   void construct(U* p) noexcept {

@@ -104,6 +104,8 @@ TEST(Cli, FailuresExitNonZeroAndLeaveNoOutput) {
       {"too few arguments", {"filter", "@in.txt", "@out.txt"}, 2, "filter IN FILTERFILE OUT"},
       {"unknown option", {"--fast", "sort", "@in.txt", "@out.txt"}, 2, "--fast"},
       {"no command", {}, 2, "no command"},
+      {"no thread count", {"sort", "@in.txt", "@out.txt", "--threads"}, 2, "--threads needs a count"},
+      {"thread count 0", {"--threads", "0", "sort", "@in.txt", "@out.txt"}, 2, "--threads needs a count"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,11 +252,73 @@ TEST(Cli, ASignalLeavesNoTemporaryFileBehind) {
   EXPECT_TRUE(ended) << "every run ended before its temporary file was seen";
 }
 
+//! The exit status of `command` run by bash, with its standard output in `out`.
+int shell(const std::string& command, std::string* out = nullptr) {
+  std::FILE* pipe = ::popen(("bash -c '" + command + "'").c_str(), "r");
+  if (!pipe) return -1;
+  std::string text;
+  char buffer[1 << 16];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  const int status = ::pclose(pipe);
+  if (out) *out = std::move(text);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Cli, ADashIsStandardInputAndOutputInPipelines) {
+  // dedup - - < a | filter - f OUT, and the other commands through standard input and output,
+  // write what they write through files, on one thread and on many.
+  test::TempDir dir;
+  std::string input, leaveOut;
+  for (int i = 0; i < 150000; ++i) {
+    input += std::to_string(13800000000LL + (i * 7919) % 90000) + (i % 3 ? "\n" : "\r\n");
+    if (i % 7 == 0) leaveOut += std::to_string(13800000000LL + i % 90000) + "\n";
+  }
+  const std::string in = dir.write("in.txt", input), filter = dir.write("filter.txt", leaveOut);
+  ASSERT_EQ(runCli(dir, {"dedup", in, dir.file("dedup.txt")}).exitCode, 0);
+  ASSERT_EQ(runCli(dir, {"filter", dir.file("dedup.txt"), filter, dir.file("both.txt")}).exitCode, 0);
+  ASSERT_EQ(runCli(dir, {"sort", in, dir.file("sorted.txt")}).exitCode, 0);
+  const std::string cli = VORNIX_TEST_CLI_EXE;
+  for (const char* threads : {"1", "16"}) {
+    SCOPED_TRACE(std::string(threads) + " threads");
+    const std::string t = " --threads " + std::string(threads) + " ";
+    EXPECT_EQ(shell(cli + t + "dedup - - < " + in + " 2>/dev/null | " + cli + t + "filter - " + filter + " " +
+                    dir.file("piped.txt")),
+              0);
+    EXPECT_TRUE(test::readFile(dir.file("piped.txt")) == test::readFile(dir.file("both.txt")));
+    std::string out;
+    EXPECT_EQ(shell("cat " + in + " | " + cli + t + "sort - -", &out), 0);
+    EXPECT_TRUE(out == test::readFile(dir.file("sorted.txt")));
+    EXPECT_EQ(shell(cli + t + "shuffle - - < " + in + " | " + cli + t + "sort - -", &out), 0);
+    EXPECT_TRUE(out == test::readFile(dir.file("sorted.txt"))) << "shuffled, then sorted again";
+  }
+}
+
+TEST(Cli, AClosedPipeOnStandardOutputIsReported) {
+  // The reader stops after a few bytes: the write fails (EPIPE), which ends the command with
+  // its message and exit status 1 instead of a silent signal.
+  test::TempDir dir;
+  std::string input;
+  for (int i = 0; i < 300000; ++i) input += std::to_string(13800000000LL + (i * 7919) % 300000) + "\n";
+  const std::string in = dir.write("in.txt", input);
+  for (const char* command : {"sort", "dedup", "shuffle"}) {
+    SCOPED_TRACE(command);
+    std::string status;
+    ASSERT_EQ(shell(std::string(VORNIX_TEST_CLI_EXE) + " " + command + " " + in + " - 2>" + dir.file("err.txt") +
+                        " | head -c 10 >/dev/null; echo ${PIPESTATUS[0]}",
+                    &status),
+              0);
+    EXPECT_EQ(status, "1\n");
+    EXPECT_NE(test::readFile(dir.file("err.txt")).find("cannot write standard output: Broken pipe"), std::string::npos)
+        << test::readFile(dir.file("err.txt"));
+  }
+}
+
 TEST(Cli, HelpListsTheCommands) {
   test::TempDir dir;
   const CliRun run = runCli(dir, {"--help"});
   EXPECT_EQ(run.exitCode, 0);
-  for (const char* line : {"sort IN OUT", "dedup IN OUT", "shuffle IN OUT", "filter IN FILTERFILE OUT", "--lf", "--progress"})
+  for (const char* line : {"sort IN OUT", "dedup IN OUT", "shuffle IN OUT", "filter IN FILTERFILE OUT", "--lf", "--progress",
+                           "--threads N", "An IN of - is standard input"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
 }
 

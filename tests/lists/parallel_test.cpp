@@ -1,0 +1,289 @@
+// The list work on every thread count gives what one thread gives: the reader, de-duplication,
+// sort, filter and shuffle over inputs of every kind of entry and of sizes around the sizes in
+// which the work is cut (reader rounds and pieces, key chunks, sort slices and runs, shuffle
+// chunks, lookup batches).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lists/compare_numbers.h"
+#include "lists/list_ops.h"
+#include "lists/number_file.h"
+#include "lists/parallel.h"
+#include "support/number_lists.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+using Texts = std::vector<std::string>;
+using test::contents;
+
+constexpr unsigned kMostThreads = 16;
+
+//! Sets the thread count for one scope and restores the default after it.
+class Threads {
+public:
+  explicit Threads(unsigned count) { setWorkerThreads(count); }
+  ~Threads() { setWorkerThreads(0); }
+};
+
+NumberList listOf(const Texts& texts) {
+  NumberList list;
+  for (const std::string& t : texts) list.append(t);
+  return list;
+}
+
+//! `count` entries of every kind: phone numbers of which about half repeat, texts equal in value
+//! but not in text (leading zeros, a sign), other short texts, empty entries, and texts longer
+//! than an entry holds inline.
+Texts mixedTexts(std::size_t count, unsigned seed) {
+  std::mt19937 g(seed);
+  Texts texts;
+  texts.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned kind = g() % 20;
+    const long long number = 13000000000LL + static_cast<long long>(g() % (count / 2 + 1)) * 7919;
+    if (kind < 14) texts.push_back(std::to_string(number));
+    else if (kind == 14) texts.push_back("0" + std::to_string(number % 100000));
+    else if (kind == 15) texts.push_back(std::to_string(number % 100000));
+    else if (kind == 16) texts.push_back("+" + std::to_string(number % 1000));
+    else if (kind == 17) texts.push_back("");
+    else if (kind == 18) texts.push_back("x" + std::to_string(g() % 50));
+    else texts.push_back(std::string(13 + g() % 30, static_cast<char>('a' + g() % 3)) + std::to_string(g() % 40));
+  }
+  return texts;
+}
+
+struct Input {
+  std::string name;
+  Texts texts;
+};
+
+std::vector<Input> inputs() {
+  std::vector<Input> all = {
+      {"empty", {}},
+      {"one line", {"13800138000"}},
+      {"lines longer than 12 bytes", {}},
+      {"all duplicates", Texts(70001, "13800138000")},
+  };
+  for (int i = 0; i < 3000; ++i) all[2].texts.push_back(std::string(13 + i % 20, 'L') + std::to_string(i % 700));
+  // Around the reader's and de-duplication's chunk sizes (16384), the shuffle's chunk (32768)
+  // and the sort's slices and runs (65536), and past two of each.
+  for (std::size_t size : {16383, 16385, 32769, 65535, 65537, 131073})
+    all.push_back({std::to_string(size) + " mixed entries", mixedTexts(size, static_cast<unsigned>(size))});
+  return all;
+}
+
+//! The file of `texts` with line ends of every kind in turn (CR LF, LF, CR); a CR never comes
+//! right before an empty line, which would make it one CR LF.
+std::string fileOf(const Texts& texts) {
+  std::string bytes;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    bytes += texts[i];
+    const bool nextEmpty = i + 1 < texts.size() && texts[i + 1].empty();
+    bytes += i % 3 == 0 ? "\r\n" : (i % 3 == 1 || nextEmpty ? "\n" : "\r");
+  }
+  return bytes;
+}
+
+class CollectTexts final : public TextSink {
+public:
+  Texts texts;
+  void put(std::string_view text) override { texts.emplace_back(text); }
+};
+
+const std::vector<Input>& allInputs() {
+  static const std::vector<Input> all = inputs();
+  return all;
+}
+
+//! work(input) on every input with 1 to 16 threads, each result held to the one of one thread
+//! (compared without printing lists of a hundred thousand entries).
+template <class Work>
+void expectOneResultOnEveryThreadCount(Work&& work) {
+  for (const Input& input : allInputs()) {
+    SCOPED_TRACE(input.name);
+    Texts one;
+    for (unsigned threads = 1; threads <= kMostThreads; ++threads) {
+      Threads scope(threads);
+      Texts result = work(input);
+      if (threads == 1) one = std::move(result);
+      else EXPECT_TRUE(result == one) << threads << " threads";
+    }
+  }
+}
+
+TEST(ParallelListWork, ReadingGivesTheLinesOfTheLineSplitter) {
+  test::TempDir dir;
+  expectOneResultOnEveryThreadCount([&](const Input& input) {
+    const std::string path = dir.write("in.txt", fileOf(input.texts));
+    Texts lines;
+    EXPECT_TRUE(forEachLineInFile(path, [&](std::string_view line) { lines.emplace_back(line); }).ok());
+    EXPECT_TRUE(lines == input.texts);
+    NumberList list;
+    EXPECT_TRUE(appendNumberFile(path, list, EmptyLines::Keep, 1u << 16).ok());
+    EXPECT_TRUE(contents(list) == lines);
+    return contents(list);
+  });
+}
+
+TEST(ParallelListWork, DeDuplication) {
+  expectOneResultOnEveryThreadCount([](const Input& input) {
+    NumberList source = listOf(input.texts), target = listOf(input.texts);
+    EXPECT_FALSE(removeDuplicates(source).failed());
+    EXPECT_FALSE(removeTargetDuplicates(target).failed());
+    if (workerThreads() == 1) {
+      // One thread's result is the definition's: by bucket, then bytes, one of each.
+      Texts expected = input.texts;
+      std::sort(expected.begin(), expected.end());
+      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+      std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return duplicateBucket(a) < duplicateBucket(b);
+      });
+      EXPECT_TRUE(contents(target) == expected);
+    }
+    Texts both = contents(source);
+    both.push_back("--");
+    for (std::string& t : contents(target)) both.push_back(std::move(t));
+    return both;
+  });
+}
+
+TEST(ParallelListWork, SortInPlaceAndIntoASink) {
+  expectOneResultOnEveryThreadCount([](const Input& input) {
+    NumberList list = listOf(input.texts);
+    CollectTexts streamed;
+    EXPECT_FALSE(forEachInNumberOrder(list, streamed).failed());
+    EXPECT_FALSE(sortNumbers(list).failed());
+    EXPECT_TRUE(contents(list) == streamed.texts);
+    if (workerThreads() == 1) {
+      Texts expected = input.texts;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const std::string& a, const std::string& b) { return CompareNumbers(a, b) < 0; });
+      EXPECT_TRUE(contents(list) == expected);
+    }
+    return contents(list);
+  });
+}
+
+TEST(ParallelListWork, Filter) {
+  test::TempDir dir;
+  expectOneResultOnEveryThreadCount([&](const Input& input) {
+    Texts leaveOut;
+    for (std::size_t i = 0; i < input.texts.size(); i += 3) leaveOut.push_back(input.texts[i] + (i % 2 ? "" : "0"));
+    NumberList list = listOf(input.texts);
+    EXPECT_FALSE(filterNumbers(list, dir.write("filter.txt", fileOf(leaveOut))).failed());
+    if (workerThreads() == 1) {
+      const std::set<std::string> out(leaveOut.begin(), leaveOut.end());
+      Texts expected;
+      for (const std::string& t : input.texts)
+        if (!out.count(t)) expected.push_back(t);
+      EXPECT_TRUE(contents(list) == expected);
+    }
+    return contents(list);
+  });
+}
+
+TEST(ParallelListWork, ShuffleWithOneSeed) {
+  expectOneResultOnEveryThreadCount([](const Input& input) {
+    NumberList list = listOf(input.texts);
+    EXPECT_FALSE(shuffleNumbers(list, 2024).failed());
+    return contents(list);
+  });
+}
+
+TEST(ParallelListWork, TheReaderEndsTheTextAlikeOnEveryThreadCount) {
+  // A zero byte far into the file ends the text; an overlong line far into it fails the read
+  // with its line number, whichever piece of a round holds it.
+  test::TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 3000; ++i) lines += std::to_string(13800000000LL + i) + (i % 2 ? "\r\n" : "\n");
+  const std::string withZero = dir.write("zero.txt", lines + "1\r\n22" + std::string(1, '\0') + "3\n" + lines);
+  const std::string overlong = dir.write("long.txt", lines + "123456789012345\n" + lines);
+  for (unsigned threads = 1; threads <= kMostThreads; ++threads) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Threads scope(threads);
+    for (std::size_t block : {std::size_t{61}, std::size_t{1000}, kNumberFileBlockSize}) {
+      NumberList list;
+      ASSERT_TRUE(appendNumberFile(withZero, list, EmptyLines::Keep, block).ok());
+      ASSERT_EQ(list.size(), 3002u);
+      EXPECT_EQ(list[3000], "1");
+      EXPECT_EQ(list[3001], "22");
+      NumberList none;
+      const Result<void> r = appendNumberFile(overlong, none, EmptyLines::Keep, block, 14);
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error(), overlong + ": line 3001 is longer than 14 bytes");
+      EXPECT_TRUE(none.empty());
+    }
+  }
+}
+
+//! How often each order of `n` entries comes up in `runs` shuffles with chunks of `chunk`.
+std::map<Texts, int> orderCounts(int n, std::size_t chunk, int runs) {
+  Texts input;
+  for (int i = 0; i < n; ++i) input.push_back(std::string(1, static_cast<char>('a' + i)));
+  std::map<Texts, int> seen;
+  for (int seed = 0; seed < runs; ++seed) {
+    NumberList list = listOf(input);
+    (void)shuffleNumbers(list, static_cast<std::uint64_t>(seed), nullptr, nullptr, kStopCheckStep, chunk);
+    ++seen[contents(list)];
+  }
+  return seen;
+}
+
+TEST(ShuffleNumbers, MergedChunksGiveEveryOrderEquallyOften) {
+  // Chunks of one entry merged in two levels (4 entries: 24 orders) and chunks of two with an
+  // odd one left over (5 entries: 120 orders). A chi-square statistic over the orders stays
+  // below the value that a uniform shuffle exceeds once in a thousand tries; a merge that
+  // favoured one side (a coin of 1/3, say) lands far above it.
+  struct Case {
+    int entries;
+    std::size_t chunk;
+    int orders;
+    double limit;  // chi-square, orders - 1 degrees of freedom, p = 0.001
+  };
+  for (const Case& c : {Case{4, 1, 24, 49.7}, Case{5, 2, 120, 173.6}}) {
+    SCOPED_TRACE(c.entries);
+    const int runs = 100 * c.orders;
+    const std::map<Texts, int> seen = orderCounts(c.entries, c.chunk, runs);
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.orders));
+    const double expected = static_cast<double>(runs) / c.orders;
+    double chiSquare = 0;
+    for (const auto& [order, count] : seen) chiSquare += (count - expected) * (count - expected) / expected;
+    EXPECT_LT(chiSquare, c.limit);
+  }
+}
+
+TEST(ShuffleNumbers, EveryEntryReachesEveryPlaceAcrossChunks) {
+  // 130 entries in chunks of 32 (the last one short): where the first and the last entry land
+  // is uniform over the places.
+  const int n = 130, runs = 10000;
+  std::vector<int> firstAt(n), lastAt(n);
+  Texts input;
+  for (int i = 0; i < n; ++i) input.push_back(std::to_string(i));
+  for (int seed = 0; seed < runs; ++seed) {
+    NumberList list = listOf(input);
+    (void)shuffleNumbers(list, static_cast<std::uint64_t>(seed), nullptr, nullptr, kStopCheckStep, 32);
+    for (int p = 0; p < n; ++p) {
+      if (list[p] == "0") ++firstAt[p];
+      if (list[p] == "129") ++lastAt[p];
+    }
+  }
+  // By tenths of the list: 1000 expected in each, a standard deviation of 30.
+  for (const std::vector<int>* at : {&firstAt, &lastAt})
+    for (int tenth = 0; tenth < 10; ++tenth) {
+      int count = 0;
+      for (int p = tenth * 13; p < (tenth + 1) * 13; ++p) count += (*at)[p];
+      EXPECT_NEAR(count, runs / 10, 150) << "tenth " << tenth;
+    }
+}
+
+}  // namespace
+}  // namespace vornix
