@@ -1,6 +1,8 @@
 // vornix-cli stats IN: the list counted by carrier, province, city or prefix, as a table on
 // standard output, with the totals on standard error.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -43,7 +45,10 @@ int runStats(const Invocation& invocation) {
   StatsCounter counter(by, classifier, options.statsPrefix);
   ProgressBar bar(options.progress, "stats");
   bar.start(0);
-  if (Result<void> read = forEachLineInFile(invocation.arguments[0], [&](std::string_view line) { counter.add(line); });
+  const std::string& in = invocation.arguments[0];
+  auto count = [&](std::string_view line) { counter.add(line); };
+  if (Result<void> read = in == kStandardStream ? forEachLineInStream(STDIN_FILENO, "standard input", count)
+                                                : forEachLineInFile(in, count);
       !read) {
     bar.abandon();
     reportError("cannot read " + read.error());

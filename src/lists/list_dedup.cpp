@@ -184,7 +184,7 @@ struct BucketRun {
   std::size_t first, last;
 };
 
-//! The state of one de-duplication: every entry's bucket and kind, the runs of buckets, and
+//! The state of one de-duplication: every entry's bucket, the runs of buckets, and
 //! the keys of the current run, grouped by bucket.
 class DistinctScan {
 public:
@@ -215,7 +215,9 @@ private:
   //! The list is worked on in this many chunks of nearly equal size, in parallel.
   const std::size_t chunks_;
   // Filled before they are read: no need to clear them first.
-  std::unique_ptr<std::uint8_t[]> bucketOf_, kindOf_;
+  //! Each entry's bucket (its kind is found again from the text where needed: one byte an
+  //! entry less at the peak).
+  std::unique_ptr<std::uint8_t[]> bucketOf_;
   std::array<std::array<std::size_t, 256>, kKinds> count_{};  //!< texts by kind and bucket
   std::vector<Counts> chunkCount_;                            //!< the same for each chunk
   std::vector<std::uint32_t> longTexts_;                       //!< grouped by bucket, in list order
@@ -228,7 +230,6 @@ private:
 
 void DistinctScan::classify() {
   bucketOf_.reset(new std::uint8_t[n_]);
-  kindOf_.reset(new std::uint8_t[n_]);
   chunkCount_.resize(chunks_);
   parallelFor(chunks_, [&](std::size_t c) {
     Counts counts{};  // a local: the chunks' counts share cache lines
@@ -238,7 +239,6 @@ void DistinctScan::classify() {
       const std::uint8_t b = duplicateBucket(text);
       const Kind k = kindOf(text);
       bucketOf_[i] = b;
-      kindOf_[i] = k;
       ++counts[k][b];
     }
     chunkCount_[c] = counts;
@@ -255,7 +255,7 @@ void DistinctScan::groupLongTexts() {
   std::array<std::size_t, 256> next;
   std::copy_n(longStart_.begin(), 256, next.begin());
   for (std::size_t i = 0; i < n_; ++i)
-    if (kindOf_[i] == kLong) longTexts_[next[bucketOf_[i]]++] = static_cast<std::uint32_t>(i);
+    if (kindOf(list_[i]) == kLong) longTexts_[next[bucketOf_[i]]++] = static_cast<std::uint32_t>(i);
 }
 
 void DistinctScan::planRuns() {
@@ -308,8 +308,10 @@ void DistinctScan::makeKeys(const BucketRun& run) {
     for (std::size_t i = begin; i < end; ++i) {
       const std::uint8_t b = bucketOf_[i];
       if (b < run.first || b >= run.last) continue;
-      if (kindOf_[i] == kDigits) digitKeys_[nextDigit[b]++] = makeDigitKey(list_[i]);
-      else if (kindOf_[i] == kShort) textKeys_[nextShort[b]++] = makeTextKey(list_[i]);
+      const std::string_view text = list_[i];
+      const Kind kind = kindOf(text);
+      if (kind == kDigits) digitKeys_[nextDigit[b]++] = makeDigitKey(text);
+      else if (kind == kShort) textKeys_[nextShort[b]++] = makeTextKey(text);
     }
   });
 }

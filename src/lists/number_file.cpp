@@ -31,20 +31,24 @@ Result<void> readFileBlocks(const std::string& path, std::size_t blockSize, void
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
+  Result<void> r = readStreamBlocks(fd, path, blockSize, chunk, context);
+  ::close(fd);
+  return r;
+}
+
+Result<void> readStreamBlocks(int fd, const std::string& name, std::size_t blockSize,
+                              bool (*chunk)(void*, std::string_view), void* context) {
   if (blockSize == 0) blockSize = 1;
   std::unique_ptr<char[]> buffer(new char[blockSize]);
   for (;;) {
     const ssize_t n = ::read(fd, buffer.get(), blockSize);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return makeError(path + ": " + std::strerror(e));
+      return makeError(name + ": " + std::strerror(errno));
     }
     if (n == 0) break;
     if (!chunk(context, std::string_view(buffer.get(), static_cast<std::size_t>(n)))) break;
   }
-  ::close(fd);
   return {};
 }
 

@@ -24,6 +24,9 @@ namespace detail {
 Result<void> readFileBlocks(const std::string& path, std::size_t blockSize,
                             void (*sizeHint)(void*, std::size_t), bool (*chunk)(void*, std::string_view),
                             void* context);
+//! The same from an open descriptor, read to its end and left open; `name` stands for it.
+Result<void> readStreamBlocks(int fd, const std::string& name, std::size_t blockSize,
+                              bool (*chunk)(void*, std::string_view), void* context);
 //! "<path>: line N is ..." for line `line`, longer than `maxEntryBytes`.
 Error overlongLineError(const std::string& path, std::size_t line, std::size_t maxEntryBytes);
 }  // namespace detail
@@ -46,6 +49,29 @@ Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t
       &context);
   if (!r) return r;
   if (const std::size_t line = context.splitter.overlongLine()) return detail::overlongLineError(path, line, maxEntryBytes);
+  context.splitter.finish(context.sink);
+  return r;
+}
+
+//! forEachLineInFile from an open descriptor (a file, a pipe, standard input), read to its end
+//! and left open; `name` stands for it in messages.
+template <class Sink>
+Result<void> forEachLineInStream(int fd, const std::string& name, Sink&& sink,
+                                 std::size_t blockSize = kNumberFileBlockSize,
+                                 std::size_t maxEntryBytes = kMaxEntryBytes) {
+  struct Context {
+    LineSplitter splitter;
+    Sink& sink;
+  } context{LineSplitter(maxEntryBytes), sink};
+  Result<void> r = detail::readStreamBlocks(
+      fd, name, blockSize,
+      [](void* c, std::string_view block) {
+        auto* ctx = static_cast<Context*>(c);
+        return ctx->splitter.feed(block, ctx->sink);
+      },
+      &context);
+  if (!r) return r;
+  if (const std::size_t line = context.splitter.overlongLine()) return detail::overlongLineError(name, line, maxEntryBytes);
   context.splitter.finish(context.sink);
   return r;
 }
