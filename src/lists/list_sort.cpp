@@ -155,11 +155,16 @@ void sortWide(const NumberList& list, Words& keys, TextSink& out, Checkpoints& c
 //! Entries a thread works on at a time in the passes over the list.
 constexpr std::size_t kSortSlice = std::size_t{1} << 16;
 
-//! The values of the list's entries as words of the same order (the sign bit flipped), the
-//! list's slices on every thread; the stop flag is looked at every `step` entries, a batch of
-//! slices at a time. False when stopped.
-bool readValues(const NumberList& list, std::uint64_t* keys, std::uint64_t& lowest, std::uint64_t& highest,
-                Checkpoints& checks) {
+//! The value of a text as a word of the same order: the sign bit flipped.
+std::uint64_t orderWord(std::string_view text) {
+  return static_cast<std::uint64_t>(NumberValue(text)) ^ (std::uint64_t{1} << 63);
+}
+
+//! The lowest and highest value word of the list's entries, its slices on every thread; with
+//! `keys`, every entry's word, with `lengths` every entry's rebuildableLength(longest). The
+//! stop flag is looked at every `step` entries, a batch of slices at a time. False when stopped.
+bool readValues(const NumberList& list, std::uint64_t* keys, std::uint8_t* lengths, std::size_t longest,
+                std::uint64_t& lowest, std::uint64_t& highest, Checkpoints& checks) {
   const std::size_t n = list.size();
   const std::size_t slices = (n + kSortSlice - 1) / kSortSlice;
   const std::size_t batch = 4 * workerThreads();
@@ -172,8 +177,9 @@ bool readValues(const NumberList& list, std::uint64_t* keys, std::uint64_t& lowe
       const std::size_t s = first + k;
       std::uint64_t low = UINT64_MAX, high = 0;
       for (std::size_t i = s * kSortSlice; i < std::min(n, (s + 1) * kSortSlice); ++i) {
-        const std::uint64_t v = static_cast<std::uint64_t>(NumberValue(list[i])) ^ (std::uint64_t{1} << 63);
-        keys[i] = v;
+        const std::uint64_t v = orderWord(list[i]);
+        if (keys) keys[i] = v;
+        if (lengths) lengths[i] = static_cast<std::uint8_t>(rebuildableLength(list[i], longest));
         low = std::min(low, v);
         high = std::max(high, v);
       }
@@ -236,7 +242,7 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
     Words keys(n);  // each written before it is read
     std::uint64_t lowest, highest;
-    if (!readValues(list, keys.data(), lowest, highest, checks)) {
+    if (!readValues(list, keys.data(), nullptr, 0, lowest, highest, checks)) {
       result.stopped = true;
       return;
     }
@@ -281,50 +287,99 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink*
     const std::size_t n = list.size();
     Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n) * 2);
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
-    Words keys(n);  // each written before it is read
+    // The first pass only learns the range of the values and which texts are rebuilt from them.
+    std::unique_ptr<std::uint8_t[]> lengths(new std::uint8_t[n]);
     std::uint64_t lowest, highest;
-    if (!readValues(list, keys.data(), lowest, highest, checks)) {
+    if (!readValues(list, nullptr, lengths.get(), NumberList::kInlineLimit, lowest, highest, checks)) {
       result.stopped = true;
       return;
     }
     if (n == 0) return;
     const unsigned payloadBits = payloadBitsFor(n);
     const auto rangeBits = static_cast<unsigned>(std::bit_width(highest - lowest));
+    const std::size_t slices = (n + kSortSlice - 1) / kSortSlice;
+    auto forEachSlice = [&](std::size_t begin, std::size_t end, auto&& work) {
+      const std::size_t first = begin / kSortSlice, last = (end + kSortSlice - 1) / kSortSlice;
+      parallelFor(last - first, [&](std::size_t k) {
+        const std::size_t s = first + k;
+        work(s, std::max(begin, s * kSortSlice), std::min(end, (s + 1) * kSortSlice));
+      });
+    };
     if (payloadBits + rangeBits > 64) {
+      Words keys(n);
+      forEachSlice(0, n, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) keys[i] = orderWord(list[i]);
+      });
       NumberList sorted;
       ListAppender appender(sorted);
       sortWide(list, keys, appender, checks, result);
       if (!result.stopped) list.swap(sorted);
       return;
     }
-    // The list is sorted in place: its own records serve as the sort's scratch space (no second
-    // list, no second key array) and are then rewritten from the sorted words, digits rebuilt
-    // from their values and other texts from the copies of their records kept here.
-    const std::vector<std::uint32_t> otherIndex =
-        makeSortWords(list, keys.data(), lowest, payloadBits, NumberList::kInlineLimit);
-    std::vector<NumberList::Record> kept(otherIndex.size());
-    for (std::size_t k = 0; k < kept.size(); ++k) kept[k] = list.record(otherIndex[k]);
+    // The texts not rebuilt from their value (other than digits, or too long to be stored
+    // inline), numbered in list order; copies of their records are what they are written back
+    // from.
+    std::vector<std::size_t> otherStart(slices + 1);
+    forEachSlice(0, n, [&](std::size_t s, std::size_t from, std::size_t to) {
+      otherStart[s + 1] = static_cast<std::size_t>(std::count(lengths.get() + from, lengths.get() + to, 0));
+    });
+    for (std::size_t s = 0; s < slices; ++s) otherStart[s + 1] += otherStart[s];
+    std::vector<NumberList::Record> kept(otherStart[slices]);
+    forEachSlice(0, n, [&](std::size_t s, std::size_t from, std::size_t to) {
+      for (std::size_t i = from, other = otherStart[s]; i < to; ++i)
+        if (!lengths[i]) kept[other++] = list.record(i);
+    });
     // From here on the list is rewritten: the looks of the writing pass come first.
     for (std::size_t k = 0; k < n; ++k)
       if (checks.stopAt(k, n)) {
         result.stopped = true;
         return;
       }
-    sortKeysInParallel(keys.data(), static_cast<std::uint64_t*>(list.recordMemory()), n, payloadBits, rangeBits);
+
+    // The list is sorted in its own records' memory, 2n words: the words of the sort take the
+    // first n, its scratch the other n, and nothing but the first half's words is held beside
+    // the list. Entry i's record is words 2i and 2i + 1, so word i may be written once the
+    // entries below `half` have been read (their words wait beside the list meanwhile).
+    std::uint64_t* const words = static_cast<std::uint64_t*>(list.recordMemory());
+    const std::size_t half = std::min(n, (n / 2 + 1 + kSortSlice - 1) / kSortSlice * kSortSlice);
+    auto wordOf = [&](std::size_t s, std::size_t from, std::size_t to, std::uint64_t* into) {
+      std::size_t other = otherStart[s] + static_cast<std::size_t>(std::count(lengths.get() + s * kSortSlice,
+                                                                              lengths.get() + from, 0));
+      for (std::size_t i = from; i < to; ++i) {
+        const std::uint64_t payload = lengths[i] ? (std::uint64_t{lengths[i]} << 1) | 1 : std::uint64_t{other++} << 1;
+        into[i] = ((orderWord(list[i]) - lowest) << payloadBits) | payload;
+      }
+    };
+    {
+      Words lowWords(half);
+      forEachSlice(0, half, [&](std::size_t s, std::size_t from, std::size_t to) { wordOf(s, from, to, lowWords.data()); });
+      forEachSlice(half, n, [&](std::size_t s, std::size_t from, std::size_t to) { wordOf(s, from, to, words); });
+      forEachSlice(0, half, [&](std::size_t, std::size_t from, std::size_t to) {
+        std::copy(lowWords.data() + from, lowWords.data() + to, words + from);
+      });
+    }
+    lengths.reset();
+    sortKeysInParallel(words, words + n, n, payloadBits, rangeBits);
+
+    // Written back from the top down: entry k (words 2k and 2k + 1) is made from word k, so each
+    // wave [low, high) with 2 low >= high writes only where words were already taken.
     const std::uint64_t payloadMask = (std::uint64_t{1} << payloadBits) - 1;
-    const std::size_t slices = (n + kSortSlice - 1) / kSortSlice;
-    parallelFor(slices, [&](std::size_t s) {
+    auto writeBack = [&](std::size_t, std::size_t from, std::size_t to) {
       char digits[kRebuiltDigits];
-      for (std::size_t k = s * kSortSlice; k < std::min(n, (s + 1) * kSortSlice); ++k) {
-        const std::uint64_t payload = keys[k] & payloadMask;
+      for (std::size_t k = from; k < to; ++k) {
+        const std::uint64_t word = words[k];
+        const std::uint64_t payload = word & payloadMask;
         if (payload & 1) {
-          const std::uint64_t value = ((keys[k] >> payloadBits) + lowest) ^ (std::uint64_t{1} << 63);
+          const std::uint64_t value = ((word >> payloadBits) + lowest) ^ (std::uint64_t{1} << 63);
           list.setShort(k, digitsOf(value, static_cast<std::size_t>(payload >> 1), digits));
         } else {
           list.setRecord(k, kept[payload >> 1]);
         }
       }
-    });
+    };
+    std::size_t high = n;
+    for (; high > 1; high = (high + 1) / 2) forEachSlice((high + 1) / 2, high, writeBack);
+    writeBack(0, 0, 1);
   });
   return result;
 }
