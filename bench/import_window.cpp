@@ -4,7 +4,11 @@
 // lines of 10 MB each instead, and the time of one "跳转" to that page is measured too. With
 // "segments", no file is read: 1000 segments (10 million numbers) are generated into the list,
 // as "插  入" of the segment picker does. With "select", 10 million source numbers go through
-// the pattern selection "末尾四位为AAAA形式" to the target list.
+// the pattern selection "末尾四位为AAAA形式" to the target list. With "listwork", the source
+// list's sort, shuffle, de-duplication and filter run on its 10 million numbers (workers), then
+// all of them move to the target list, whose sort, shuffle, de-duplication and filter run too
+// (the last two on the window's own thread, which lets events run at their progress steps):
+// each with its time, the longest event-loop pause and the peak memory above the list's own.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +20,8 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,10 +40,35 @@ public:
   explicit FixedChooser(QString path) : path_(std::move(path)) {}
   QString openFile(QWidget*, const QString&) override { return path_; }
   QString saveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  void setPath(QString path) { path_ = std::move(path); }
 
 private:
   QString path_;
 };
+
+//! A field of /proc/self/status in KiB (VmRSS, VmHWM).
+long long statusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field) + 1);
+  return -1;
+}
+
+//! Starts a new peak (VmHWM) at the current resident size.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+//! Every 10th number of makeFile's and as many numbers that are not in it.
+std::string makeFilterFile(long long count) {
+  const std::string path = (std::filesystem::temp_directory_path() / "vornix-bench-filter.txt").string();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (long long i = 0; i < count; i += 10) {
+    unsigned long long x = static_cast<unsigned long long>(i) * 0x9E3779B97F4A7C15ull;
+    x ^= x >> 29;
+    out << 13000000000ull + x % 6000000000ull << "\r\n" << 19000000000ull + static_cast<unsigned long long>(i) << "\r\n";
+  }
+  return path;
+}
 
 std::string makeFile(long long count) {
   const std::string path = (std::filesystem::temp_directory_path() / "vornix-bench-import.txt").string();
@@ -75,8 +106,9 @@ int main(int argc, char** argv) {
   const bool longLines = argc > 1 && std::string(argv[1]) == "long";
   const bool segments = argc > 1 && std::string(argv[1]) == "segments";
   const bool select = argc > 1 && std::string(argv[1]) == "select";
-  const long long count = longLines            ? 95
-                          : segments || select ? 10'000'000
+  const bool listWork = argc > 1 && std::string(argv[1]) == "listwork";
+  const long long count = longLines                        ? 95
+                          : segments || select || listWork ? 10'000'000
                           : argc > 1           ? std::atoll(argv[1])
                                                : 10'000'000;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -85,7 +117,7 @@ int main(int argc, char** argv) {
   vornix::prepareApplication(app);
 
   const std::string file = segments    ? std::string()
-                           : select    ? makeFile(count)
+                           : select || listWork ? makeFile(count)
                            : longLines ? makeLongLinesFile(static_cast<int>(count), 10'000'000)
                                        : makeFile(count);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
@@ -144,6 +176,51 @@ int main(int argc, char** argv) {
     std::printf("selection of the AAAA endings of %lld numbers (%zu moved): %lld ms; longest event-loop pause %lld ms\n",
                 count, window.targetNumbers().size(), static_cast<long long>(clock.elapsed()),
                 static_cast<long long>(longestPause));
+  }
+  if (listWork) {
+    const QString filterFile = QString::fromStdString(makeFilterFile(count));
+    struct Step {
+      const char* what;
+      const char* button;
+      vornix::ListSide side;
+    };
+    const Step steps[] = {
+        {"source sort (worker)", "spSkinButton4", vornix::ListSide::Source},
+        {"source shuffle (worker)", "spSkinButton5", vornix::ListSide::Source},
+        {"source de-duplication (worker)", "btnreset", vornix::ListSide::Source},
+        {"source filter (worker)", "btnfilter", vornix::ListSide::Source},
+        {"all moved to the target", "spSkinSpeedButton8", vornix::ListSide::Target},
+        {"target sort (worker)", "spSkinButton27", vornix::ListSide::Target},
+        {"target shuffle (worker)", "spSkinButton28", vornix::ListSide::Target},
+        {"target de-duplication (window's thread)", "spSkinButton31", vornix::ListSide::Target},
+        {"target filter (window's thread)", "spSkinButton26", vornix::ListSide::Target},
+    };
+    chooser.setPath(filterFile);
+    for (const Step& step : steps) {
+      const vornix::NumberList& list =
+          step.side == vornix::ListSide::Source ? window.sourceNumbers() : window.targetNumbers();
+      QCoreApplication::processEvents();
+      const std::size_t entries = list.size(), listBytes = list.memoryBytes();
+      resetPeak();
+      const long long before = statusKiB("VmRSS:");
+      longestPause = 0;
+      clock.restart();
+      sinceTick.restart();
+      ticker.start();
+      QWidget* button = window.findChild<QWidget*>(QString::fromUtf8(step.button));
+      QMetaObject::invokeMethod(button, "click");
+      while (window.runningWorkers() > 0 || window.isHeld(vornix::ListSide::Source) ||
+             window.isHeld(vornix::ListSide::Target))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      const qint64 took = clock.elapsed();
+      ticker.stop();
+      const double above = static_cast<double>(statusKiB("VmHWM:") - before) * 1024.0;
+      std::printf("%-40s %9zu entries: %5lld ms; longest event-loop pause %3lld ms; peak %6.1f MiB above the "
+                  "list's %6.1f MiB (%.2fx the list in all)\n",
+                  step.what, entries, static_cast<long long>(took), static_cast<long long>(longestPause),
+                  above / 1048576.0, static_cast<double>(listBytes) / 1048576.0,
+                  listBytes ? 1.0 + above / static_cast<double>(listBytes) : 0.0);
+    }
   }
   if (longLines) {
     clock.restart();

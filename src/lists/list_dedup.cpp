@@ -377,6 +377,16 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     DistinctScan scan(list);
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     std::size_t judged = 0, nextCheck = 0, kept = 0;
+    // The first look comes once every entry's bucket is known, before any key is made: a
+    // caller on the window's thread lets its events run between the two passes over the list.
+    if (n > 0) {
+      if (stopRequested(stop)) {
+        result.stopped = true;
+        return;
+      }
+      if (progress && step) progress->position(1);
+      nextCheck = checkEvery;
+    }
     // Buckets are sorted a batch at a time, in parallel, and then handed out in order; the
     // stop flag and the progress are looked at between, on the calling thread.
     const std::size_t batch = workerThreads();
@@ -405,8 +415,11 @@ namespace {
 
 ListWorkResult removeDuplicatesIn(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step,
                                   bool reorderAlways) {
-  // Built beside the old list, so that a stop or a failure leaves the old one as it was.
+  // Built beside the old list, so that a stop or a failure leaves the old one as it was. Room
+  // for every entry at once: no regrowth copies the survivors (and of a large list, only the
+  // pages that survivors reach are ever touched).
   NumberList rebuilt;
+  rebuilt.reserve(list.size());
   ListAppender appender(rebuilt);
   ListWorkResult result = forEachDistinct(list, appender, progress, stop, step);
   if (result.stopped || result.failed()) result.removed = 0;

@@ -17,8 +17,10 @@ using detail::stopRequested;
 
 //! How many entries ahead the filter starts loading a look-up's memory.
 constexpr std::size_t kLookAhead = 16;
-//! Entries whose look-ups are made together, on every thread, before the walk judges them.
+//! Entries whose look-ups are made together, on every thread, before the walk judges them; the
+//! first batch is smaller, so that the first progress report comes soon after the set is made.
 constexpr std::size_t kLookupBatch = std::size_t{1} << 18;
+constexpr std::size_t kFirstLookupBatch = std::size_t{1} << 13;
 //! Entries one thread looks up at a time.
 constexpr std::size_t kLookupSlice = std::size_t{1} << 13;
 
@@ -49,9 +51,10 @@ ListWorkResult filterIn(NumberList& list, const std::string& filterFile, Progres
     // Whether entry i matches, for i in [batchBegin, batchBegin + kLookupBatch), looked up a
     // batch at a time as the walk comes down to it.
     std::vector<unsigned char> matches(std::min(kLookupBatch, list.size()));
-    std::size_t batchBegin = list.size();
+    std::size_t batchBegin = list.size(), batchSize = kFirstLookupBatch;
     auto lookUpBatchBelow = [&](std::size_t end) {
-      batchBegin = end > kLookupBatch ? end - kLookupBatch : 0;
+      batchBegin = end > batchSize ? end - batchSize : 0;
+      batchSize = std::min(kLookupBatch, batchSize * 2);
       const std::size_t slices = (end - batchBegin + kLookupSlice - 1) / kLookupSlice;
       parallelFor(slices, [&](std::size_t s) {
         const std::size_t first = batchBegin + s * kLookupSlice, last = std::min(end, first + kLookupSlice);

@@ -3,7 +3,12 @@
 #include <absl/hash/hash.h>
 #include <absl/strings/string_view.h>
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <vector>
+
+#include "lists/parallel.h"
 
 namespace vornix {
 
@@ -11,60 +16,134 @@ using detail::kDigits;
 using detail::kindOf;
 using detail::kShort;
 
+namespace {
+
+//! The top bits of a multiplicative hash: which shard a key belongs to (the tables' own hash
+//! mixes the key anew, so the shards' tables stay evenly filled).
+std::size_t topBits(std::uint64_t x) { return static_cast<std::size_t>((x * 0x9E3779B97F4A7C15ull) >> 58); }
+
+//! Texts a thread sorts into shards at a time.
+constexpr std::size_t kShardSlice = std::size_t{1} << 14;
+
+}  // namespace
+
 std::size_t TextSet::LongHash::operator()(std::string_view text) const {
   return absl::Hash<absl::string_view>{}(absl::string_view(text.data(), text.size()));
 }
 
-TextSet::TextSet() : longs_(0, LongHash{&longTexts_}, LongEqual{&longTexts_}) {}
+std::size_t TextSet::shardOf(std::string_view text) {
+  static_assert(kShards == 64);
+  switch (kindOf(text)) {
+    case kDigits:
+      return topBits(detail::makeDigitKey(text));
+    case kShort: {
+      const detail::TextKey key = detail::makeTextKey(text);
+      return topBits(key.head ^ (key.tail * 0xC2B2AE3D27D4EB4Full));
+    }
+    default:
+      return topBits(absl::Hash<absl::string_view>{}(absl::string_view(text.data(), text.size())));
+  }
+}
+
+TextSet::TextSet() : shards_(new Shard[kShards]) {}
 
 TextSet::TextSet(const NumberList& texts) : TextSet() {
-  for (std::size_t i = 0; i < texts.size(); ++i) insert(texts[i]);
+  // Each text's shard, then the texts' positions grouped by shard (in list order), then every
+  // shard filled on its own.
+  const std::size_t n = texts.size();
+  if (n > UINT32_MAX) throw std::length_error("too many texts for one set");
+  const std::size_t slices = (n + kShardSlice - 1) / kShardSlice;
+  std::vector<std::uint8_t> shardOfText(n);
+  std::vector<std::array<std::uint32_t, kShards>> at(slices);
+  parallelFor(slices, [&](std::size_t s) {
+    std::array<std::uint32_t, kShards> count{};
+    for (std::size_t i = s * kShardSlice; i < std::min(n, (s + 1) * kShardSlice); ++i)
+      ++count[shardOfText[i] = static_cast<std::uint8_t>(shardOf(texts[i]))];
+    at[s] = count;
+  });
+  std::array<std::size_t, kShards + 1> start{};
+  for (std::size_t h = 0; h < kShards; ++h) {
+    std::size_t sum = start[h];
+    for (std::size_t s = 0; s < slices; ++s) sum += std::exchange(at[s][h], static_cast<std::uint32_t>(sum));
+    start[h + 1] = sum;
+  }
+  std::vector<std::uint32_t> grouped(n);
+  parallelFor(slices, [&](std::size_t s) {
+    std::array<std::uint32_t, kShards> next = at[s];
+    for (std::size_t i = s * kShardSlice; i < std::min(n, (s + 1) * kShardSlice); ++i)
+      grouped[next[shardOfText[i]]++] = static_cast<std::uint32_t>(i);
+  });
+  parallelFor(kShards, [&](std::size_t h) {
+    Shard& shard = shards_[h];
+    const std::size_t count = start[h + 1] - start[h];
+    shard.digits.reserve(count);
+    for (std::size_t k = start[h]; k < start[h + 1]; ++k) {
+      const std::string_view text = texts[grouped[k]];
+      switch (kindOf(text)) {
+        case kDigits:
+          shard.digits.insert(detail::makeDigitKey(text));
+          break;
+        case kShort:
+          shard.shorts.insert(detail::makeTextKey(text));
+          break;
+        default:
+          if (shard.longs.contains(text)) break;
+          shard.longTexts.append(text);
+          shard.longs.insert(static_cast<std::uint32_t>(shard.longTexts.size() - 1));
+      }
+    }
+  });
+}
+
+std::size_t TextSet::size() const {
+  std::size_t total = 0;
+  for (std::size_t h = 0; h < kShards; ++h)
+    total += shards_[h].digits.size() + shards_[h].shorts.size() + shards_[h].longs.size();
+  return total;
 }
 
 bool TextSet::insert(std::string_view text) {
+  Shard& shard = shards_[shardOf(text)];
   switch (kindOf(text)) {
     case kDigits:
-      return digits_.insert(detail::makeDigitKey(text)).second;
+      return shard.digits.insert(detail::makeDigitKey(text)).second;
     case kShort:
-      return shorts_.insert(detail::makeTextKey(text)).second;
+      return shard.shorts.insert(detail::makeTextKey(text)).second;
     default:
-      if (longs_.contains(text)) return false;
-      if (longTexts_.size() >= UINT32_MAX) throw std::length_error("too many texts for one set");
-      longTexts_.append(text);
-      longs_.insert(static_cast<std::uint32_t>(longTexts_.size() - 1));
+      if (shard.longs.contains(text)) return false;
+      if (shard.longTexts.size() >= UINT32_MAX) throw std::length_error("too many texts for one set");
+      shard.longTexts.append(text);
+      shard.longs.insert(static_cast<std::uint32_t>(shard.longTexts.size() - 1));
       return true;
   }
 }
 
 bool TextSet::contains(std::string_view text) const {
+  const Shard& shard = shards_[shardOf(text)];
   switch (kindOf(text)) {
     case kDigits:
-      return digits_.contains(detail::makeDigitKey(text));
+      return shard.digits.contains(detail::makeDigitKey(text));
     case kShort:
-      return shorts_.contains(detail::makeTextKey(text));
+      return shard.shorts.contains(detail::makeTextKey(text));
     default:
-      return longs_.contains(text);
+      return shard.longs.contains(text);
   }
 }
 
 void TextSet::prefetch(std::string_view text) const {
+  const Shard& shard = shards_[shardOf(text)];
   switch (kindOf(text)) {
     case kDigits:
-      digits_.prefetch(detail::makeDigitKey(text));
+      shard.digits.prefetch(detail::makeDigitKey(text));
       break;
     case kShort:
-      shorts_.prefetch(detail::makeTextKey(text));
+      shard.shorts.prefetch(detail::makeTextKey(text));
       break;
     default:
-      longs_.prefetch(text);
+      shard.longs.prefetch(text);
   }
 }
 
-void TextSet::clear() {
-  decltype(digits_)().swap(digits_);
-  decltype(shorts_)().swap(shorts_);
-  longs_ = decltype(longs_)(0, LongHash{&longTexts_}, LongEqual{&longTexts_});
-  longTexts_.clear();
-}
+void TextSet::clear() { shards_.reset(new Shard[kShards]); }
 
 }  // namespace vornix
