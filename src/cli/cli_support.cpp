@@ -127,15 +127,13 @@ bool writeNumbers(const std::string& path, const NumberList& list, const Options
   return writer.open(path) && writeNumbers(writer, list, options);
 }
 
-bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options) {
-  ProgressBar bar(options.progress, "writing");
-  bar.start(static_cast<std::int64_t>(list.size()));
+void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* bar, std::int64_t done) {
   const std::string_view end = writer.lineEnd();
   const std::size_t threads = workerThreads();
   std::vector<std::string> slices(threads);
   // Each round, every thread makes the lines of one slice; they go out in list order.
   for (std::size_t k = 0; k < list.size() && !writer.failed(); k += threads * kWriteSlice) {
-    bar.position(static_cast<std::int64_t>(k));
+    if (bar) bar->position(done + static_cast<std::int64_t>(k));
     parallelFor(threads, [&](std::size_t t) {
       const std::size_t first = std::min(list.size(), k + t * kWriteSlice);
       const std::size_t last = std::min(list.size(), first + kWriteSlice);
@@ -154,6 +152,12 @@ bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Option
     });
     for (const std::string& lines : slices) writer.putLines(lines);
   }
+}
+
+bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options) {
+  ProgressBar bar(options.progress, "writing");
+  bar.start(static_cast<std::int64_t>(list.size()));
+  putNumbers(writer, list, &bar);
   if (!writer.commit()) {
     bar.abandon();
     return false;

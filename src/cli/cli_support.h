@@ -2,6 +2,7 @@
 // Reading and writing number files and reporting to standard error, shared by the commands.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +63,14 @@ private:
   bool ok_ = true;
 };
 
-//! Writes every entry of `list`, in list order, to an open `writer` and commits it; the lines
-//! are made on every thread, a large slice of the list at a time.
+class ProgressBar;
+
+//! Puts every entry of `list`, in list order, to an open `writer` (without committing it): the
+//! lines are made on every thread, a large slice of the list at a time. `bar`, if given, is set
+//! to `done` plus the entries put so far.
+void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* bar = nullptr, std::int64_t done = 0);
+//! Writes every entry of `list`, in list order, to an open `writer` as putNumbers does and
+//! commits it.
 bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options);
 //! The same through a NumberFileWriter opened on `path`.
 bool writeNumbers(const std::string& path, const NumberList& list, const Options& options);

@@ -2,11 +2,19 @@
 // source list, an empty list the target: the entries the selection moves go to MATCHED, the
 // ones it leaves to REST, both in list order.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,6 +27,8 @@
 #include "cli/progress_bar.h"
 #include "common/text.h"
 #include "lists/list_select.h"
+#include "lists/number_file.h"
+#include "lists/parallel.h"
 
 namespace vornix::cli {
 namespace {
@@ -118,10 +128,25 @@ bool sameFile(const std::string& a, const std::string& b) {
   return !ec && x == y;
 }
 
-//! Writes both lists and commits them so that a failure leaves neither where it can: both are
-//! written out before either is renamed into place, and MATCHED, renamed first, is removed
-//! again when REST then fails and MATCHED was new. What goes into a device or FIFO is sent at
-//! once, before the other list, so that one stream receives the two lists in order.
+//! Commits both outputs so that a failure leaves neither where it can: MATCHED, renamed first,
+//! is removed again when REST then fails and MATCHED was new. What went into a device or FIFO
+//! was committed as it was written (`matchedInPlace`, `restInPlace`: as the outputs were opened).
+bool commitBoth(NumberFileWriter& matchedOut, const std::string& matchedPath, bool matchedInPlace,
+                NumberFileWriter& restOut, const std::string& restPath, bool restInPlace) {
+  std::error_code ec;
+  const bool matchedIsNew = !matchedInPlace && !fs::exists(matchedPath, ec) && !ec;
+  if (!matchedInPlace && !matchedOut.commit()) return false;
+  if (!restInPlace && !restOut.commit()) {
+    if (matchedIsNew) fs::remove(fs::canonical(matchedPath, ec), ec);
+    else if (!matchedInPlace) reportError(matchedPath + " holds the matches of this run; " + restPath + " was not written");
+    return false;
+  }
+  return true;
+}
+
+//! Writes both lists and commits them: both are written out before either is renamed into
+//! place (commitBoth). What goes into a device or FIFO is sent at once, before the other list,
+//! so that one stream receives the two lists in order.
 bool writeBoth(const std::string& matchedPath, const NumberList& matched, const std::string& restPath,
                const NumberList& rest, const Options& options) {
   NumberFileWriter matchedOut(options), restOut(options);
@@ -129,28 +154,109 @@ bool writeBoth(const std::string& matchedPath, const NumberList& matched, const 
   const bool matchedInPlace = matchedOut.writesInPlace(), restInPlace = restOut.writesInPlace();
   ProgressBar bar(options.progress, "writing");
   bar.start(static_cast<std::int64_t>(matched.size() + rest.size()));
-  std::size_t written = 0;
+  std::int64_t written = 0;
   auto writeAll = [&](NumberFileWriter& out, const NumberList& list, bool inPlace) {
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      if (++written % (std::size_t{1} << 16) == 0) bar.position(static_cast<std::int64_t>(written));
-      out.put(list[k]);
-    }
+    putNumbers(out, list, &bar, written);
+    written += static_cast<std::int64_t>(list.size());
     return !inPlace || out.commit();
   };
-  if (!writeAll(matchedOut, matched, matchedInPlace) || !writeAll(restOut, rest, restInPlace)) {
+  if (!writeAll(matchedOut, matched, matchedInPlace) || !writeAll(restOut, rest, restInPlace) ||
+      !commitBoth(matchedOut, matchedPath, matchedInPlace, restOut, restPath, restInPlace)) {
     bar.abandon();
     return false;
   }
-  std::error_code ec;
-  const bool matchedIsNew = !matchedInPlace && !fs::exists(matchedPath, ec) && !ec;
-  if (!matchedInPlace && !matchedOut.commit()) {
-    bar.abandon();
+  bar.done();
+  return true;
+}
+
+//! Whether `path` names no file or a regular file itself (no link, no device, no FIFO): an
+//! output that is written under a temporary name and touched only when it is renamed.
+bool replacedWhole(const std::string& path) {
+  struct stat st {};
+  if (path == kStandardStream) return false;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
+//! The selection run on IN as it is read, for outputs that are both replaced whole: each round's
+//! pieces of lines go through the very selection on every thread (it judges each entry on its
+//! own, so the pieces in order give what the whole list gives), their lines are made there and
+//! written to MATCHED and REST in order; nothing of IN is held beyond the round. Reports a
+//! failure and returns false; `moved` and `kept` count the entries.
+bool streamSelection(const std::string& in, const Selection& select, const std::string& matchedPath,
+                     const std::string& restPath, const Options& options, std::size_t& moved, std::size_t& kept) {
+  NumberFileWriter matchedOut(options), restOut(options);
+  if (!matchedOut.open(matchedPath) || !restOut.open(restPath)) return false;
+  const int fd = in == kStandardStream ? STDIN_FILENO : ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reportError("cannot read " + in + ": " + std::strerror(errno));
     return false;
   }
-  if (!restInPlace && !restOut.commit()) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    reportError("cannot read " + in + ": is a folder");
+    return false;
+  }
+  ProgressBar bar(options.progress, "select");
+  bar.start(0);
+  const std::string_view end = matchedOut.lineEnd();
+  std::vector<NumberList> matchedPieces;
+  std::vector<std::string> matchedLines, restLines;
+  std::string failure;
+  auto linesOf = [end](const NumberList& list, std::string& lines) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) bytes += list[i].size() + end.size();
+    lines.resize(bytes);
+    char* at = lines.data();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string_view text = list[i];
+      std::memcpy(at, text.data(), text.size());
+      std::memcpy(at + text.size(), end.data(), end.size());
+      at += text.size() + end.size();
+    }
+  };
+  const Result<void> read = forEachNumberRound(fd, in == kStandardStream ? "standard input" : in, EmptyLines::Keep,
+                                               [&](std::span<NumberList> pieces) {
+    if (!failure.empty() || matchedOut.failed() || restOut.failed()) return;
+    matchedPieces.resize(std::max(matchedPieces.size(), pieces.size()));
+    matchedLines.resize(matchedPieces.size());
+    restLines.resize(matchedPieces.size());
+    std::vector<std::string> errors(pieces.size());
+    parallelFor(pieces.size(), [&](std::size_t p) {
+      matchedPieces[p].reset();
+      const SelectionResult r = select(pieces[p], matchedPieces[p], nullptr);
+      if (!r.error.empty()) {
+        errors[p] = r.error;
+        return;
+      }
+      linesOf(matchedPieces[p], matchedLines[p]);
+      linesOf(pieces[p], restLines[p]);
+    });
+    for (std::size_t p = 0; p < pieces.size() && failure.empty(); ++p) {
+      if (!errors[p].empty()) {
+        failure = errors[p];
+        break;
+      }
+      moved += matchedPieces[p].size();
+      kept += pieces[p].size();
+      matchedOut.putLines(matchedLines[p]);
+      restOut.putLines(restLines[p]);
+    }
+  });
+  if (fd != STDIN_FILENO) ::close(fd);
+  if (!read) {
     bar.abandon();
-    if (matchedIsNew) fs::remove(fs::canonical(matchedPath, ec), ec);
-    else if (!matchedInPlace) reportError(matchedPath + " holds the matches of this run; " + restPath + " was not written");
+    reportError("cannot read " + read.error());
+    return false;
+  }
+  if (!failure.empty()) {
+    bar.abandon();
+    reportError("select failed: " + failure);
+    return false;
+  }
+  if (!commitBoth(matchedOut, matchedPath, false, restOut, restPath, false)) {
+    bar.abandon();
     return false;
   }
   bar.done();
@@ -214,6 +320,12 @@ int runSelect(const Invocation& invocation) {
     };
   }
 
+  if (replacedWhole(matchedPath) && replacedWhole(restPath)) {
+    std::size_t moved = 0, kept = 0;
+    if (!streamSelection(in, select, matchedPath, restPath, options, moved, kept)) return kExitFailed;
+    reportMessage(std::to_string(moved) + " moved, " + std::to_string(kept) + " kept");
+    return kExitOk;
+  }
   NumberList list, matched;
   if (!readNumbers(in, list, options)) return kExitFailed;
   ProgressBar bar(options.progress, "select");

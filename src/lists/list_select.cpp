@@ -16,9 +16,11 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "lists/compare_numbers.h"
 #include "lists/list_work_detail.h"
+#include "lists/parallel.h"
 
 namespace vornix {
 namespace {
@@ -38,12 +40,34 @@ enum class Checkpoint : std::uint8_t {
   AfterCounted,  //!< after each entry its rule counts
 };
 
+//! Entries whose verdicts are made together, on every thread, before the walk comes to them.
+constexpr std::size_t kVerdictBatch = std::size_t{1} << 16;
+//! Entries one thread judges at a time.
+constexpr std::size_t kVerdictSlice = std::size_t{1} << 12;
+
 //! Walks `from` once, moving the entries judged Move to `to`. A stop leaves the rest unvisited;
 //! an exception (out of memory, a sink that throws) ends the pass with the lists exact
-//! (NumberList::moveIf) and comes back as the result's error.
+//! (NumberList::moveIf) and comes back as the result's error. A judge that keeps no state
+//! (`inParallel`) judges a batch of entries at a time on every thread, when the walk reaches
+//! the batch (entries from there on are still in place); the walk then only reads its verdicts.
 template <Checkpoint When, class Judge>
 SelectionResult runSelection(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
-                             std::size_t step, Judge judge) {
+                             std::size_t step, Judge judge, bool inParallel = true) {
+  std::vector<Verdict> verdicts;
+  std::size_t batchBegin = 0, batchEnd = 0;
+  auto verdictOf = [&](std::string_view text, std::size_t i) {
+    if (!inParallel) return judge(text);
+    if (i >= batchEnd) {
+      batchBegin = i;
+      batchEnd = std::min(from.size(), i + kVerdictBatch);
+      verdicts.resize(batchEnd - batchBegin);
+      parallelFor((batchEnd - batchBegin + kVerdictSlice - 1) / kVerdictSlice, [&](std::size_t s) {
+        const std::size_t first = batchBegin + s * kVerdictSlice, last = std::min(batchEnd, first + kVerdictSlice);
+        for (std::size_t j = first; j < last; ++j) verdicts[j - batchBegin] = judge(from[j]);
+      });
+    }
+    return verdicts[i - batchBegin];
+  };
   SelectionResult result;
   const std::size_t toBefore = to.size();
   const std::size_t every = step ? step : kSelectionProgressStep;
@@ -64,15 +88,15 @@ SelectionResult runSelection(NumberList& from, NumberList& to, ProgressSink* pro
   result.error = failureOf([&] {
     if (progress) progress->start(static_cast<std::int64_t>(from.size()));
     from.moveIf(
-        [&](std::string_view text, std::size_t) {
+        [&](std::string_view text, std::size_t i) {
           if (halted) return false;  // the rest stays, unvisited
           if constexpr (When == Checkpoint::BeforeEach) {
             if (untilCheck == 0 && !checkpoint()) return false;
             --untilCheck;
             ++examined;
-            return judge(text) == Verdict::Move;
+            return verdictOf(text, i) == Verdict::Move;
           } else {
-            const Verdict verdict = judge(text);
+            const Verdict verdict = verdictOf(text, i);
             if (verdict == Verdict::Skip) return false;
             ++examined;
             if (--untilCheck == 0) checkpoint();  // this entry is judged: a stop ends the run after it
@@ -278,8 +302,8 @@ Verdict moveWhen(bool match) { return match ? Verdict::Move : Verdict::Keep; }
 //! The selections that count only the entries their rule judges.
 template <class Judge>
 SelectionResult runCounted(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
-                           std::size_t step, Judge judge) {
-  return runSelection<Checkpoint::AfterCounted>(from, to, progress, stop, step, judge);
+                           std::size_t step, Judge judge, bool inParallel = true) {
+  return runSelection<Checkpoint::AfterCounted>(from, to, progress, stop, step, judge, inParallel);
 }
 
 //! Run and DigitRun: `count` equal characters of `characterClass` ("0-9" or one digit).
@@ -291,7 +315,8 @@ SelectionResult selectRun(NumberList& from, NumberList& to, ProgressSink* progre
         !error.empty())
       return failedBeforeStart(std::move(error));
     return runCounted(from, to, progress, stop, step,
-                      [&](std::string_view text) { return moveWhen(expression->search(text)); });
+                      [&](std::string_view text) { return moveWhen(expression->search(text)); },
+                      false);  // one expression's match data
   }
   const auto n = static_cast<std::size_t>(count);
   if (characterClass.size() == 1) {
@@ -315,7 +340,8 @@ SelectionResult selectTailRun(NumberList& from, NumberList& to, ProgressSink* pr
         !error.empty())
       return failedBeforeStart(std::move(error));
     return runCounted(from, to, progress, stop, step,
-                      [&](std::string_view text) { return moveWhen(expression->search(tailOf(text, N))); });
+                      [&](std::string_view text) { return moveWhen(expression->search(tailOf(text, N))); },
+                      false);
   }
   return runCounted(from, to, progress, stop, step,
                     [](std::string_view text) { return moveWhen(endsInOneDigit<N>(text)); });

@@ -110,18 +110,12 @@ struct Piece {
 
 }  // namespace
 
-Result<void> appendNumberStream(int fd, const std::string& name, NumberList& list, EmptyLines empties,
-                                std::size_t blockSize, std::size_t maxEntryBytes) {
+Result<void> forEachNumberRound(int fd, const std::string& name, EmptyLines empties,
+                                const std::function<void(std::span<NumberList>)>& round, std::size_t blockSize,
+                                std::size_t maxEntryBytes) {
   maxEntryBytes = std::min(maxEntryBytes, kMaxEntryBytes);
   if (blockSize == 0) blockSize = 1;
   const bool skipEmpty = empties == EmptyLines::Skip;
-  NumberList lines;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    // A number line takes 12 or 13 bytes with its break: reserve once instead of regrowing.
-    const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    lines.reserve(static_cast<std::size_t>(st.st_size - std::max<off_t>(at, 0)) / 12 + 1);
-  }
   // A round is a block a thread, up to kRoundLimit in all: what is held for the round stays small
   // beside the list.
   const std::size_t parts = workerThreads();
@@ -188,10 +182,25 @@ Result<void> appendNumberStream(int fd, const std::string& name, NumberList& lis
         break;
       }
     }
-    lines.appendAll(std::span<const NumberList>(pieceLines.data(), taken));
+    round(std::span<NumberList>(pieceLines.data(), taken));
     carried = total - cut;
     if (carried) std::memmove(buffer.get(), buffer.get() + cut, carried);
   }
+  return {};
+}
+
+Result<void> appendNumberStream(int fd, const std::string& name, NumberList& list, EmptyLines empties,
+                                std::size_t blockSize, std::size_t maxEntryBytes) {
+  NumberList lines;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // A number line takes 12 or 13 bytes with its break: reserve once instead of regrowing.
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    lines.reserve(static_cast<std::size_t>(st.st_size - std::max<off_t>(at, 0)) / 12 + 1);
+  }
+  Result<void> r = forEachNumberRound(
+      fd, name, empties, [&](std::span<NumberList> pieces) { lines.appendAll(pieces); }, blockSize, maxEntryBytes);
+  if (!r) return r;
   if (list.empty()) list.swap(lines);
   else list.append(lines);
   return {};

@@ -3,6 +3,8 @@
 // line rules). Import, filter and the removal commands all read through here.
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,8 +87,17 @@ enum class EmptyLines { Keep, Skip };
 Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties,
                               std::size_t blockSize = kNumberFileBlockSize, std::size_t maxEntryBytes = kMaxEntryBytes);
 
-//! The same from an open descriptor (a file, a pipe, standard input), read to its end and left
-//! open; `name` stands for it in messages.
+//! The reading of appendNumberStream a round at a time, for work that goes through a file
+//! without holding it: round(pieces) gets each round's lines (empty ones kept or skipped), cut
+//! into lists in order, on the calling thread; the lists may be changed, and are reused for the
+//! next round. A failure comes back after the rounds before it were handed out.
+Result<void> forEachNumberRound(int fd, const std::string& name, EmptyLines empties,
+                                const std::function<void(std::span<NumberList>)>& round,
+                                std::size_t blockSize = kNumberFileBlockSize,
+                                std::size_t maxEntryBytes = kMaxEntryBytes);
+
+//! The same as appendNumberFile from an open descriptor (a file, a pipe, standard input), read
+//! to its end and left open; `name` stands for it in messages.
 Result<void> appendNumberStream(int fd, const std::string& name, NumberList& list, EmptyLines empties,
                                 std::size_t blockSize = kNumberFileBlockSize,
                                 std::size_t maxEntryBytes = kMaxEntryBytes);

@@ -205,6 +205,41 @@ TEST(CliSelect, WritesBothListsIntoOnePipeInOrder) {
   EXPECT_NE(intoFile.err.find("same file"), std::string::npos) << intoFile.err;
 }
 
+TEST(CliSelect, StreamingThroughFilesGivesTheWholeListsResult) {
+  // Into two new files IN is selected a round of the reader at a time; into links to files the
+  // whole list is read first and selected once. Both give the same bytes, on one thread and on
+  // many, for an input of several reading rounds whose lines end every way.
+  test::TempDir dir;
+  std::string input;
+  for (int i = 0; i < 400000; ++i) {
+    input += std::to_string(13000000000LL + (static_cast<long long>(i) * 7919 * 7919) % 6000000000LL);
+    input += i % 3 == 0 ? "\r\n" : (i % 3 == 1 ? "\n" : "\r");
+  }
+  const std::string in = dir.write("in.txt", input);
+  std::filesystem::create_symlink(dir.file("whole-m.txt"), dir.file("link-m"));
+  std::filesystem::create_symlink(dir.file("whole-r.txt"), dir.file("link-r"));
+  for (const std::vector<std::string>& form : {std::vector<std::string>{"pattern", "run", "3"},
+                                               std::vector<std::string>{"mask", "38......6"},
+                                               std::vector<std::string>{"range", "13500000000", "15999999999"}}) {
+    SCOPED_TRACE(form[0] + " " + form[1]);
+    std::vector<std::string> whole = {"select"};
+    whole.insert(whole.end(), form.begin(), form.end());
+    whole.insert(whole.end(), {in, dir.file("link-m"), dir.file("link-r")});
+    const CliRun reference = runCli(dir, whole);
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    for (const char* threads : {"1", "16"}) {
+      std::vector<std::string> streamed = {"--threads", threads, "select"};
+      streamed.insert(streamed.end(), form.begin(), form.end());
+      streamed.insert(streamed.end(), {in, dir.file("m.txt"), dir.file("r.txt")});
+      const CliRun run = runCli(dir, streamed);
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.err, reference.err) << "the counts";
+      EXPECT_TRUE(test::readFile(dir.file("m.txt")) == test::readFile(dir.file("whole-m.txt"))) << threads;
+      EXPECT_TRUE(test::readFile(dir.file("r.txt")) == test::readFile(dir.file("whole-r.txt"))) << threads;
+    }
+  }
+}
+
 TEST(CliSelect, HelpNamesTheForms) {
   test::TempDir dir;
   const CliRun run = runCli(dir, {"--help"});
