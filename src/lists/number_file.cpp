@@ -16,25 +16,21 @@
 namespace vornix {
 namespace detail {
 
-Result<void> readFileBlocks(const std::string& path, std::size_t blockSize, void (*sizeHint)(void*, std::size_t),
-                            bool (*chunk)(void*, std::string_view), void* context) {
+Result<int> openNumberFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return makeError(path + ": " + std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return makeError(path + ": is a folder");
-    }
-    sizeHint(context, static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return makeError(path + ": is a folder");
   }
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-  Result<void> r = readStreamBlocks(fd, path, blockSize, chunk, context);
-  ::close(fd);
-  return r;
+  return fd;
 }
+
+ClosesFile::~ClosesFile() { ::close(fd); }
 
 Result<void> readStreamBlocks(int fd, const std::string& name, std::size_t blockSize,
                               bool (*chunk)(void*, std::string_view), void* context) {
@@ -208,19 +204,10 @@ Result<void> appendNumberStream(int fd, const std::string& name, NumberList& lis
 
 Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties, std::size_t blockSize,
                               std::size_t maxEntryBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return makeError(path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return makeError(path + ": is a folder");
-  }
-#ifdef POSIX_FADV_SEQUENTIAL
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-  Result<void> r = appendNumberStream(fd, path, list, empties, blockSize, maxEntryBytes);
-  ::close(fd);
-  return r;
+  Result<int> fd = detail::openNumberFile(path);
+  if (!fd) return makeError(fd.error());
+  const detail::ClosesFile closes{fd.value()};
+  return appendNumberStream(fd.value(), path, list, empties, blockSize, maxEntryBytes);
 }
 
 }  // namespace vornix

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/line_splitter.h"
 #include "lists/number_list.h"
@@ -21,42 +22,25 @@ inline constexpr std::size_t kNumberFileBlockSize = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxEntryBytes = NumberList::kMaxEntryBytes;
 
 namespace detail {
-//! Calls chunk(std::string_view) for consecutive blocks of the file; reports the file's size
-//! first through sizeHint(std::size_t) so callers can reserve.
-Result<void> readFileBlocks(const std::string& path, std::size_t blockSize,
-                            void (*sizeHint)(void*, std::size_t), bool (*chunk)(void*, std::string_view),
-                            void* context);
-//! The same from an open descriptor, read to its end and left open; `name` stands for it.
+//! Opens the file for reading (a folder is refused), read front to back.
+Result<int> openNumberFile(const std::string& path);
+//! Closes a descriptor of openNumberFile when the scope ends, whatever ends it.
+struct ClosesFile {
+  int fd;
+  ~ClosesFile();
+};
+//! Calls chunk(std::string_view) for consecutive blocks read from the descriptor, to its end
+//! or until chunk returns false; `name` stands for it in messages.
 Result<void> readStreamBlocks(int fd, const std::string& name, std::size_t blockSize,
                               bool (*chunk)(void*, std::string_view), void* context);
 //! "<path>: line N is ..." for line `line`, longer than `maxEntryBytes`.
 Error overlongLineError(const std::string& path, std::size_t line, std::size_t maxEntryBytes);
 }  // namespace detail
 
-//! Hands every line of the file to sink(std::string_view); the view is valid during the call.
-//! A line longer than `maxEntryBytes` fails the read (the lines before it have been handed out).
-template <class Sink>
-Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t blockSize = kNumberFileBlockSize,
-                               std::size_t maxEntryBytes = kMaxEntryBytes) {
-  struct Context {
-    LineSplitter splitter;
-    Sink& sink;
-  } context{LineSplitter(maxEntryBytes), sink};
-  Result<void> r = detail::readFileBlocks(
-      path, blockSize, [](void*, std::size_t) {},
-      [](void* c, std::string_view block) {
-        auto* ctx = static_cast<Context*>(c);
-        return ctx->splitter.feed(block, ctx->sink);
-      },
-      &context);
-  if (!r) return r;
-  if (const std::size_t line = context.splitter.overlongLine()) return detail::overlongLineError(path, line, maxEntryBytes);
-  context.splitter.finish(context.sink);
-  return r;
-}
-
-//! forEachLineInFile from an open descriptor (a file, a pipe, standard input), read to its end
-//! and left open; `name` stands for it in messages.
+//! Hands every line read from an open descriptor (a file, a pipe, standard input) to
+//! sink(std::string_view); the view is valid during the call. The descriptor is read to its end
+//! and left open; `name` stands for it in messages. A line longer than `maxEntryBytes` fails
+//! the read (the lines before it have been handed out).
 template <class Sink>
 Result<void> forEachLineInStream(int fd, const std::string& name, Sink&& sink,
                                  std::size_t blockSize = kNumberFileBlockSize,
@@ -76,6 +60,16 @@ Result<void> forEachLineInStream(int fd, const std::string& name, Sink&& sink,
   if (const std::size_t line = context.splitter.overlongLine()) return detail::overlongLineError(name, line, maxEntryBytes);
   context.splitter.finish(context.sink);
   return r;
+}
+
+//! The same for the file at `path`.
+template <class Sink>
+Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t blockSize = kNumberFileBlockSize,
+                               std::size_t maxEntryBytes = kMaxEntryBytes) {
+  Result<int> fd = detail::openNumberFile(path);
+  if (!fd) return makeError(fd.error());
+  const detail::ClosesFile closes{fd.value()};
+  return forEachLineInStream(fd.value(), path, std::forward<Sink>(sink), blockSize, maxEntryBytes);
 }
 
 enum class EmptyLines { Keep, Skip };

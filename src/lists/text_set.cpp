@@ -77,21 +77,7 @@ TextSet::TextSet(const NumberList& texts) : TextSet() {
     Shard& shard = shards_[h];
     const std::size_t count = start[h + 1] - start[h];
     shard.digits.reserve(count);
-    for (std::size_t k = start[h]; k < start[h + 1]; ++k) {
-      const std::string_view text = texts[grouped[k]];
-      switch (kindOf(text)) {
-        case kDigits:
-          shard.digits.insert(detail::makeDigitKey(text));
-          break;
-        case kShort:
-          shard.shorts.insert(detail::makeTextKey(text));
-          break;
-        default:
-          if (shard.longs.contains(text)) break;
-          shard.longTexts.append(text);
-          shard.longs.insert(static_cast<std::uint32_t>(shard.longTexts.size() - 1));
-      }
-    }
+    for (std::size_t k = start[h]; k < start[h + 1]; ++k) insertInto(shard, texts[grouped[k]]);
   });
 }
 
@@ -102,8 +88,9 @@ std::size_t TextSet::size() const {
   return total;
 }
 
-bool TextSet::insert(std::string_view text) {
-  Shard& shard = shards_[shardOf(text)];
+bool TextSet::insert(std::string_view text) { return insertInto(shards_[shardOf(text)], text); }
+
+bool TextSet::insertInto(Shard& shard, std::string_view text) {
   switch (kindOf(text)) {
     case kDigits:
       return shard.digits.insert(detail::makeDigitKey(text)).second;
