@@ -121,13 +121,13 @@ ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFi
 inline constexpr std::size_t kShuffleChunk = std::size_t{1} << 15;
 
 //! Puts the entries into a uniformly random order, with 64-bit Mersenne twisters seeded from the
-//! system's random source: a list of up to `chunk` entries by Fisher-Yates; a longer one cut into
-//! chunks of that many, each shuffled so on its own, and the chunks merged pairwise by fair
-//! coins into uniformly shuffled ranges twice as long, on every thread (MergeShuffle). The stop
-//! flag is read every `step` exchanges of the first stage (a batch of chunks at a time) and
-//! between the merging levels, each look of the first kind reported as position(exchanges
-//! done + 1) after start(n), and done() at the end. A stop leaves some permutation of the
-//! entries.
+//! system's random source: a list of up to `chunk` entries by Fisher-Yates; a longer one halved
+//! until its parts hold at most `chunk` entries, each part shuffled so on its own, and the halves
+//! merged back by fair coins into uniformly shuffled wholes, level by level, on every thread
+//! (MergeShuffle). The stop flag is read every `step` exchanges of the first stage (a batch of
+//! parts at a time) and between the merging levels, each look of the first kind reported as
+//! position(exchanges done + 1) after start(n), and done() at the end. A stop leaves some
+//! permutation of the entries.
 ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
                               std::size_t step = kStopCheckStep);
 //! The same with a fixed seed: one seed, one order, whatever the number of threads (for tests

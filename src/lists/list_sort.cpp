@@ -399,23 +399,25 @@ bool fisherYates(NumberList& list, std::size_t first, std::size_t count, std::mt
 }
 
 //! Merges two uniformly shuffled neighbours [first, middle) and [middle, end) into one uniformly
-//! shuffled range in place: each place takes the next entry of one side or the other by a fair
-//! coin until a side runs out, and the entries left are put in by Fisher-Yates insertion
-//! (the merge of MergeShuffle, Bacher, Bodini, Hollender and Lumbroso, 2015).
+//! shuffled range in place (the merge of MergeShuffle, Bacher, Bodini, Hollender and Lumbroso,
+//! 2015): each place takes the next entry of one side or the other by a fair coin until a side
+//! runs out (taking from the right exchanges with the first of the left side's rest, whose
+//! order that changes without favouring any), and the entries left are put in by Fisher-Yates
+//! insertion. For sides of about equal length few are left: the square root of the length.
 void mergeShuffled(NumberList& list, std::size_t first, std::size_t middle, std::size_t end,
                    std::mt19937_64& generator) {
-  std::size_t i = first, j = middle;
-  std::uint64_t bits = 0;
+  std::size_t i = first, j = middle;  // the left side's rest is [i, j), the right side's [j, end)
+  std::uint64_t coins = 0;
   unsigned left = 0;
   for (;; ++i) {
     if (left == 0) {
-      bits = generator();
+      coins = generator();
       left = 64;
     }
-    const bool takeRight = bits & 1;
-    bits >>= 1;
+    const bool right = coins & 1;
+    coins >>= 1;
     --left;
-    if (!takeRight) {
+    if (!right) {
       if (i == j) break;
     } else {
       if (j == end) break;
@@ -437,40 +439,45 @@ void shuffleWith(NumberList& list, std::mt19937_64& generator, const StopFlag* s
     result.stopped = !fisherYates(list, 0, n, generator, [&](std::size_t k) { return !checks.stopAt(k); });
     return;
   }
-  // Chunks shuffled on their own, in the cache and in parallel, then merged pairwise, level by
-  // level, each merge of a level on a thread of its own. Every chunk and every merge draws from
-  // a generator of its own, seeded in a fixed order: the order depends on the seed only.
-  const std::size_t chunks = (n + chunk - 1) / chunk;
+  // The list is halved `depth` times into 2^depth chunks of at most `chunk` entries; the chunks
+  // are shuffled on their own, in the cache and in parallel, then the halves are merged back
+  // level by level, each merge of a level on a thread of its own: halves that differ by one
+  // entry at most, so that a merge is one pass. Every chunk and every merge draws from a
+  // generator of its own, seeded in a fixed order: the order depends on the seed only.
+  unsigned depth = 0;
+  while ((n + (std::size_t{1} << depth) - 1) >> depth > chunk) ++depth;
+  auto bound = [n](unsigned level, std::size_t k) {  // where part k of level `level` begins: n k / 2^level
+    const std::size_t low = n & ((std::size_t{1} << level) - 1);
+    return k * (n >> level) + ((k * low) >> level);
+  };
+  const std::size_t chunks = std::size_t{1} << depth;
   std::vector<std::uint64_t> seeds(chunks);
   for (std::uint64_t& s : seeds) s = generator();
   const std::size_t batch = 4 * workerThreads();
   for (std::size_t firstChunk = 0; firstChunk < chunks; firstChunk += batch) {
     const std::size_t lastChunk = std::min(chunks, firstChunk + batch);
     // The looks of the exchanges of this batch's places, as one pass over the list would have them.
-    for (std::size_t k = firstChunk * chunk; k < std::min(n - 1, lastChunk * chunk); ++k)
+    for (std::size_t k = bound(depth, firstChunk); k < std::min(n - 1, bound(depth, lastChunk)); ++k)
       if (checks.stopAt(k)) {
         result.stopped = true;
         return;
       }
     parallelFor(lastChunk - firstChunk, [&](std::size_t c) {
-      const std::size_t first = (firstChunk + c) * chunk;
+      const std::size_t first = bound(depth, firstChunk + c), end = bound(depth, firstChunk + c + 1);
       std::mt19937_64 own(seeds[firstChunk + c]);
-      fisherYates(list, first, std::min(chunk, n - first), own, [](std::size_t) { return true; });
+      fisherYates(list, first, end - first, own, [](std::size_t) { return true; });
     });
   }
-  for (std::size_t width = chunk; width < n; width *= 2) {
+  for (unsigned level = depth; level-- > 0;) {
     if (checks.stopNow()) {
       result.stopped = true;
       return;
     }
-    const std::size_t pairs = (n + 2 * width - 1) / (2 * width);
-    for (std::size_t p = 0; p < pairs; ++p) seeds[p] = generator();
-    parallelFor(pairs, [&](std::size_t p) {
-      const std::size_t first = p * 2 * width;
-      const std::size_t middle = std::min(n, first + width), end = std::min(n, first + 2 * width);
-      if (middle == end) return;
+    const std::size_t parts = std::size_t{1} << level;
+    for (std::size_t p = 0; p < parts; ++p) seeds[p] = generator();
+    parallelFor(parts, [&](std::size_t p) {
       std::mt19937_64 own(seeds[p]);
-      mergeShuffled(list, first, middle, end, own);
+      mergeShuffled(list, bound(level, p), bound(level + 1, 2 * p + 1), bound(level, p + 1), own);
     });
   }
 }
