@@ -41,7 +41,7 @@ enum class Checkpoint : std::uint8_t {
 };
 
 //! Entries whose verdicts are made together, on every thread, before the walk comes to them.
-constexpr std::size_t kVerdictBatch = std::size_t{1} << 16;
+constexpr std::size_t kVerdictBatch = std::size_t{1} << 18;
 //! Entries one thread judges at a time.
 constexpr std::size_t kVerdictSlice = std::size_t{1} << 12;
 

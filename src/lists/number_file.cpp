@@ -79,7 +79,7 @@ std::size_t nextLineStart(const char* bytes, std::size_t at, std::size_t end) {
 }
 
 //! The most bytes one round reads.
-constexpr std::size_t kRoundLimit = std::size_t{8} << 20;
+constexpr std::size_t kRoundLimit = std::size_t{4} << 20;
 
 //! Reads up to `want` bytes, fewer only at the end of the stream.
 Result<std::size_t> readUpTo(int fd, const std::string& name, char* to, std::size_t want) {
@@ -155,6 +155,9 @@ Result<void> forEachNumberRound(int fd, const std::string& name, EmptyLines empt
       // Worked on in locals: the pieces' records share cache lines.
       NumberList into = std::move(pieceLines[p]);
       into.reset();
+      // Room for a piece of 11-digit lines at once: grown step by step, a list would leave the
+      // smaller blocks it outgrew in the thread's allocator.
+      into.reserve((starts[p + 1] - starts[p]) / 12 + 1);
       std::size_t count = 0;
       LineSplitter splitter(maxEntryBytes);
       auto add = [&](std::string_view line) {

@@ -27,15 +27,16 @@ struct Job {
   PartBody body{};
   std::size_t parts = 0;
   std::size_t helpersAllowed = 0;
-  std::size_t helpers = 0;  //!< pool threads that took a part of it
-  std::size_t next = 0;     //!< the next part to hand out
-  std::size_t ended = 0;
-  std::exception_ptr error;
-  Job* later = nullptr;  //!< the job posted after this one
+  std::size_t helpers = 0;           //!< pool threads that joined it (under the pool's mutex)
+  std::size_t helping = 0;           //!< of those, the ones still taking parts (under the mutex)
+  std::atomic<std::size_t> next{0};  //!< the next part to hand out
+  std::atomic<std::size_t> ended{0};
+  std::exception_ptr error;  //!< under the mutex
+  Job* later = nullptr;      //!< the job posted after this one
 };
 
-//! Threads that sleep until a job is posted, then take its parts one at a time. All state is
-//! under one mutex: parts are coarse (a large slice of a list each), so taking one is rare.
+//! Threads that sleep until a job is posted, then take its parts one at a time by an atomic
+//! counter; the mutex guards only the list of jobs, who helps, and the first error.
 class Pool {
 public:
   ~Pool() {
@@ -52,44 +53,47 @@ public:
     job.body = body;
     job.parts = parts;
     job.helpersAllowed = threads - 1;
+    {
+      std::lock_guard lock(mutex_);
+      while (threads_.size() + 1 < threads) threads_.emplace_back([this] { work(); });
+      Job** end = &jobs_;
+      while (*end) end = &(*end)->later;
+      *end = &job;
+    }
+    // As many helpers as can get a part; the caller takes parts too.
+    for (std::size_t h = std::min<std::size_t>(threads - 1, parts - 1); h > 0; --h) wake_.notify_one();
+    takeParts(job);
     std::unique_lock lock(mutex_);
-    while (threads_.size() + 1 < threads) threads_.emplace_back([this] { work(); });
-    Job** end = &jobs_;
-    while (*end) end = &(*end)->later;
-    *end = &job;
-    lock.unlock();
-    wake_.notify_all();
-    lock.lock();
-    // The caller works on its own job until every part is taken, then waits for the helpers.
-    while (job.next < job.parts) runPart(job, lock);
     for (Job** at = &jobs_; *at; at = &(*at)->later)
       if (*at == &job) {
         *at = job.later;
         break;
       }
-    ended_.wait(lock, [&] { return job.ended == job.parts; });
+    // Once no helper takes parts any more and every part has ended, nothing touches the job.
+    ended_.wait(lock, [&] { return job.helping == 0 && job.ended.load(std::memory_order_acquire) == job.parts; });
     if (job.error) std::rethrow_exception(job.error);
   }
 
 private:
-  void runPart(Job& job, std::unique_lock<std::mutex>& lock) {
-    const std::size_t part = job.next++;
-    lock.unlock();
-    std::exception_ptr error;
-    try {
-      job.body(part);
-    } catch (...) {
-      error = std::current_exception();
+  //! Runs parts of `job` until none is left to take.
+  void takeParts(Job& job) {
+    for (;;) {
+      const std::size_t part = job.next.fetch_add(1, std::memory_order_relaxed);
+      if (part >= job.parts) return;
+      try {
+        job.body(part);
+      } catch (...) {
+        std::lock_guard lock(mutex_);
+        if (!job.error) job.error = std::current_exception();
+      }
+      job.ended.fetch_add(1, std::memory_order_release);
     }
-    lock.lock();
-    if (error && !job.error) job.error = error;
-    if (++job.ended == job.parts) ended_.notify_all();
   }
 
   //! A job that a pool thread may help with: parts left and fewer helpers than it allows.
   Job* open() {
     for (Job* job = jobs_; job; job = job->later)
-      if (job->next < job->parts && job->helpers < job->helpersAllowed) return job;
+      if (job->next.load(std::memory_order_relaxed) < job->parts && job->helpers < job->helpersAllowed) return job;
     return nullptr;
   }
 
@@ -100,7 +104,11 @@ private:
       wake_.wait(lock, [&] { return quit_ || (job = open()) != nullptr; });
       if (quit_) return;
       ++job->helpers;
-      while (job->next < job->parts) runPart(*job, lock);
+      ++job->helping;
+      lock.unlock();
+      takeParts(*job);
+      lock.lock();
+      if (--job->helping == 0) ended_.notify_all();
     }
   }
 
