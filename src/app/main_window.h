@@ -23,6 +23,7 @@
 #include "lists/number_list.h"
 #include "remote/config_url.h"
 #include "remote/update_info.h"
+#include "remote/update_key.h"
 #include "segments/generation.h"
 #include "settings/settings_file.h"
 
@@ -52,6 +53,7 @@ class Gauge;
 class TAreaUnit;
 class TDataManager;
 class TLoadMob;
+class TAutoUpdate;
 class THttpCreate;
 class LinkLabel;
 class PageModel;
@@ -66,6 +68,7 @@ struct StartupOptions {
   FileChooser* fileChooser = nullptr; //!< nullptr: the desktop's dialogs
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
   std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
+  std::string updateKey = std::string(UpdatePublicKey());  //!< update packages must be signed with it
 };
 
 class Tfhmain : public QWidget {
@@ -245,6 +248,9 @@ private:
   void LoadBrandFile();
   void showWebPage(const std::string& address);
   void startUpdate();
+  //! WM_UPDATEREADY: handled (true) when `event` is one.
+  bool updateReadyEvent(QEvent* event);
+  void UpdateReady(int wParam);
   void setUpListMenus();
   void paintOverlays();
   void loadSettings();
@@ -317,6 +323,7 @@ private:
   std::string lblurlAddress_ = VORNIX_DEFAULT_LINK_URL;  //!< where lblurl leads
   std::optional<TUpDateInfo> UpdateInfo;
   std::unique_ptr<THttpCreate> httpCreate_;
+  std::unique_ptr<TAutoUpdate> AutoUpdater;
   bool brandFailed_ = false;
   NumberMode NumberMode_ = NumberMode::Mobile;
   int currentSkin_ = 0;
