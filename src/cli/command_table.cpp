@@ -14,6 +14,7 @@ std::span<const Command> commands() {
       Command{"strip-nonmobile", "IN OUT", 2, "remove every non-empty entry that is not a mobile number", runStripNonMobile},
       Command{"strip-nonlandline", "IN OUT", 2, "remove every non-empty entry that is not a landline number", runStripNonLandline},
       Command{"generate", "OUT", 1, "write the 10000 numbers of every segment chosen (see below)", runGenerate},
+      Command{"export", "KIND IN BASE", kFormArguments, "write IN's entries to files named after BASE (see below)", runExport},
   };
   return table;
 }

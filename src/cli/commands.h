@@ -30,16 +30,21 @@ struct Options {
   std::optional<std::string> segmentsFile;                    //!< --segments FILE
 };
 
-//! What a command is run with: the options and exactly its declared number of arguments.
+//! What a command is run with: the options and exactly its declared number of arguments (any
+//! number for kFormArguments).
 struct Invocation {
   Options options;
   std::vector<std::string> arguments;
 };
 
+//! The argumentCount of a command whose forms take different numbers of arguments: main.cpp
+//! passes them all and the command checks them.
+inline constexpr std::size_t kFormArguments = ~std::size_t{0};
+
 struct Command {
   std::string_view name;
   std::string_view arguments;  //!< as shown in the usage text, e.g. "IN OUT"
-  std::size_t argumentCount;
+  std::size_t argumentCount;   //!< or kFormArguments
   std::string_view summary;
   int (*run)(const Invocation&);  //!< returns the exit code
 };
@@ -55,5 +60,6 @@ int runClassify(const Invocation& invocation);
 int runStripNonMobile(const Invocation& invocation);
 int runStripNonLandline(const Invocation& invocation);
 int runGenerate(const Invocation& invocation);
+int runExport(const Invocation& invocation);
 
 }  // namespace vornix::cli

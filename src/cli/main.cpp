@@ -28,7 +28,7 @@ void printUsage(std::FILE* to) {
       "  --landline                 classify: name provinces and cities by area code (des.dll);\n"
       "                             generate --segments: check landline segments\n"
       "  --appdir DIR               the installation folder with pas.dt, des.dll and Data/data.db\n"
-      "                             (classify, strip-*, generate); default: the program's own\n"
+      "                             (classify, strip-*, generate, export); default: the program's own\n"
       "                             folder. A file there that the command needs is missing or\n"
       "                             unreadable: an error (exit 1), nothing is written\n"
       "  --region NAME              generate: the segments of a province or city, named as in the\n"
@@ -52,6 +52,12 @@ void printUsage(std::FILE* to) {
       "(7 characters and a carrier prefix; with --landline 7 or 8 and an area code of des.dll):\n"
       "the first bad or empty line is an error that names it, and nothing is written. The counts\n"
       "go to standard error.\n"
+      "export KIND IN BASE (KIND: all, batches N, prefix L, repeat, region province|city, carrier)\n"
+      "writes the window's export of IN to files named after BASE without its extension\n"
+      "(BASE_N条.txt, BASE-1_N条.txt, ...), each written like OUT, and lists them on standard\n"
+      "output. Entries that go into no file (by prefix: shorter than L; by prefix or region: empty)\n"
+      "are counted on standard error; IN is left as it is. region reads the segment database\n"
+      "(--landline: des.dll), carrier pas.dt.\n"
       "Exit status: 0 done, 1 a file (or the installation's data) could not be read or written,\n"
       "2 bad usage.\n",
       to);
@@ -104,7 +110,7 @@ int run(const std::vector<std::string>& args) {
 
   for (const Command& c : commands()) {
     if (positional[0] != c.name) continue;
-    if (positional.size() - 1 != c.argumentCount)
+    if (c.argumentCount != kFormArguments && positional.size() - 1 != c.argumentCount)
       return reportUsageError("usage: vornix-cli " + std::string(c.name) + " " + std::string(c.arguments));
     Invocation invocation{options, std::vector<std::string>(positional.begin() + 1, positional.end())};
     return c.run(invocation);
