@@ -4,8 +4,6 @@
 #include "export/export.h"
 
 #include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-#include <absl/hash/hash.h>
 #include <absl/strings/string_view.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "export/text_tally.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
 
@@ -46,6 +45,13 @@ struct Plan {
 };
 
 bool stopRequested(const StopFlag* stop) { return detail::stopRequested(stop); }
+
+//! `text` after a "-" (appended: g++ 12 warns wrongly on "-" + text).
+std::string dashed(std::string_view text) {
+  std::string label(1, '-');
+  label.append(text);
+  return label;
+}
 
 void requireIndexable(const NumberList& list) {
   if (list.size() >= kNoGroup) throw std::length_error("too many entries to export");
@@ -103,7 +109,7 @@ void planGroups(const NumberList& list, std::vector<std::uint32_t>& groupOf, con
 void planKeyed(const NumberList& list, KeyedGroups& groups, Plan& plan) {
   std::vector<std::string> labels;
   labels.reserve(groups.keys().size());
-  for (const absl::string_view key : groups.keys()) labels.push_back("-" + std::string(key.data(), key.size()));
+  for (const absl::string_view key : groups.keys()) labels.push_back(dashed(std::string_view(key.data(), key.size())));
   planGroups(list, groups.groupOf(), labels, plan);
 }
 
@@ -114,7 +120,7 @@ void planAll(const NumberList& list, Plan& plan) {
 void planBatches(const NumberList& list, std::size_t batch, Plan& plan) {
   for (std::size_t first = 0, k = 1; first < list.size(); first += batch, ++k) {
     const std::size_t count = std::min(batch, list.size() - first);
-    plan.files.push_back({"-" + std::to_string(k), ExportEntries{&list, nullptr, first, count}, count});
+    plan.files.push_back({dashed(std::to_string(k)), ExportEntries{&list, nullptr, first, count}, count});
   }
 }
 
@@ -161,89 +167,32 @@ void planCarrier(const NumberList& list, const Classifier& classifier, Plan& pla
   planGroups(list, groupOf, labels, plan);
 }
 
-//! The distinct texts of a list, each by its number in order of first appearance; looked up by
-//! text without a copy of it (a slot holds only the number).
-class DistinctTexts {
-public:
-  explicit DistinctTexts(const NumberList& list)
-      : list_(list), numbers_(0, Hash{this}, Equal{this}) {}
-
-  //! Counts one more occurrence of entry `index`.
-  void count(std::uint32_t index) {
-    const std::string_view text = list_[index];
-    const auto at = numbers_.lazy_emplace(absl::string_view(text.data(), text.size()), [&](const auto& construct) {
-      construct(static_cast<std::uint32_t>(firsts_.size()));
-      firsts_.push_back(index);
-      counts_.push_back(0);
-    });
-    ++counts_[*at];
-  }
-
-  std::size_t size() const { return firsts_.size(); }
-  std::string_view text(std::uint32_t number) const { return list_[firsts_[number]]; }
-  std::uint32_t occurrences(std::uint32_t number) const { return counts_[number]; }
-
-private:
-  struct Hash {
-    using is_transparent = void;
-    const DistinctTexts* texts;
-    std::size_t operator()(absl::string_view t) const { return absl::Hash<absl::string_view>{}(t); }
-    std::size_t operator()(std::uint32_t number) const {
-      const std::string_view t = texts->text(number);
-      return (*this)(absl::string_view(t.data(), t.size()));
-    }
-  };
-  struct Equal {
-    using is_transparent = void;
-    const DistinctTexts* texts;
-    absl::string_view of(std::uint32_t number) const {
-      const std::string_view t = texts->text(number);
-      return absl::string_view(t.data(), t.size());
-    }
-    absl::string_view of(absl::string_view t) const { return t; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const { return of(a) == of(b); }
-  };
-
-  const NumberList& list_;
-  std::vector<std::uint32_t> firsts_;  //!< by number: the index of its first entry
-  std::vector<std::uint32_t> counts_;  //!< by number: its occurrences
-  absl::flat_hash_set<std::uint32_t, Hash, Equal> numbers_;
-};
-
 void planRepeatCount(const NumberList& list, ProgressSink* progress, const StopFlag* stop, Plan& plan) {
   requireIndexable(list);
-  // Each occurrence count's distinct texts, in order of first appearance, then sorted by value.
+  // Each occurrence count's distinct texts, then sorted by value.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> countAndList;  // count, index into plan.lists
   {
-    DistinctTexts distinct(list);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i % kRepeatCountProgressStep == 0) {
-        if (progress) progress->position(static_cast<std::int64_t>(i + 1));
-        if (stopRequested(stop)) {
-          plan.error = kStopped;
-          return;
-        }
-      }
-      distinct.count(static_cast<std::uint32_t>(i));
+    TextTally tally;
+    if (!tally.count(list, kRepeatCountProgressStep, progress, stop)) {
+      plan.error = kStopped;
+      return;
     }
     absl::flat_hash_map<std::uint32_t, std::uint32_t> listOfCount;
-    for (std::uint32_t d = 0; d < distinct.size(); ++d) {
-      const std::uint32_t count = distinct.occurrences(d);
+    tally.forEachDistinct([&](std::string_view text, std::uint32_t count) {
       const auto [at, added] = listOfCount.try_emplace(count, static_cast<std::uint32_t>(plan.lists.size()));
       if (added) {
         plan.lists.emplace_back();
         countAndList.emplace_back(count, at->second);
       }
-      plan.lists[at->second].append(distinct.text(d));
-    }
+      plan.lists[at->second].append(text);
+    });
   }
   std::sort(countAndList.begin(), countAndList.end(), std::greater<>());
   for (const auto& [count, index] : countAndList) {
     NumberList& numbers = plan.lists[index];
     if (const ListWorkResult sorted = sortNumbers(numbers); sorted.failed()) throw std::runtime_error(sorted.error);
-    plan.files.push_back({"-重复" + std::to_string(count) + "次", ExportEntries{&numbers, nullptr, 0, numbers.size()},
-                          std::size_t{count} * numbers.size()});
+    const ExportEntries entries{&numbers, nullptr, 0, numbers.size()};
+    plan.files.push_back({dashed("重复" + std::to_string(count) + "次"), entries, std::size_t{count} * numbers.size()});
   }
 }
 

@@ -176,7 +176,7 @@ TEST_F(CliExport, WritesWhatTheCoreExportWrites) {
   for (long long i = 0, x = 7; i < 20000; ++i) {
     x = x * 48271 % 2147483647;
     std::string entry = x % 97 == 0   ? ""
-                        : x % 89 == 0 ? "n" + std::to_string(x % 5)
+                        : x % 89 == 0 ? std::string("n").append(std::to_string(x % 5))
                                       : std::to_string(13800000000 + x % 9000);
     if (x % 7 == 0) entry = entry.substr(0, 5);
     input += entry + "\n";

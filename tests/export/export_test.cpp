@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "export/memory_export_writer.h"
+#include "lists/compare_numbers.h"
 #include "support/number_lists.h"
 
 namespace vornix {
@@ -191,33 +194,49 @@ TEST(Export, WritesEachExportsFilesAndHandsBackWhatWentIntoNone) {
   }
 }
 
-TEST(Export, RepeatCountSortsTheDistinctNumbersByValue) {
-  // Enough distinct numbers, out of order and of mixed lengths and signs, for the sort to matter.
+TEST(Export, RepeatCountCountsEveryDistinctTextOnceInValueOrder) {
+  // Enough entries to be counted in several partitions; numbers of every length with repeats,
+  // leading zeros and signs, texts that are no number, longer ones, and the empty text.
   Texts list;
-  for (int i = 0; i < 3000; ++i) {
-    const long long v = (i * 7919LL) % 3000 - 1000;
-    list.push_back(std::to_string(v));
-    if (i % 3 == 0) list.push_back(std::to_string(v));
+  std::map<std::string, std::size_t> reference;
+  for (long long i = 0, x = 11; i < 60000; ++i) {
+    x = x * 48271 % 2147483647;
+    const long long v = x % 20000;
+    std::string text = x % 5 == 0   ? std::to_string(13800000000 + v)
+                       : x % 5 == 1 ? std::to_string(v - 10000)
+                       : x % 5 == 2 ? std::string("0").append(std::to_string(v % 300))
+                       : x % 5 == 3 ? std::string(v % 2 ? "a" : "").append(std::to_string(v % 50))
+                                    : std::string("138000000000").append(std::to_string(v % 1000));  // over 12 digits
+    list.push_back(text);
+    ++reference[text];
   }
   MemoryExportWriter writer;
   const Installation installation;
   const ExportOutcome outcome =
       RunExport(listOf(list), requestOf(ExportKind::RepeatCount), installation.classifier(), writer);
   ASSERT_FALSE(outcome.failed()) << outcome.error;
-  ASSERT_EQ(outcome.files, (Texts{"/out/list-重复2次_1000条.txt", "/out/list-重复1次_2000条.txt"}));
+  EXPECT_EQ(outcome.exported, list.size());
+  std::map<std::string, std::size_t> seen;
+  std::size_t previousCount = SIZE_MAX;
   for (const auto& [name, bytes] : writer.files) {
     SCOPED_TRACE(name);
-    long long previous = -1001;
+    std::size_t count = 0, entries = 0;
+    ASSERT_EQ(std::sscanf(name.c_str(), "/out/list-重复%zu次_%zu条.txt", &count, &entries), 2);
+    EXPECT_LT(count, previousCount);  // descending, each count once
+    previousCount = count;
+    std::int64_t previousValue = INT64_MIN;
     std::size_t lines = 0;
     for (std::size_t at = 0; at < bytes.size(); ++lines) {
       const std::size_t end = bytes.find("\r\n", at);
-      const long long v = std::stoll(bytes.substr(at, end - at));
-      EXPECT_LT(previous, v);  // ascending, each number once
-      previous = v;
+      const std::string text = bytes.substr(at, end - at);
+      EXPECT_LE(previousValue, NumberValue(text)) << text;
+      previousValue = NumberValue(text);
+      EXPECT_TRUE(seen.emplace(text, count).second) << text << " written twice";
       at = end + 2;
     }
-    EXPECT_EQ(lines, name.find("1000条") != std::string::npos ? 1000u : 2000u);
+    EXPECT_EQ(lines, entries);
   }
+  EXPECT_TRUE(seen == reference);
 }
 
 class RecordingProgress final : public ProgressSink {
@@ -300,7 +319,8 @@ TEST(Export, TheFirstFailingFileStopsTheExport) {
     writer.failAtFile = c.failAtFile;
     writer.byteLimit = c.byteLimit;
     const ExportOutcome outcome = RunExport(list, c.request, installation.classifier(), writer);
-    const std::string second = c.request.kind == ExportKind::Batches ? "/out/list-2_4条.txt" : "/out/list-1390_4条.txt";
+    const bool byBatch = c.request.kind == ExportKind::Batches;
+    const std::string second = byBatch ? "/out/list-2_4条.txt" : "/out/list-1390_4条.txt";
     const std::string cause = c.failAtFile == 1 ? ": Input/output error" : ": No space left on device";
     EXPECT_EQ(outcome.error, second + cause);
     ASSERT_EQ(writer.files.size(), 1u);
