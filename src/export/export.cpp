@@ -17,6 +17,7 @@
 #include "export/text_tally.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
+#include "lists/text_keys.h"
 
 namespace vornix {
 namespace {
@@ -63,24 +64,29 @@ class KeyedGroups {
 public:
   explicit KeyedGroups(std::size_t entries) : groupOf_(entries, kNoGroup) {}
 
-  void assign(std::size_t index, absl::string_view key) {
-    // Lists are often sorted: an entry's key is then most often the previous one's.
-    if (last_ == kNoGroup || key != keys_[last_]) {
-      const auto [at, added] = ids_.try_emplace(key, static_cast<std::uint32_t>(keys_.size()));
-      if (added) keys_.push_back(key);
-      last_ = at->second;
-    }
-    groupOf_[index] = last_;
+  void assign(std::size_t index, std::string_view key) {
+    // Keys of digits (prefixes of numbers) are looked up by their 8-byte key: a look-up then
+    // reads only the table, not the key's text somewhere in the list.
+    const absl::string_view text(key.data(), key.size());
+    groupOf_[index] =
+        detail::isDigitText(key) ? idOf(digitIds_, detail::makeDigitKey(key), text) : idOf(textIds_, text, text);
   }
 
   std::vector<std::uint32_t>& groupOf() { return groupOf_; }
   const std::vector<absl::string_view>& keys() const { return keys_; }
 
 private:
+  template <class Map, class Key>
+  std::uint32_t idOf(Map& ids, const Key& key, absl::string_view text) {
+    const auto [at, added] = ids.try_emplace(key, static_cast<std::uint32_t>(keys_.size()));
+    if (added) keys_.push_back(text);
+    return at->second;
+  }
+
   std::vector<std::uint32_t> groupOf_;
-  std::vector<absl::string_view> keys_;
-  absl::flat_hash_map<absl::string_view, std::uint32_t> ids_;
-  std::uint32_t last_ = kNoGroup;
+  std::vector<absl::string_view> keys_;  //!< by group
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> digitIds_;
+  absl::flat_hash_map<absl::string_view, std::uint32_t> textIds_;
 };
 
 //! Turns each entry's group (kNoGroup: none) into files: every group's entries together in
@@ -129,7 +135,7 @@ void planPrefix(const NumberList& list, std::size_t length, Plan& plan) {
   KeyedGroups groups(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view entry = list[i];
-    if (entry.size() >= length) groups.assign(i, absl::string_view(entry.data(), length));
+    if (entry.size() >= length) groups.assign(i, entry.substr(0, length));
   }
   planKeyed(list, groups, plan);
 }
@@ -148,8 +154,7 @@ void planRegion(const NumberList& list, RegionUnit unit, const Classifier& class
     }
     const std::string_view entry = list[i];
     if (entry.empty()) continue;
-    const std::string_view region = classifier.RegionOf(entry, unit);
-    groups.assign(i, absl::string_view(region.data(), region.size()));
+    groups.assign(i, classifier.RegionOf(entry, unit));
   }
   planKeyed(list, groups, plan);
 }
