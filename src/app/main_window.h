@@ -15,7 +15,9 @@
 
 #include "app/background_task.h"
 #include "app/list_hold.h"
+#include "classify/classification.h"
 #include "classify/number_mode.h"
+#include "export/export.h"
 #include "classify/segment_map.h"
 #include "lists/number_list.h"
 #include "segments/generation.h"
@@ -48,6 +50,7 @@ class TLoadMob;
 class LinkLabel;
 class PageModel;
 class Tfmsys;
+class Tfrmselpre;
 class Tfrminput;
 class Tfselmob;
 class Tfselput;
@@ -124,6 +127,15 @@ public:
   SegmentCheck checkTypedSegment(std::string_view segment) const;
   //! `control` is disabled while the source list is held (a dialog's button that fills it).
   void holdWithSourceList(QWidget* control);
+  //! `control` is disabled while either list is held.
+  void holdWithBothLists(QWidget* control);
+
+  // Exports.
+  //! Whether the list chosen for export holds an entry; says so when not.
+  bool HasNumbersToExport();
+  void ExportInBatches(std::int64_t batchSize);
+  void ExportByPrefix(std::int32_t prefixLength);
+  void ExportByRegion(RegionUnit unit);
 
 public Q_SLOTS:
   void btnmobClick();
@@ -160,6 +172,12 @@ public Q_SLOTS:
   void btnskinClick();
   void Optima1Click();
   void spSkinButton40Click();  // exit
+  void spSkinButton10Click();  // export all
+  void btnfpClick();           // export in batches
+  void spSkinButton34Click();  // export by prefix
+  void spSkinButton35Click();  // export by repeat count
+  void spSkinButton36Click();  // export by region
+  void btnyyClick();           // export by carrier
 
 protected:
   bool event(QEvent* event) override;
@@ -189,6 +207,8 @@ private:
   void createDataManager();
   void startSegmentLoader();
   void removeNonNumbers(bool mobile);
+  ListSide exportSide() const;
+  void runExport(ExportRequest request);
 
   // Lists.
   NumberList& list(ListSide side) { return side == ListSide::Source ? SourceNumbers : TargetNumbers; }
@@ -282,6 +302,7 @@ private:
   QWebEngineView *wb2 = nullptr, *SourceOverlay = nullptr, *TargetOverlay = nullptr;
   QPointer<Tfselmob> selmob_;  //!< the open mobile segment picker, forgotten when it closes
   QPointer<Tfselput> selput_;  //!< the open landline segment picker
+  QPointer<Tfrmselpre> selpre_;  //!< the open dialog of the export by prefix
 };
 
 }  // namespace vornix
