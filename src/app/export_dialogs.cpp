@@ -47,6 +47,13 @@ QPushButton* buttons(QDialog* dialog, Tfhmain* owner, QVBoxLayout* v) {
   return pair.ok;
 }
 
+//! The number typed next replaces the one shown.
+void takeKeyboard(QDialog* dialog, QSpinBox* edit) {
+  dialog->activateWindow();
+  edit->setFocus();
+  edit->selectAll();
+}
+
 }  // namespace
 
 Tfrmselpara::Tfrmselpara(Tfhmain* owner) : QDialog(owner), owner_(owner) {
@@ -66,6 +73,11 @@ Tfrmselpara::Tfrmselpara(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   v->addWidget(chkfile);
   v->addStretch(1);
   connect(buttons(this, owner, v), &QPushButton::clicked, this, &Tfrmselpara::btnskinClick);
+}
+
+void Tfrmselpara::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  takeKeyboard(this, edttxt);
 }
 
 void Tfrmselpara::btnskinClick() {
@@ -104,6 +116,11 @@ bool Tfrmselpre::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void Tfrmselpre::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  takeKeyboard(this, edttxt);
 }
 
 void Tfrmselpre::btnskinClick() {

@@ -22,6 +22,9 @@ public:
 public Q_SLOTS:
   void btnskinClick();
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   Tfhmain* owner_;
   QSpinBox* edttxt = nullptr;
@@ -38,6 +41,7 @@ public Q_SLOTS:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   Tfhmain* owner_;
