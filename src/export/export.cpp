@@ -7,10 +7,12 @@
 #include <absl/strings/string_view.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "common/text.h"
@@ -208,31 +210,77 @@ const char* unusableLabel(const std::string& label) {
   return nullptr;
 }
 
+//! Files prepared side by side at most, and how many are prepared ahead of the one put in place
+//! next: each file is synced before it is renamed into place, and syncs that overlap cost
+//! little more than one, while the renames keep the order of the files.
+constexpr unsigned kWritingThreads = 8;
+constexpr std::size_t kFilesAhead = 32;
+
+//! The default preparation: the file is written at once, nothing is left for publish().
+class WrittenFile final : public ExportFileWriter::Pending {
+public:
+  Result<void> publish() override { return {}; }
+};
+
 void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& writer, const StopFlag* stop,
                   ExportOutcome& outcome) {
+  // The names first: a file whose name cannot be made ends the export there, before it.
+  std::vector<std::string> paths;
+  paths.reserve(plan.files.size());
+  std::string nameError;
   for (const PlannedFile& file : plan.files) {
-    if (stopRequested(stop)) {
-      outcome.error = kStopped;
-      return;
-    }
-    const std::string path = base + file.label + "_" + std::to_string(file.entries.count) + "条.txt";
-    if (const char* why = unusableLabel(file.label)) {
-      outcome.error = path + ": " + why;
-      return;
-    }
+    std::string path = base + file.label + "_" + std::to_string(file.entries.count) + "条.txt";
     const std::size_t nameStart = path.rfind(kPathSeparator) + 1;  // npos + 1 == 0
-    if (path.size() - nameStart > kMaxFileNameBytes) {
-      outcome.error = path + ": " + std::strerror(ENAMETOOLONG);
-      return;
-    }
-    if (Result<void> written = writer.writeFile(path, file.entries); !written) {
-      outcome.error = written.error();
-      return;
-    }
-    outcome.files.push_back(path);
-    outcome.exported += file.occurrences;
+    if (const char* why = unusableLabel(file.label)) nameError = path + ": " + why;
+    else if (path.size() - nameStart > kMaxFileNameBytes) nameError = path + ": " + std::strerror(ENAMETOOLONG);
+    if (!nameError.empty()) break;
+    paths.push_back(std::move(path));
   }
+  // Then the files, a group at a time: prepared side by side when the writer can, put in place
+  // in their order. The first file that fails (or a stop) ends the export there: the files
+  // before it are in place, the ones after it are dropped.
+  const unsigned threads = writer.concurrent() ? kWritingThreads : 1;
+  const std::size_t group = writer.concurrent() ? kFilesAhead : 1;
+  for (std::size_t first = 0; first < paths.size(); first += group) {
+    const std::size_t end = std::min(paths.size(), first + group);
+    std::vector<Result<std::unique_ptr<ExportFileWriter::Pending>>> prepared;
+    prepared.reserve(end - first);
+    for (std::size_t i = first; i < end; ++i) prepared.emplace_back(makeError(kStopped));
+    std::atomic<std::size_t> next{first};
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < end;)
+        if (!stopRequested(stop)) prepared[i - first] = writer.prepareFile(paths[i], plan.files[i].entries);
+    };
+    if (threads <= 1 || end - first <= 1) {
+      work();
+    } else {
+      std::vector<std::thread> pool;
+      for (unsigned t = 0; t < std::min<std::size_t>(threads, end - first); ++t) pool.emplace_back(work);
+      for (std::thread& t : pool) t.join();
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      Result<std::unique_ptr<ExportFileWriter::Pending>>& file = prepared[i - first];
+      Result<void> placed = file ? file.value()->publish() : Result<void>(makeError(file.error()));
+      if (!placed) {
+        outcome.error = placed.error();
+        return;  // the prepared files after it go with `prepared`, leaving nothing behind
+      }
+      outcome.files.push_back(paths[i]);
+      outcome.exported += plan.files[i].occurrences;
+    }
+  }
+  if (!nameError.empty()) outcome.error = std::move(nameError);
 }
+
+}  // namespace
+
+Result<std::unique_ptr<ExportFileWriter::Pending>> ExportFileWriter::prepareFile(const std::string& path,
+                                                                                 const ExportEntries& entries) {
+  if (Result<void> written = writeFile(path, entries); !written) return makeError(written.error());
+  return std::unique_ptr<Pending>(std::make_unique<WrittenFile>());
+}
+
+namespace {
 
 //! Calls done() when the export ends, whichever way, once start() was called.
 class ProgressScope {
