@@ -6,22 +6,18 @@
 
 #include <memory>
 
+#include "remote/openssl_handles.h"
+
 namespace vornix {
 namespace {
 
 constexpr std::size_t kRawKeySize = 32;
 constexpr std::size_t kSignatureSize = 64;
 
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct DigestFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
 struct DecodeFree {
   void operator()(EVP_ENCODE_CTX* ctx) const { EVP_ENCODE_CTX_free(ctx); }
 };
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
+using openssl::Key;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -90,7 +86,7 @@ Result<void> VerifyPackageSignature(std::string_view bytes, std::string_view sig
   if (trimmed(signature).empty()) return makeError("the package is not signed");
   const auto raw = DecodeBase64(signature);
   if (!raw || raw->size() != kSignatureSize) return makeError("the package's signature is malformed");
-  std::unique_ptr<EVP_MD_CTX, DigestFree> ctx(EVP_MD_CTX_new());
+  openssl::Digest ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
     return makeError("the signature check could not be prepared");
   const int verified = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(raw->data()), raw->size(),

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "remote/package_site.h"
+#include "remote/test_certificate.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -130,11 +131,7 @@ TEST_F(DownloadTest, NeverAHalfFileAtItsName) {
 TEST(Download, HttpsIsFetchedOnlyFromAServerThatVerifies) {
   test::TempDir dir;
   const std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
-  const std::string command = std::string(VORNIX_TEST_OPENSSL) +
-                              " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                              " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
-                              " -keyout '" + key + "' -out '" + cert + "' 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(test::writeTestCertificate(cert, key));
   test::PackageSite site(cert, key);
   const std::string url = site.url("/update.zip", "https");
   fs::create_directory(dir.path() / "app");

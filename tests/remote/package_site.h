@@ -3,43 +3,16 @@
 // with the demo and test key, and the ways a download goes wrong (a redirect, a missing file, a
 // body cut off, a body held half-way until the test lets it go).
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "remote/gate.h"
 #include "remote/local_server.h"
 #include "remote/update_fixtures.h"
 
 namespace vornix::test {
-
-//! A handler that holds its answer until the test lets it go.
-class Gate {
-public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    entered_ = true;
-    changed_.notify_all();
-    changed_.wait_for(lock, std::chrono::seconds(60), [&] { return open_; });
-  }
-  bool waitEntered() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return entered_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool entered_ = false;
-  bool open_ = false;
-};
 
 class PackageSite {
 public:

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <zlib.h>
 
 #include <memory>
@@ -14,7 +13,7 @@
 #include "app/main_window.h"
 #include "common/messages.h"
 #include "remote/data_key.h"
-#include "remote/encrypted_stream.h"
+#include "remote/fixtures.h"
 #include "remote/package_site.h"
 #include "updater/installation.h"
 
@@ -23,19 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string toGbk(const std::string& utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  std::string out(utf8.size() * 2 + 4, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-std::string sealed(const std::string& utf8) { return SealStream(toGbk(utf8), DataKey()).value(); }
+std::string sealed(const std::string& utf8) { return test::sealGbk(utf8, DataKey()); }
 
 std::string brandFile(const std::string& version) {
   return sealed("http://127.0.0.1:1/sms.html\r\nVornix\r\n" + version + "\r\n");

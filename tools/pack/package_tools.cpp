@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "remote/openssl_handles.h"
 #include "remote/package_signature.h"
 
 namespace vornix::pack {
@@ -22,17 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct KeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct DigestFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-using Bio = std::unique_ptr<BIO, BioFree>;
+using openssl::Bio;
+using openssl::Key;
 
 std::string opensslError(const std::string& what) {
   const unsigned long code = ERR_get_error();
@@ -97,7 +89,7 @@ Result<std::string> SignBytes(std::string_view bytes, std::string_view privatePe
   Key key(in ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!key) return makeError(opensslError("no PEM private key"));
   if (EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) return makeError("the private key is not an Ed25519 key");
-  std::unique_ptr<EVP_MD_CTX, DigestFree> ctx(EVP_MD_CTX_new());
+  openssl::Digest ctx(EVP_MD_CTX_new());
   std::string signature(64, '\0');
   std::size_t length = signature.size();
   if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
