@@ -25,7 +25,8 @@ private:
 }  // namespace
 
 void Tfhmain::startUpdate() {
-  if (!UpdateInfo || AutoUpdater) return;
+  // Without its own folder the program has no place to put a package.
+  if (!UpdateInfo || AutoUpdater || options_.appDir.empty()) return;
   // The end of the downloads is posted from their thread; the window stops and joins that
   // thread before it goes, and Qt drops what is still queued for it.
   AutoUpdater = std::make_unique<TAutoUpdate>(

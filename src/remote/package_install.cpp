@@ -205,7 +205,10 @@ Result<void> replaceAll(const std::vector<PackageEntry>& entries, const std::str
 
 }  // namespace
 
-Result<void> InstallPackage(std::string_view archive, const std::string& installDir, const InstallProgress& progress) {
+Result<void> InstallPackage(std::string_view archive, const std::string& installFolder,
+                            const InstallProgress& progress) {
+  if (installFolder.empty()) return makeError("no installation folder");
+  const std::string installDir = installFolder.back() == '/' ? installFolder : installFolder + "/";
   auto opened = PackageArchive::open(archive);
   if (!opened) return makeError(opened.error());
   auto entries = opened.value()->entries();

@@ -37,7 +37,7 @@ Result<std::vector<PackageEntry>> ReadPackageEntries(std::string_view archive);
 //! Percent of the package unpacked, 0 to 100, in rising order.
 using InstallProgress = std::function<void(int percent)>;
 
-//! Installs `archive` into `installDir` (ending with a separator). Files take the permission
+//! Installs `archive` into the folder `installDir`. Files take the permission
 //! bits the archive gives (never set-user-ID or set-group-ID bits), else those of the file they
 //! replace, else 0644; a replaced file keeps its owner when run as root. A folder of the
 //! installation is never replaced by a file, and no path through a symbolic link is written.
