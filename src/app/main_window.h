@@ -121,6 +121,9 @@ public:
   //! file could not be written) when the file was not written.
   bool SaveSettings(const PrefixSettings& prefixes);
   void SetModeLayout(NumberMode mode);
+  //! A selection's completion: both views refreshed when it found something, "没有符合条件的号码"
+  //! otherwise; a run that failed part-way shows both lists as they now are and says so.
+  void SelectionDone(const SelectionResult& result);
   //! Appends every entry of `from` to `to`, with the gauge, letting events run.
   void AppendEntries(const NumberList& from, NumberList& to);
 
@@ -281,7 +284,6 @@ private:
   void openMoveDialog(std::uint8_t direction);
   void openCarrierDialog(std::uint8_t direction);
   void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
-  void SelectionDone(const SelectionResult& result);
   void moveAll(std::uint8_t direction);
   ListSide exportSide() const;
   void runExport(ExportRequest request);

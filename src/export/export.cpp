@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -236,38 +239,75 @@ void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& w
     if (!nameError.empty()) break;
     paths.push_back(std::move(path));
   }
-  // Then the files, a group at a time: prepared side by side when the writer can, put in place
-  // in their order. The first file that fails (or a stop) ends the export there: the files
-  // before it are in place, the ones after it are dropped.
-  const unsigned threads = writer.concurrent() ? kWritingThreads : 1;
-  const std::size_t group = writer.concurrent() ? kFilesAhead : 1;
-  for (std::size_t first = 0; first < paths.size(); first += group) {
-    const std::size_t end = std::min(paths.size(), first + group);
-    std::vector<Result<std::unique_ptr<ExportFileWriter::Pending>>> prepared;
-    prepared.reserve(end - first);
-    for (std::size_t i = first; i < end; ++i) prepared.emplace_back(makeError(kStopped));
-    std::atomic<std::size_t> next{first};
-    auto work = [&] {
-      for (std::size_t i; (i = next.fetch_add(1)) < end;)
-        if (!stopRequested(stop)) prepared[i - first] = writer.prepareFile(paths[i], plan.files[i].entries);
-    };
-    if (threads <= 1 || end - first <= 1) {
-      work();
-    } else {
-      std::vector<std::thread> pool;
-      for (unsigned t = 0; t < std::min<std::size_t>(threads, end - first); ++t) pool.emplace_back(work);
-      for (std::thread& t : pool) t.join();
-    }
-    for (std::size_t i = first; i < end; ++i) {
-      Result<std::unique_ptr<ExportFileWriter::Pending>>& file = prepared[i - first];
+  // Then the files: prepared side by side when the writer can, at most kFilesAhead beyond the
+  // one put in place next, and put in place in their order. The first file that fails (or a
+  // stop) ends the export there: the files before it are in place, the ones after it dropped.
+  if (!writer.concurrent()) {
+    for (std::size_t i = 0; i < paths.size() && !stopRequested(stop); ++i) {
+      Result<std::unique_ptr<ExportFileWriter::Pending>> file = writer.prepareFile(paths[i], plan.files[i].entries);
       Result<void> placed = file ? file.value()->publish() : Result<void>(makeError(file.error()));
       if (!placed) {
         outcome.error = placed.error();
-        return;  // the prepared files after it go with `prepared`, leaving nothing behind
+        return;
       }
       outcome.files.push_back(paths[i]);
       outcome.exported += plan.files[i].occurrences;
     }
+    if (stopRequested(stop) && outcome.files.size() < paths.size()) outcome.error = kStopped;
+    else if (!nameError.empty()) outcome.error = std::move(nameError);
+    return;
+  }
+  std::vector<std::optional<Result<std::unique_ptr<ExportFileWriter::Pending>>>> prepared(paths.size());
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0, placedCount = 0;
+  bool ended = false;
+  auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return ended || next >= paths.size() || next < placedCount + kFilesAhead; });
+      if (ended || next >= paths.size()) return;
+      const std::size_t i = next++;
+      lock.unlock();
+      Result<std::unique_ptr<ExportFileWriter::Pending>> file =
+          stopRequested(stop) ? Result<std::unique_ptr<ExportFileWriter::Pending>>(makeError(kStopped))
+                              : writer.prepareFile(paths[i], plan.files[i].entries);
+      lock.lock();
+      prepared[i].emplace(std::move(file));
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t) pool.emplace_back(work);
+  std::string error;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::optional<Result<std::unique_ptr<ExportFileWriter::Pending>>> file;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return prepared[i].has_value(); });
+      file = std::move(prepared[i]);
+    }
+    Result<void> placed = *file ? file->value()->publish() : Result<void>(makeError(file->error()));
+    if (!placed) {
+      error = placed.error();
+      break;
+    }
+    outcome.files.push_back(paths[i]);
+    outcome.exported += plan.files[i].occurrences;
+    std::lock_guard lock(mutex);
+    ++placedCount;
+    changed.notify_all();
+  }
+  {
+    std::lock_guard lock(mutex);
+    ended = true;
+    changed.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
+  prepared.clear();  // files prepared after a failure are dropped, leaving nothing behind
+  if (!error.empty()) {
+    outcome.error = std::move(error);
+    return;
   }
   if (!nameError.empty()) outcome.error = std::move(nameError);
 }
