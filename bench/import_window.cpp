@@ -9,6 +9,8 @@
 // all of them move to the target list, whose sort, shuffle, de-duplication and filter run too
 // (the last two on the window's own thread, which lets events run at their progress steps):
 // each with its time, the longest event-loop pause and the peak memory above the list's own.
+// With "region", the 10 million source numbers are exported by province (a temporary folder,
+// removed afterwards).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QTimer>
 
@@ -39,8 +42,9 @@ class FixedChooser final : public vornix::FileChooser {
 public:
   explicit FixedChooser(QString path) : path_(std::move(path)) {}
   QString openFile(QWidget*, const QString&) override { return path_; }
-  QString saveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString saveFile(QWidget*, const QString&, const QString&) override { return savePath; }
   void setPath(QString path) { path_ = std::move(path); }
+  QString savePath;  //!< the name an export is given
 
 private:
   QString path_;
@@ -107,8 +111,9 @@ int main(int argc, char** argv) {
   const bool segments = argc > 1 && std::string(argv[1]) == "segments";
   const bool select = argc > 1 && std::string(argv[1]) == "select";
   const bool listWork = argc > 1 && std::string(argv[1]) == "listwork";
-  const long long count = longLines                        ? 95
-                          : segments || select || listWork ? 10'000'000
+  const bool region = argc > 1 && std::string(argv[1]) == "region";
+  const long long count = longLines                                  ? 95
+                          : segments || select || listWork || region ? 10'000'000
                           : argc > 1           ? std::atoll(argv[1])
                                                : 10'000'000;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -117,13 +122,19 @@ int main(int argc, char** argv) {
   vornix::prepareApplication(app);
 
   const std::string file = segments    ? std::string()
-                           : select || listWork ? makeFile(count)
+                           : select || listWork || region ? makeFile(count)
                            : longLines ? makeLongLinesFile(static_cast<int>(count), 10'000'000)
                                        : makeFile(count);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
   std::filesystem::create_directories(dir);
   FixedChooser chooser(QString::fromStdString(file));
   writeBrandFile(dir);
+  if (region) {
+    // Regions from the real-size segment database, as an installation has them.
+    std::filesystem::create_directories(dir / "Data");
+    std::filesystem::copy_file(VORNIX_BENCH_FULL_DB, dir / "Data" / "data.db",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   vornix::Tfhmain window(vornix::StartupOptions{dir.string() + "/", &chooser, true, std::string()});
   window.show();
   QCoreApplication::processEvents();
@@ -221,6 +232,29 @@ int main(int argc, char** argv) {
                   above / 1048576.0, static_cast<double>(listBytes) / 1048576.0,
                   listBytes ? 1.0 + above / static_cast<double>(listBytes) : 0.0);
     }
+  }
+  if (region) {
+    window.waitForSegmentLoader();
+    // "原始号码", "按地区分类导出", "以省为分类单位", OK, a name in a folder of its own.
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "vornix-bench-region";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    chooser.savePath = QString::fromStdString((out / "list.txt").string());
+    window.findChild<QRadioButton*>(QStringLiteral("chksrc"))->click();
+    window.findChild<QPushButton*>(QStringLiteral("spSkinButton36"))->click();
+    auto* dialog = window.findChild<QDialog*>(QStringLiteral("frmselarea"));
+    longestPause = 0;
+    clock.restart();
+    sinceTick.restart();
+    ticker.start();
+    dialog->findChild<QPushButton*>(QStringLiteral("btnskin"))->click();
+    while (window.runningWorkers() > 0 || window.isHeld(vornix::ListSide::Source))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    const auto files = std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator());
+    std::printf("export by province of %lld numbers (%ld files): %lld ms; longest event-loop pause %lld ms\n", count,
+                static_cast<long>(files), static_cast<long long>(clock.elapsed()), static_cast<long long>(longestPause));
+    std::filesystem::remove_all(out);
   }
   if (longLines) {
     clock.restart();

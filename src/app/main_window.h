@@ -17,12 +17,15 @@
 
 #include "app/background_task.h"
 #include "app/list_hold.h"
+#include "classify/classification.h"
 #include "classify/number_mode.h"
+#include "export/export.h"
 #include "classify/segment_map.h"
 #include "lists/list_select.h"
 #include "lists/number_list.h"
 #include "remote/config_url.h"
 #include "remote/update_info.h"
+#include "remote/update_key.h"
 #include "segments/generation.h"
 #include "settings/settings_file.h"
 
@@ -52,10 +55,12 @@ class Gauge;
 class TAreaUnit;
 class TDataManager;
 class TLoadMob;
+class TAutoUpdate;
 class THttpCreate;
 class LinkLabel;
 class PageModel;
 class Tfmsys;
+class Tfrmselpre;
 class Tfrminput;
 class Tfselmob;
 class Tfselput;
@@ -66,6 +71,7 @@ struct StartupOptions {
   FileChooser* fileChooser = nullptr; //!< nullptr: the desktop's dialogs
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
   std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
+  std::string updateKey = std::string(UpdatePublicKey());  //!< update packages must be signed with it
 };
 
 class Tfhmain : public QWidget {
@@ -115,6 +121,9 @@ public:
   //! file could not be written) when the file was not written.
   bool SaveSettings(const PrefixSettings& prefixes);
   void SetModeLayout(NumberMode mode);
+  //! A selection's completion: both views refreshed when it found something, "没有符合条件的号码"
+  //! otherwise; a run that failed part-way shows both lists as they now are and says so.
+  void SelectionDone(const SelectionResult& result);
   //! Appends every entry of `from` to `to`, with the gauge, letting events run.
   void AppendEntries(const NumberList& from, NumberList& to);
 
@@ -133,6 +142,15 @@ public:
   SegmentCheck checkTypedSegment(std::string_view segment) const;
   //! `control` is disabled while the source list is held (a dialog's button that fills it).
   void holdWithSourceList(QWidget* control);
+  //! `control` is disabled while either list is held.
+  void holdWithBothLists(QWidget* control);
+
+  // Exports.
+  //! Whether the list chosen for export holds an entry; says so when not.
+  bool HasNumbersToExport();
+  void ExportInBatches(std::int64_t batchSize);
+  void ExportByPrefix(std::int32_t prefixLength);
+  void ExportByRegion(RegionUnit unit);
 
   //! Counts `side`'s list on a worker and then shows "号码统计"; false when the list is empty or held.
   bool showStats(ListSide side);
@@ -216,6 +234,12 @@ public Q_SLOTS:
   void spSkinSpeedButton6Click();  // carrier or range, down
   void spSkinSpeedButton7Click();  // all, up
   void spSkinSpeedButton8Click();  // all, down
+  void spSkinButton10Click();  // export all
+  void btnfpClick();           // export in batches
+  void spSkinButton34Click();  // export by prefix
+  void spSkinButton35Click();  // export by repeat count
+  void spSkinButton36Click();  // export by region
+  void btnyyClick();           // export by carrier
 
 protected:
   bool event(QEvent* event) override;
@@ -245,6 +269,9 @@ private:
   void LoadBrandFile();
   void showWebPage(const std::string& address);
   void startUpdate();
+  //! WM_UPDATEREADY: handled (true) when `event` is one.
+  bool updateReadyEvent(QEvent* event);
+  void UpdateReady(int wParam);
   void setUpListMenus();
   void paintOverlays();
   void loadSettings();
@@ -257,8 +284,9 @@ private:
   void openMoveDialog(std::uint8_t direction);
   void openCarrierDialog(std::uint8_t direction);
   void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
-  void SelectionDone(const SelectionResult& result);
   void moveAll(std::uint8_t direction);
+  ListSide exportSide() const;
+  void runExport(ExportRequest request);
 
   // Lists.
   NumberList& list(ListSide side) { return side == ListSide::Source ? SourceNumbers : TargetNumbers; }
@@ -317,6 +345,7 @@ private:
   std::string lblurlAddress_ = VORNIX_DEFAULT_LINK_URL;  //!< where lblurl leads
   std::optional<TUpDateInfo> UpdateInfo;
   std::unique_ptr<THttpCreate> httpCreate_;
+  std::unique_ptr<TAutoUpdate> AutoUpdater;
   bool brandFailed_ = false;
   NumberMode NumberMode_ = NumberMode::Mobile;
   int currentSkin_ = 0;
@@ -357,6 +386,7 @@ private:
   QWebEngineView *wb2 = nullptr, *SourceOverlay = nullptr, *TargetOverlay = nullptr;
   QPointer<Tfselmob> selmob_;  //!< the open mobile segment picker, forgotten when it closes
   QPointer<Tfselput> selput_;  //!< the open landline segment picker
+  QPointer<Tfrmselpre> selpre_;  //!< the open dialog of the export by prefix
 };
 
 }  // namespace vornix
