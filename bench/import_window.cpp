@@ -23,6 +23,8 @@
 
 #include "app/file_chooser.h"
 #include "app/main_window.h"
+#include "remote/data_key.h"
+#include "remote/encrypted_stream.h"
 #include "app/startup.h"
 
 namespace {
@@ -61,6 +63,12 @@ std::string makeLongLinesFile(int lines, std::size_t bytes) {
   return path;
 }
 
+//! The brand file without which the window does not start.
+void writeBrandFile(const std::filesystem::path& dir) {
+  const auto sealed = vornix::SealStream("http://127.0.0.1:1/\r\nVornix\r\n1.2\r\n", vornix::DataKey());
+  std::ofstream(dir / "smsa.dll", std::ios::binary) << sealed.value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,7 +91,8 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
   std::filesystem::create_directories(dir);
   FixedChooser chooser(QString::fromStdString(file));
-  vornix::Tfhmain window(vornix::StartupOptions{dir.string() + "/", &chooser});
+  writeBrandFile(dir);
+  vornix::Tfhmain window(vornix::StartupOptions{dir.string() + "/", &chooser, true, std::string()});
   window.show();
   QCoreApplication::processEvents();
 

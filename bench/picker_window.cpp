@@ -20,6 +20,8 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "remote/data_key.h"
+#include "remote/encrypted_stream.h"
 #include "app/segment_picker.h"
 #include "app/startup.h"
 
@@ -37,6 +39,12 @@ std::string gbk(const std::string& utf8) {
   return out;
 }
 
+//! The brand file without which the window does not start.
+void writeBrandFile(const std::filesystem::path& dir) {
+  const auto sealed = vornix::SealStream("http://127.0.0.1:1/\r\nVornix\r\n1.2\r\n", vornix::DataKey());
+  std::ofstream(dir / "smsa.dll", std::ios::binary) << sealed.value();
+}
+
 //! An installation with the real-size database and the demo region file.
 std::string installation() {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-picker";
@@ -47,6 +55,7 @@ std::string installation() {
   std::ostringstream text;
   text << regions.rdbuf();
   std::ofstream(dir / "des.dll", std::ios::binary) << gbk(text.str());
+  writeBrandFile(dir);
   return dir.string() + "/";
 }
 
@@ -65,7 +74,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vornix::prepareApplication(app);
 
-  vornix::Tfhmain window(vornix::StartupOptions{installation(), nullptr, false});
+  vornix::Tfhmain window(vornix::StartupOptions{installation(), nullptr, false, std::string()});
   window.show();
   window.waitForSegmentLoader();
   QCoreApplication::processEvents();

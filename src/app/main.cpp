@@ -16,6 +16,7 @@ int main(int argc, char* argv[]) {
   vornix::setMessagePort(&messages);
   vornix::Tfhmain window(vornix::StartupOptions{vornix::AppDir()});
   messages.setMainWindow(&window);
+  if (window.brandFailed()) return 1;  // its message has been shown
   window.show();
   const int result = QApplication::exec();
   vornix::setMessagePort(nullptr);

@@ -28,6 +28,7 @@
 #include "classify/area_unit.h"
 #include "common/messages.h"
 #include "segments/data_manager.h"
+#include "remote/http_create.h"
 #include "segments/load_mob.h"
 
 // The skins are compiled into this library; their registration must be named outside any namespace.
@@ -63,7 +64,9 @@ void Tfhmain::FormCreate() {
     tmrweb = new QTimer(this);
     tmrweb->setObjectName(QStringLiteral("tmrweb"));
     tmrweb->setInterval(1000);
+    tmrweb->setSingleShot(true);
     tmrweb->stop();
+    connect(tmrweb, &QTimer::timeout, this, &Tfhmain::tmrwebTimer);
     gauge_->timer()->stop();
     MoveDirection = 0;
     pnlpage->hide();
@@ -78,9 +81,11 @@ void Tfhmain::FormCreate() {
     loadSettings();
     createDataManager();
     createOverlays();
+    startConfigFetch();
     pgc->setCurrentIndex(0);
     setAcceptDrops(true);
     SetModeLayout(NumberMode::Mobile);
+    LoadBrandFile();
     startSegmentLoader();
   } catch (...) {
   }
@@ -116,6 +121,7 @@ void Tfhmain::createOverlays() {
   TargetOverlay = new QWebEngineView(this);
   TargetOverlay->setObjectName(QStringLiteral("TargetOverlay"));
   TargetOverlay->setContextMenuPolicy(Qt::NoContextMenu);
+  prepareOverlay(TargetOverlay);
   auto* targetCell = static_cast<QGridLayout*>(listd->parentWidget()->layout());
   targetCell->addWidget(TargetOverlay, 0, 0);
   TargetOverlay->show();
@@ -123,6 +129,8 @@ void Tfhmain::createOverlays() {
   SourceOverlay = new QWebEngineView(this);
   SourceOverlay->setObjectName(QStringLiteral("SourceOverlay"));
   SourceOverlay->setContextMenuPolicy(Qt::NoContextMenu);
+  SourceOverlay->setPage(sourceOverlayPage(SourceOverlay));
+  prepareOverlay(SourceOverlay);
   SourceOverlay->setAcceptDrops(true);
   SourceOverlay->installEventFilter(this);
   for (QWidget* child : SourceOverlay->findChildren<QWidget*>()) child->installEventFilter(this);
@@ -171,6 +179,7 @@ void Tfhmain::closeEvent(QCloseEvent* event) {
   // Stopped and joined here, with their completion handlers dropped, so that no message can
   // appear after the window and the program ends with it.
   tasks_.cancelAll();
+  httpCreate_.reset();  // a configuration arriving now would be dropped anyway
   loader_.reset();
   if (gauge_) gauge_->setBusy(false);
   // Dialogs of this window go with it; left open they would keep the program running.
@@ -182,6 +191,7 @@ void Tfhmain::closeEvent(QCloseEvent* event) {
 void Tfhmain::FormDestroy() {
   try {
     // Background work holds the lists and the map: it ends before they go.
+    httpCreate_.reset();
     tasks_.stopAndWaitAll();
     loader_.reset();
     dataManager_.reset();
@@ -213,10 +223,6 @@ void Tfhmain::SetModeLayout(NumberMode mode) {
   btnfp->move(mobile ? 633 : 527, btnfp->y());
   btnall->move(mobile ? 733 : 627, btnall->y());
 }
-
-void Tfhmain::btncheckClick() { pgc->setCurrentIndex(1); }
-
-void Tfhmain::spSkinSpeedButton9Click() { pgc->setCurrentIndex(1); }
 
 void Tfhmain::Image5Click() { QDesktopServices::openUrl(QUrl(QStringLiteral(VORNIX_SITE_URL))); }
 

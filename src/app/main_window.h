@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "classify/segment_map.h"
 #include "lists/list_select.h"
 #include "lists/number_list.h"
+#include "remote/config_url.h"
+#include "remote/update_info.h"
 #include "segments/generation.h"
 #include "settings/settings_file.h"
 
@@ -38,6 +41,8 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QUrl;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace vornix {
@@ -47,6 +52,7 @@ class Gauge;
 class TAreaUnit;
 class TDataManager;
 class TLoadMob;
+class THttpCreate;
 class LinkLabel;
 class PageModel;
 class Tfmsys;
@@ -59,6 +65,7 @@ struct StartupOptions {
   std::string appDir;                 //!< installation folder with a trailing separator
   FileChooser* fileChooser = nullptr; //!< nullptr: the desktop's dialogs
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
+  std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
 };
 
 class Tfhmain : public QWidget {
@@ -133,6 +140,20 @@ public:
   //! A message in the window's own box (caption "提示").
   void showMessage(const QString& text) { showInformation(text); }
 
+  // The remote side.
+  //! The brand file could not be read: start-up ended, and the program is to end with it.
+  bool brandFailed() const { return brandFailed_; }
+  //! Applies a downloaded configuration document (on the window's thread).
+  void ApplyRemoteConfig(const std::string& body);
+  //! A navigation of the source overlay to a number file: the file becomes the source list.
+  void SourceOverlayBeforeNavigate(const QUrl& address);
+  const std::string& checkPageUrl() const { return CheckPageUrl; }
+  const std::string& smsPageUrl() const { return SmsPageUrl; }
+  const std::string& targetOverlayUrl() const { return TargetOverlayUrl; }
+  const std::string& sourceOverlayUrl() const { return SourceOverlayUrl; }
+  const std::string& linkAddress() const { return lblurlAddress_; }
+  const std::optional<TUpDateInfo>& updateInfo() const { return UpdateInfo; }
+
   // Moving numbers.
   //! Whether there is something to move in the current direction; says so when not.
   bool HasNumbersToMove();
@@ -182,6 +203,8 @@ public Q_SLOTS:
   void btnDnextClick();
   void spSkinLinkLabel4Click();
   void spSkinButton12Click();  // settings dialog
+  void tmrwebTimer();
+  void lblurlClick();
   void btnskinClick();
   void Optima1Click();
   void spSkinButton40Click();  // exit
@@ -216,6 +239,12 @@ private:
   void buildBottomPanel(QWidget* page);
   void registerListControls();
   void createOverlays();
+  void prepareOverlay(QWebEngineView* overlay);
+  QWebEnginePage* sourceOverlayPage(QObject* parent);
+  void startConfigFetch();
+  void LoadBrandFile();
+  void showWebPage(const std::string& address);
+  void startUpdate();
   void setUpListMenus();
   void paintOverlays();
   void loadSettings();
@@ -284,6 +313,11 @@ private:
   std::unique_ptr<SettingsFile> SettingsFile_;
   PrefixSettings prefixes_;
   std::string BrandVersion;
+  std::string SmsPageUrl, CheckPageUrl, TargetOverlayUrl, SourceOverlayUrl;
+  std::string lblurlAddress_ = VORNIX_DEFAULT_LINK_URL;  //!< where lblurl leads
+  std::optional<TUpDateInfo> UpdateInfo;
+  std::unique_ptr<THttpCreate> httpCreate_;
+  bool brandFailed_ = false;
   NumberMode NumberMode_ = NumberMode::Mobile;
   int currentSkin_ = 0;
   std::unique_ptr<TAreaUnit> areas_;

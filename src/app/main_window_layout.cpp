@@ -427,6 +427,7 @@ void Tfhmain::buildBottomPanel(QWidget* page) {
   row->setSpacing(8);
   lblurl = link(panel, "lblurl", QStringLiteral("短信群发软件平台出售-短信平台出租-短信群发平台搭建"));
   row->addWidget(lblurl);
+  connect(lblurl, &LinkLabel::clicked, this, &Tfhmain::lblurlClick);
   row->addStretch(1);
   pro1 = new QProgressBar(panel);
   pro1->setObjectName(name("pro1"));

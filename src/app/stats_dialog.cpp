@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QHorizontalBarSeries>
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
@@ -27,37 +28,47 @@ namespace vornix {
 namespace {
 
 //! Groups drawn in the region chart; the table lists them all.
-constexpr std::size_t kChartedGroups = 12;
+constexpr std::size_t kChartedGroups = 8;
 
 QString name(const char* objectName) { return QString::fromLatin1(objectName); }
 
-QChart* barChart(const QString& title, const ListStats& stats, std::size_t groups) {
+//! The bars of the first `groups` rows, counts written beside them in full; with `across`
+//! the bars lie across the chart (long names read on their own line), the largest on top.
+QChart* barChart(const QString& title, const ListStats& stats, std::size_t groups, bool across) {
   auto* set = new QBarSet(QStringLiteral("数量"));
+  set->setColor(QColor(0x2a, 0x8f, 0xd8));
+  set->setLabelColor(QColor(0x22, 0x22, 0x22));
   QStringList categories;
   std::size_t highest = 0;
-  for (std::size_t i = 0; i < stats.rows.size() && i < groups; ++i) {
-    *set << static_cast<qreal>(stats.rows[i].count);
-    categories << qtext(stats.rows[i].group);
-    highest = std::max(highest, stats.rows[i].count);
+  const std::size_t shown = std::min(groups, stats.rows.size());
+  for (std::size_t k = 0; k < shown; ++k) {
+    const StatsRow& row = stats.rows[across ? shown - 1 - k : k];
+    *set << static_cast<qreal>(row.count);
+    categories << qtext(row.group);
+    highest = std::max(highest, row.count);
   }
-  auto* series = new QBarSeries();
+  QAbstractBarSeries* series = across ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries())
+                                      : static_cast<QAbstractBarSeries*>(new QBarSeries());
   series->append(set);
   series->setLabelsVisible(true);
   series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+  series->setLabelsPrecision(15);  // whole counts, never 1.2e+06
   auto* chart = new QChart();
   chart->addSeries(series);
   chart->setTitle(title);
   chart->legend()->hide();
   chart->setAnimationOptions(QChart::NoAnimation);
-  auto* x = new QBarCategoryAxis();
-  x->append(categories);
-  chart->addAxis(x, Qt::AlignBottom);
-  series->attachAxis(x);
-  auto* y = new QValueAxis();
-  y->setRange(0, static_cast<qreal>(highest) * 1.15 + 1);  // room for the labels above the bars
-  y->setLabelFormat(QStringLiteral("%d"));
-  chart->addAxis(y, Qt::AlignLeft);
-  series->attachAxis(y);
+  auto* names = new QBarCategoryAxis();
+  names->append(categories);
+  names->setGridLineVisible(false);
+  auto* counts = new QValueAxis();
+  counts->setRange(0, static_cast<qreal>(highest) * 1.25 + 1);  // room for the counts beside the bars
+  counts->setLabelFormat(QStringLiteral("%d"));
+  counts->setTickCount(4);
+  chart->addAxis(names, across ? Qt::AlignLeft : Qt::AlignBottom);
+  chart->addAxis(counts, across ? Qt::AlignBottom : Qt::AlignLeft);
+  series->attachAxis(names);
+  series->attachAxis(counts);
   return chart;
 }
 
@@ -70,7 +81,8 @@ Tfrmstats::Tfrmstats(Tfhmain* owner, const QString& listName, ListStatsReport re
   setModal(false);
   setWindowTitle(QStringLiteral("号码统计"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-  resize(820, 640);
+  resize(860, 700);
+  move(owner->frameGeometry().center() - rect().center());
 
   auto* v = new QVBoxLayout(this);
   const ListStats& all = report_.carriers;
@@ -86,13 +98,13 @@ Tfrmstats::Tfrmstats(Tfhmain* owner, const QString& listName, ListStatsReport re
   v->addWidget(totals_);
 
   auto* charts = new QHBoxLayout();
-  carrierChart_ = new QChartView(barChart(QStringLiteral("运营商"), report_.carriers, 4), this);
+  carrierChart_ = new QChartView(barChart(QStringLiteral("运营商"), report_.carriers, 4, false), this);
   carrierChart_->setObjectName(name("chartcarrier"));
   regionChart_ = new QChartView(this);
   regionChart_->setObjectName(name("chartregion"));
   for (QChartView* view : {carrierChart_, regionChart_}) {
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(260);
+    view->setMinimumHeight(330);
   }
   charts->addWidget(carrierChart_, 2);
   charts->addWidget(regionChart_, 3);
@@ -127,6 +139,7 @@ Tfrmstats::Tfrmstats(Tfhmain* owner, const QString& listName, ListStatsReport re
   table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setShowGrid(false);  // rows of a skin's list, as the other views show them
   v->addWidget(table_, 1);
 
   connect(byProvince_, &QRadioButton::clicked, this, [this] { showRegions(false); });
@@ -142,7 +155,7 @@ void Tfrmstats::showRegions(bool cities) {
   const ListStats& stats = shownRegions();
   regionChart_->setChart(barChart(cities ? QStringLiteral("城市（前%1）").arg(kChartedGroups)
                                          : QStringLiteral("省份（前%1）").arg(kChartedGroups),
-                                  stats, kChartedGroups));
+                                  stats, kChartedGroups, true));
   table_->setRowCount(static_cast<int>(stats.rows.size()));
   for (int r = 0; r < static_cast<int>(stats.rows.size()); ++r) {
     const StatsRow& row = stats.rows[static_cast<std::size_t>(r)];

@@ -6,16 +6,46 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "lists/text_set.h"
 
 namespace vornix {
 namespace {
 
-//! A landline number whatever the classifier's mode: "0" first, at most 12 characters, an area
-//! code of the region table, digits only.
-bool isLandline(std::string_view entry, const TAreaUnit& areas) {
-  return !entry.empty() && entry.size() <= 12 && entry[0] == '0' && IsAllDigits(entry) && areas.HasAreaCode(entry);
+constexpr std::uint64_t kPowerOf10To12 = 1'000'000'000'000ull;
+//! Prefixes of up to this many digits are counted in an array indexed by their value.
+constexpr std::size_t kDigitPrefixMax = 4;
+constexpr std::size_t kDigitPrefixSlots = 10000;
+
+//! A text of 1 to 12 digits as a number that no other such text has: its value above its length.
+bool digitKey(std::string_view text, std::uint64_t& key) {
+  if (text.empty() || text.size() > 12) return false;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  key = static_cast<std::uint64_t>(text.size()) * kPowerOf10To12 + value;
+  return true;
+}
+
+//! The number of distinct keys, by a radix sort (15 bits a pass over the keys' 44 bits).
+std::size_t countDistinct(std::vector<std::uint64_t>& keys) {
+  if (keys.empty()) return 0;
+  constexpr unsigned kBits = 15, kPasses = 3;
+  std::vector<std::uint64_t> scratch(keys.size());
+  for (unsigned pass = 0; pass < kPasses; ++pass) {
+    const unsigned shift = pass * kBits;
+    std::vector<std::size_t> counts((1u << kBits) + 1);
+    for (const std::uint64_t k : keys) ++counts[((k >> shift) & ((1u << kBits) - 1)) + 1];
+    for (std::size_t b = 1; b < counts.size(); ++b) counts[b] += counts[b - 1];
+    for (const std::uint64_t k : keys) scratch[counts[(k >> shift) & ((1u << kBits) - 1)]++] = k;
+    keys.swap(scratch);
+  }
+  std::size_t distinct = 1;
+  for (std::size_t i = 1; i < keys.size(); ++i) distinct += keys[i] != keys[i - 1];
+  return distinct;
 }
 
 std::string quoted(std::string_view text) {
@@ -30,49 +60,119 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
+// Region names are views into the classifier's tables, each name one record: they are counted
+// by where they lie (a cheap key) and merged by text at the end.
+StatsCounter::StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength)
+    : by_(by), classifier_(classifier), prefixLength_(prefixLength), others_(std::make_unique<TextSet>()) {}
+
+StatsCounter::~StatsCounter() = default;
+
+void StatsCounter::add(std::string_view entry) {
+  ++entries_;
+  std::uint64_t key = 0;
+  const bool digits = digitKey(entry, key);
+  if (digits) digits_.push_back(key);
+  else if (entry.empty()) sawEmpty_ = true;
+  else others_->insert(entry);
+  if (entry.empty()) {
+    ++stats_.empty;
+    return;
+  }
+  if (digits && classifier_.ReachesMobileDigitTest(entry)) ++stats_.mobile;
+  if (digits && entry[0] == '0' && classifier_.areas().HasAreaCode(entry)) ++stats_.landline;
+  switch (by_) {
+    case StatsBy::Carrier: ++carriers_[static_cast<std::size_t>(classifier_.CarrierOf(entry))]; break;
+    case StatsBy::Province: countName(classifier_.RegionOf(entry, RegionUnit::Province)); break;
+    case StatsBy::City: countName(classifier_.RegionOf(entry, RegionUnit::City)); break;
+    case StatsBy::Prefix: countPrefix(entry); break;
+  }
+}
+
+ListStats StatsCounter::finish() {
+  stats_.entries = entries_;
+  stats_.distinct = countDistinct(digits_) + others_->size() + (sawEmpty_ ? 1 : 0);
+  for (std::size_t c = 0; c < carriers_.size(); ++c)
+    if (carriers_[c]) stats_.rows.push_back({std::string(CarrierName(static_cast<Carrier>(c))), carriers_[c]});
+  absl::flat_hash_map<absl::string_view, std::size_t> byText;
+  for (const auto& [where, counted] : names_) byText[absl::string_view(where, counted.size)] += counted.count;
+  std::vector<std::string> packedTexts;
+  packedTexts.reserve(packedPrefixes_.size());
+  for (const auto& [packed, count] : packedPrefixes_) {
+    packedTexts.emplace_back(reinterpret_cast<const char*>(&packed), prefixLength_);
+    byText[absl::string_view(packedTexts.back())] += count;
+  }
+  for (const auto& [text, count] : prefixes_) byText[absl::string_view(text)] += count;
+  std::vector<std::string> digitTexts;
+  digitTexts.reserve(digitPrefixes_.size());
+  for (std::size_t index = 0; index < digitPrefixes_.size(); ++index) {
+    if (!digitPrefixes_[index]) continue;
+    std::string text(prefixLength_, '0');
+    for (std::size_t k = prefixLength_, rest = index; k-- > 0; rest /= 10) text[k] = static_cast<char>('0' + rest % 10);
+    digitTexts.push_back(std::move(text));
+    byText[absl::string_view(digitTexts.back())] += digitPrefixes_[index];
+  }
+  if (shortEntries_) byText[absl::string_view(kOtherRegion)] += shortEntries_;
+  for (const auto& [text, count] : byText) stats_.rows.push_back({std::string(text.data(), text.size()), count});
+  std::sort(stats_.rows.begin(), stats_.rows.end(), [](const StatsRow& a, const StatsRow& b) {
+    return a.count != b.count ? a.count > b.count : a.group < b.group;
+  });
+  return std::move(stats_);
+}
+
+void StatsCounter::countName(std::string_view name) {
+  Counted& c = names_[name.data()];
+  c.size = name.size();
+  ++c.count;
+}
+
+void StatsCounter::countPrefix(std::string_view entry) {
+  if (entry.size() < prefixLength_) {
+    ++shortEntries_;
+    return;
+  }
+  if (prefixLength_ <= kDigitPrefixMax) {  // a prefix of up to four digits is an index
+    std::size_t index = 0;
+    bool digits = true;
+    for (std::size_t k = 0; k < prefixLength_ && digits; ++k) {
+      digits = entry[k] >= '0' && entry[k] <= '9';
+      index = index * 10 + static_cast<std::size_t>(entry[k] - '0');
+    }
+    if (digits) {
+      if (digitPrefixes_.empty()) digitPrefixes_.resize(kDigitPrefixSlots);
+      ++digitPrefixes_[index];
+      return;
+    }
+  }
+  if (prefixLength_ <= sizeof(std::uint64_t)) {  // most other prefixes fit a word: a cheap key
+    std::uint64_t packed = 0;
+    std::memcpy(&packed, entry.data(), prefixLength_);
+    ++packedPrefixes_[packed];
+    return;
+  }
+  ++prefixes_[std::string(entry.substr(0, prefixLength_))];
+}
+
 ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength,
                        ProgressSink* progress, const StopFlag* stop, std::size_t step) {
-  ListStats stats;
-  stats.entries = list.size();
   if (step == 0) step = 1;
   if (progress) progress->start(static_cast<std::int64_t>(list.size()));
-  // Keys are views into what outlives the pass: the list itself, the classifier's tables and
-  // the fixed carrier names.
-  absl::flat_hash_map<absl::string_view, std::size_t> groups;
-  std::array<std::size_t, 4> carriers{};
-  TextSet seen;
+  StatsCounter counter(by, classifier, prefixLength);
+  bool stopped = false;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i % step == 0) {
       if (progress) progress->position(static_cast<std::int64_t>(i + 1));
       if (stop && stop->load(std::memory_order_relaxed)) {
-        stats.stopped = true;
+        stopped = true;
         break;
       }
     }
-    const std::string_view entry = list[i];
-    seen.insert(entry);
-    if (entry.empty()) {
-      ++stats.empty;
-      continue;
-    }
-    if (classifier.IsMobileNumber(entry)) ++stats.mobile;
-    if (isLandline(entry, classifier.areas())) ++stats.landline;
-    std::string_view key;
-    switch (by) {
-      case StatsBy::Carrier: ++carriers[static_cast<std::size_t>(classifier.CarrierOf(entry))]; continue;
-      case StatsBy::Province: key = classifier.RegionOf(entry, RegionUnit::Province); break;
-      case StatsBy::City: key = classifier.RegionOf(entry, RegionUnit::City); break;
-      case StatsBy::Prefix: key = entry.size() < prefixLength ? kOtherRegion : entry.substr(0, prefixLength); break;
-    }
-    ++groups[absl::string_view(key.data(), key.size())];
+    counter.add(list[i]);
   }
-  stats.distinct = seen.size();
-  for (std::size_t c = 0; c < carriers.size(); ++c)
-    if (carriers[c]) stats.rows.push_back({std::string(CarrierName(static_cast<Carrier>(c))), carriers[c]});
-  for (const auto& [key, count] : groups) stats.rows.push_back({std::string(key.data(), key.size()), count});
-  std::sort(stats.rows.begin(), stats.rows.end(), [](const StatsRow& a, const StatsRow& b) {
-    return a.count != b.count ? a.count > b.count : a.group < b.group;
-  });
+  ListStats stats = counter.finish();
+  if (stopped) {
+    stats = ListStats();
+    stats.stopped = true;
+  }
   if (progress) progress->done();
   return stats;
 }

@@ -2,13 +2,20 @@
 // A list at a glance: its entries counted by carrier, province, city or prefix in one pass,
 // with the totals an operator asks first (entries, empty, mobile, landline, distinct).
 
+#include <absl/container/flat_hash_map.h>
+
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classify/classification.h"
 #include "lists/number_list.h"
 #include "lists/progress.h"
+#include "lists/text_set.h"
 
 namespace vornix {
 
@@ -30,6 +37,43 @@ struct ListStats {
   bool stopped = false;
   //! The entries in the groups: every entry that is not empty.
   std::size_t grouped() const { return entries - empty; }
+};
+
+//! The counting of ComputeStats one entry at a time, for callers that read entries as they
+//! come (a file streamed by vornix-cli). Views handed to add() need not outlive the call.
+class StatsCounter {
+public:
+  StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength);
+  ~StatsCounter();
+  StatsCounter(const StatsCounter&) = delete;
+  StatsCounter& operator=(const StatsCounter&) = delete;
+
+  void add(std::string_view entry);
+  //! The rows and totals of every entry added.
+  ListStats finish();
+
+private:
+  struct Counted {
+    std::size_t size = 0;
+    std::size_t count = 0;
+  };
+  void countName(std::string_view name);
+  void countPrefix(std::string_view entry);
+
+  StatsBy by_;
+  const Classifier& classifier_;
+  std::size_t prefixLength_;
+  ListStats stats_;
+  std::size_t entries_ = 0;
+  std::vector<std::uint64_t> digits_;    //!< texts of 1 to 12 digits as their keys, for distinct
+  std::unique_ptr<TextSet> others_;      //!< every other non-empty text, for distinct
+  bool sawEmpty_ = false;
+  std::array<std::size_t, 4> carriers_{};
+  absl::flat_hash_map<const char*, Counted> names_;
+  std::vector<std::size_t> digitPrefixes_;  //!< short prefixes of digits by their value
+  absl::flat_hash_map<std::uint64_t, std::size_t> packedPrefixes_;
+  absl::flat_hash_map<std::string, std::size_t> prefixes_;
+  std::size_t shortEntries_ = 0;
 };
 
 //! Progress step of the statistics, in entries.

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/installation.h"
 #include "cli/progress_bar.h"
+#include "lists/number_file.h"
 
 namespace vornix::cli {
 
@@ -36,13 +37,20 @@ int runStats(const Invocation& invocation) {
     segments = loadSegments(folder);
     if (!segments) return kExitFailed;
   }
-  NumberList list;
-  if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
-
   const Classifier classifier(prefixTextsOf(*prefixes), options.landline ? NumberMode::Landline : NumberMode::Mobile,
                               &*areas, std::move(segments));
+  // Counted as the lines come: the list itself is never held.
+  StatsCounter counter(by, classifier, options.statsPrefix);
   ProgressBar bar(options.progress, "stats");
-  const ListStats stats = ComputeStats(list, by, classifier, options.statsPrefix, &bar);
+  bar.start(0);
+  if (Result<void> read = forEachLineInFile(invocation.arguments[0], [&](std::string_view line) { counter.add(line); });
+      !read) {
+    bar.abandon();
+    reportError("cannot read " + read.error());
+    return kExitFailed;
+  }
+  bar.done();
+  const ListStats stats = counter.finish();
   const std::string table = StatsTable(stats, "\t", options.lineFeedOnly ? "\n" : "\r\n");
   if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
     reportError("cannot write to standard output");

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,9 +137,11 @@ void expectReadable(QWidget* root, const std::vector<QWidget*>& controls) {
   const QImage shot = root->grab().toImage();
   for (QWidget* w : controls) {
     const QRect area = captionArea(w).translated(w->mapTo(root, QPoint(0, 0)));
-    // Most rows of a lone character hold only a thin, smoothed stroke: its median says little.
+    // Most rows of a lone character hold only a thin, smoothed stroke, and every row of a header
+    // crosses its section lines: there the median says little.
     const auto* label = qobject_cast<const QLabel*>(w);
-    const double c = captionContrast(shot, area, label && label->text().size() == 1);
+    const bool strongest = (label && label->text().size() == 1) || qobject_cast<const QHeaderView*>(w);
+    const double c = captionContrast(shot, area, strongest);
     EXPECT_GE(c, kMinContrast) << describe(w);
   }
 }
@@ -308,6 +311,18 @@ TEST_P(Skins, MoveDialogsAreReadable) {
   QCoreApplication::processEvents();
   expectReadable(landline, captionedControls(landline));
   expectCaptionsFit(landline);
+}
+
+TEST_P(Skins, TheStatisticsDialogIsReadable) {
+  startInSkin();
+  window->replaceList(ListSide::Target, numbered(50));
+  ASSERT_TRUE(window->showStats(ListSide::Target));
+  waitIdle();
+  auto* dialog = child<QDialog>("frmstats");
+  ASSERT_NE(dialog, nullptr);
+  QCoreApplication::processEvents();
+  expectReadable(dialog, captionedControls(dialog));
+  expectCaptionsFit(dialog);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSkins, Skins, ::testing::Range(0, static_cast<int>(kSkins.size())),

@@ -6,6 +6,8 @@
 #include <iconv.h>
 
 #include "app/link_label.h"
+#include "remote/data_key.h"
+#include "remote/encrypted_stream.h"
 
 namespace vornix::test {
 
@@ -38,8 +40,15 @@ std::string toGbk(const std::string& utf8) {
   return out;
 }
 
+void writeBrandFile(const TempDir& dir, const std::string& lines) {
+  Result<std::string> sealed = SealStream(toGbk(lines), DataKey());
+  ASSERT_TRUE(sealed.ok()) << sealed.error();
+  dir.write("smsa.dll", sealed.value());
+}
+
 Tfhmain& WindowTest::start() {
-  window = std::make_unique<Tfhmain>(StartupOptions{appDir(), &chooser});
+  // No configuration is fetched unless a test serves one.
+  window = std::make_unique<Tfhmain>(StartupOptions{appDir(), &chooser, true, std::string()});
   window->show();
   QCoreApplication::processEvents();
   return *window;

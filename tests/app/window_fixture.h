@@ -59,11 +59,16 @@ NumberList numbered(int count, int first = 1);
 //! UTF-8 text in GBK, as the installation's data files hold it.
 std::string toGbk(const std::string& utf8);
 
+//! A sealed "smsa.dll" in `dir` (SMS page, title "Vornix", version "1.2"), without which the
+//! window does not start.
+void writeBrandFile(const TempDir& dir, const std::string& lines = "http://127.0.0.1:1/sms.html\r\nVornix\r\n1.2\r\n");
+
 class WindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
     setMessagePort(&messages);
     std::filesystem::create_directory(dir.path() / "Data");  // an installation always has it
+    writeBrandFile(dir);
   }
   void TearDown() override {
     window.reset();
