@@ -4,7 +4,8 @@
 // lines of 10 MB each instead, and the time of one "跳转" to that page is measured too. With
 // "segments", no file is read: 1000 segments (10 million numbers) are generated into the list,
 // as "插  入" of the segment picker does. With "select", 10 million source numbers go through
-// the pattern selection "末尾四位为AAAA形式" to the target list.
+// the pattern selection "末尾四位为AAAA形式" to the target list. With "region", the 10 million
+// source numbers are exported by province (a temporary folder, removed afterwards).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QTimer>
 
@@ -33,7 +35,8 @@ class FixedChooser final : public vornix::FileChooser {
 public:
   explicit FixedChooser(QString path) : path_(std::move(path)) {}
   QString openFile(QWidget*, const QString&) override { return path_; }
-  QString saveFile(QWidget*, const QString&, const QString&) override { return {}; }
+  QString saveFile(QWidget*, const QString&, const QString&) override { return savePath; }
+  QString savePath;  //!< the name an export is given
 
 private:
   QString path_;
@@ -75,8 +78,9 @@ int main(int argc, char** argv) {
   const bool longLines = argc > 1 && std::string(argv[1]) == "long";
   const bool segments = argc > 1 && std::string(argv[1]) == "segments";
   const bool select = argc > 1 && std::string(argv[1]) == "select";
+  const bool region = argc > 1 && std::string(argv[1]) == "region";
   const long long count = longLines            ? 95
-                          : segments || select ? 10'000'000
+                          : segments || select || region ? 10'000'000
                           : argc > 1           ? std::atoll(argv[1])
                                                : 10'000'000;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -85,13 +89,19 @@ int main(int argc, char** argv) {
   vornix::prepareApplication(app);
 
   const std::string file = segments    ? std::string()
-                           : select    ? makeFile(count)
+                           : select || region ? makeFile(count)
                            : longLines ? makeLongLinesFile(static_cast<int>(count), 10'000'000)
                                        : makeFile(count);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
   std::filesystem::create_directories(dir);
   FixedChooser chooser(QString::fromStdString(file));
   writeBrandFile(dir);
+  if (region) {
+    // Regions from the real-size segment database, as an installation has them.
+    std::filesystem::create_directories(dir / "Data");
+    std::filesystem::copy_file(VORNIX_BENCH_FULL_DB, dir / "Data" / "data.db",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   vornix::Tfhmain window(vornix::StartupOptions{dir.string() + "/", &chooser, true, std::string()});
   window.show();
   QCoreApplication::processEvents();
@@ -144,6 +154,29 @@ int main(int argc, char** argv) {
     std::printf("selection of the AAAA endings of %lld numbers (%zu moved): %lld ms; longest event-loop pause %lld ms\n",
                 count, window.targetNumbers().size(), static_cast<long long>(clock.elapsed()),
                 static_cast<long long>(longestPause));
+  }
+  if (region) {
+    window.waitForSegmentLoader();
+    // "原始号码", "按地区分类导出", "以省为分类单位", OK, a name in a folder of its own.
+    const std::filesystem::path out = std::filesystem::temp_directory_path() / "vornix-bench-region";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    chooser.savePath = QString::fromStdString((out / "list.txt").string());
+    window.findChild<QRadioButton*>(QStringLiteral("chksrc"))->click();
+    window.findChild<QPushButton*>(QStringLiteral("spSkinButton36"))->click();
+    auto* dialog = window.findChild<QDialog*>(QStringLiteral("frmselarea"));
+    longestPause = 0;
+    clock.restart();
+    sinceTick.restart();
+    ticker.start();
+    dialog->findChild<QPushButton*>(QStringLiteral("btnskin"))->click();
+    while (window.runningWorkers() > 0 || window.isHeld(vornix::ListSide::Source))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    const auto files = std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator());
+    std::printf("export by province of %lld numbers (%ld files): %lld ms; longest event-loop pause %lld ms\n", count,
+                static_cast<long>(files), static_cast<long long>(clock.elapsed()), static_cast<long long>(longestPause));
+    std::filesystem::remove_all(out);
   }
   if (longLines) {
     clock.restart();

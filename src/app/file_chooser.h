@@ -23,7 +23,11 @@ public:
 class DialogFileChooser final : public FileChooser {
 public:
   QString openFile(QWidget* parent, const QString& filter) override;
+  //! No question before an existing name; the last chosen name is offered again.
   QString saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+
+private:
+  QString lastSaved_;
 };
 
 }  // namespace vornix

@@ -17,7 +17,9 @@
 
 #include "app/background_task.h"
 #include "app/list_hold.h"
+#include "classify/classification.h"
 #include "classify/number_mode.h"
+#include "export/export.h"
 #include "classify/segment_map.h"
 #include "lists/list_select.h"
 #include "lists/number_list.h"
@@ -56,6 +58,7 @@ class THttpCreate;
 class LinkLabel;
 class PageModel;
 class Tfmsys;
+class Tfrmselpre;
 class Tfrminput;
 class Tfselmob;
 class Tfselput;
@@ -133,6 +136,15 @@ public:
   SegmentCheck checkTypedSegment(std::string_view segment) const;
   //! `control` is disabled while the source list is held (a dialog's button that fills it).
   void holdWithSourceList(QWidget* control);
+  //! `control` is disabled while either list is held.
+  void holdWithBothLists(QWidget* control);
+
+  // Exports.
+  //! Whether the list chosen for export holds an entry; says so when not.
+  bool HasNumbersToExport();
+  void ExportInBatches(std::int64_t batchSize);
+  void ExportByPrefix(std::int32_t prefixLength);
+  void ExportByRegion(RegionUnit unit);
 
   //! Counts `side`'s list on a worker and then shows "号码统计"; false when the list is empty or held.
   bool showStats(ListSide side);
@@ -216,6 +228,12 @@ public Q_SLOTS:
   void spSkinSpeedButton6Click();  // carrier or range, down
   void spSkinSpeedButton7Click();  // all, up
   void spSkinSpeedButton8Click();  // all, down
+  void spSkinButton10Click();  // export all
+  void btnfpClick();           // export in batches
+  void spSkinButton34Click();  // export by prefix
+  void spSkinButton35Click();  // export by repeat count
+  void spSkinButton36Click();  // export by region
+  void btnyyClick();           // export by carrier
 
 protected:
   bool event(QEvent* event) override;
@@ -259,6 +277,8 @@ private:
   void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
   void SelectionDone(const SelectionResult& result);
   void moveAll(std::uint8_t direction);
+  ListSide exportSide() const;
+  void runExport(ExportRequest request);
 
   // Lists.
   NumberList& list(ListSide side) { return side == ListSide::Source ? SourceNumbers : TargetNumbers; }
@@ -357,6 +377,7 @@ private:
   QWebEngineView *wb2 = nullptr, *SourceOverlay = nullptr, *TargetOverlay = nullptr;
   QPointer<Tfselmob> selmob_;  //!< the open mobile segment picker, forgotten when it closes
   QPointer<Tfselput> selput_;  //!< the open landline segment picker
+  QPointer<Tfrmselpre> selpre_;  //!< the open dialog of the export by prefix
 };
 
 }  // namespace vornix

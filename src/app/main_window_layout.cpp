@@ -407,18 +407,21 @@ void Tfhmain::buildBottomPanel(QWidget* page) {
     const char* objectName;
     const char* caption;
     int left;
-  } buttons[] = {{"spSkinButton34", "按号码段导出", 233}, {"spSkinButton35", "按重复次数导出", 333},
-                 {"spSkinButton36", "按地区分类导出", 433}, {"btnyy", "按运营商导出", 533},
-                 {"btnfp", "分批导出号码", 633},           {"btnall", "导出全部号码", 733},
-                 {"spSkinButton12", "系统设置", 833}};
+    void (Tfhmain::*handler)();
+  } buttons[] = {{"spSkinButton34", "按号码段导出", 233, &Tfhmain::spSkinButton34Click},
+                 {"spSkinButton35", "按重复次数导出", 333, &Tfhmain::spSkinButton35Click},
+                 {"spSkinButton36", "按地区分类导出", 433, &Tfhmain::spSkinButton36Click},
+                 {"btnyy", "按运营商导出", 533, &Tfhmain::btnyyClick},
+                 {"btnfp", "分批导出号码", 633, &Tfhmain::btnfpClick},
+                 {"btnall", "导出全部号码", 733, &Tfhmain::spSkinButton10Click},
+                 {"spSkinButton12", "系统设置", 833, &Tfhmain::spSkinButton12Click}};
   for (const auto& b : buttons) {
     QPushButton* button = commandButton(exports, b.objectName, QString::fromUtf8(b.caption));
     button->setGeometry(b.left, 18, 92, 28);  // 92 wide: the landline layout leaves 94 between edges
     if (button->objectName() == name("btnyy")) btnyy = button;
     if (button->objectName() == name("btnfp")) btnfp = button;
     if (button->objectName() == name("btnall")) btnall = button;
-    if (button->objectName() == name("spSkinButton12"))
-      connect(button, &QPushButton::clicked, this, &Tfhmain::spSkinButton12Click);
+    connect(button, &QPushButton::clicked, this, b.handler);
   }
   v->addWidget(exports);
 

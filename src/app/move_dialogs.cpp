@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "app/dialog_parts.h"
 #include "app/digit_keys.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
@@ -57,19 +58,9 @@ void MoveDialog::showEvent(QShowEvent* event) {
 }
 
 void MoveDialog::addButtons(QBoxLayout* layout) {
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
-  btnskin = new QPushButton(QStringLiteral("确  定"), this);
-  btnskin->setObjectName(name("btnskin"));
-  spSkinButton1 = new QPushButton(QStringLiteral("取  消"), this);
-  spSkinButton1->setObjectName(name("spSkinButton1"));
-  for (QPushButton* b : {btnskin, spSkinButton1}) {
-    b->setAutoDefault(false);
-    b->setFixedSize(84, 28);
-    row->addWidget(b);
-  }
-  row->addStretch(1);
-  layout->addLayout(row);
+  const DialogButtons buttons = addDialogButtons(this, layout, QStringLiteral("确  定"));
+  btnskin = buttons.ok;
+  spSkinButton1 = buttons.cancel;
   connect(btnskin, &QPushButton::clicked, this, [this] { btnskinClick(); });
   connect(spSkinButton1, &QPushButton::clicked, this, &QDialog::close);
   updateOk();

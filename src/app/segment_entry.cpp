@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/dialog_parts.h"
 #include "app/digit_keys.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
@@ -20,15 +21,6 @@ namespace vornix {
 namespace {
 
 QString name(const char* objectName) { return QString::fromLatin1(objectName); }
-
-QPushButton* dialogButton(QWidget* parent, const char* objectName, const QString& caption, QBoxLayout* into) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name(objectName));
-  b->setAutoDefault(false);
-  b->setFixedSize(84, 28);
-  into->addWidget(b);
-  return b;
-}
 
 }  // namespace
 
@@ -57,15 +49,10 @@ Tfrminput::Tfrminput(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   spSkinLabel1->setObjectName(name("spSkinLabel1"));
   v->addWidget(spSkinLabel1, 0, Qt::AlignRight);
   v->addStretch(1);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  QPushButton* ok = dialogButton(this, "btnskin", QStringLiteral("确  定"), buttons);
-  QPushButton* cancel = dialogButton(this, "spSkinButton1", QStringLiteral("取  消"), buttons);
-  buttons->addStretch(1);
-  v->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &Tfrminput::btnskinClick);
-  connect(cancel, &QPushButton::clicked, this, &Tfrminput::spSkinButton1Click);
-  owner_->holdWithSourceList(ok);  // no numbers can go into a list that work holds
+  const DialogButtons buttons = addDialogButtons(this, v, QStringLiteral("确  定"));
+  connect(buttons.ok, &QPushButton::clicked, this, &Tfrminput::btnskinClick);
+  connect(buttons.cancel, &QPushButton::clicked, this, &Tfrminput::spSkinButton1Click);
+  owner_->holdWithSourceList(buttons.ok);  // no numbers can go into a list that work holds
 }
 
 void Tfrminput::showEvent(QShowEvent* event) {
@@ -132,11 +119,7 @@ Tfselput::Tfselput(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(6, 6, 6, 6);
   root->setSpacing(8);
-  tview = new QTreeWidget(this);
-  tview->setObjectName(name("tview"));
-  tview->setHeaderHidden(true);
-  tview->setFixedWidth(121);
-  tview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tview = regionTree(this);
   connect(tview, &QTreeWidget::itemClicked, this, &Tfselput::tviewClick);
   root->addWidget(tview);
 
@@ -149,12 +132,8 @@ Tfselput::Tfselput(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   listsel->setResizeMode(QListView::Adjust);
   listsel->setSelectionMode(QAbstractItemView::ExtendedSelection);
   right->addWidget(listsel, 1);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  dialogButton(this, "btnskin", QStringLiteral("插  入"), buttons);  // no action
-  QPushButton* cancel = dialogButton(this, "spSkinButton1", QStringLiteral("取  消"), buttons);
-  connect(cancel, &QPushButton::clicked, this, &Tfselput::spSkinButton1Click);
-  right->addLayout(buttons);
+  const DialogButtons buttons = addDialogButtons(this, right, QStringLiteral("插  入"));  // 插入: no action
+  connect(buttons.cancel, &QPushButton::clicked, this, &Tfselput::spSkinButton1Click);
   root->addLayout(right, 1);
 }
 

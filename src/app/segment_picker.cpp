@@ -19,6 +19,7 @@
 
 #include <algorithm>
 
+#include "app/dialog_parts.h"
 #include "app/digit_keys.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
@@ -55,11 +56,7 @@ void Tfselmob::buildUi() {
   root->setContentsMargins(6, 6, 6, 6);
   root->setSpacing(8);
 
-  tview = new QTreeWidget(this);
-  tview->setObjectName(name("tview"));
-  tview->setHeaderHidden(true);
-  tview->setFixedWidth(121);
-  tview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tview = regionTree(this);
   // A click sets TreeClicked before the click's own change of the current node is handled.
   tview->viewport()->installEventFilter(this);
   connect(tview, &QTreeWidget::currentItemChanged, this, &Tfselmob::tviewChange);
@@ -155,15 +152,10 @@ void Tfselmob::buildUi() {
   pro1->hide();
   bottom->addWidget(pro1);
   bottom->addStretch(1);
-  btnskin = new QPushButton(QStringLiteral("插  入"), this);
-  btnskin->setObjectName(name("btnskin"));
-  spSkinButton1 = new QPushButton(QStringLiteral("取  消"), this);
-  spSkinButton1->setObjectName(name("spSkinButton1"));
-  for (QPushButton* b : {btnskin, spSkinButton1}) {
-    b->setAutoDefault(false);
-    b->setFixedSize(84, 28);
-    bottom->addWidget(b);
-  }
+  btnskin = dialogButton(this, "btnskin", QStringLiteral("插  入"));
+  spSkinButton1 = dialogButton(this, "spSkinButton1", QStringLiteral("取  消"));
+  bottom->addWidget(btnskin);
+  bottom->addWidget(spSkinButton1);
   connect(btnskin, &QPushButton::clicked, this, &Tfselmob::btnskinClick);
   owner_->holdWithSourceList(btnskin);  // no numbers can go into a list that work holds
   connect(spSkinButton1, &QPushButton::clicked, this, &Tfselmob::spSkinButton1Click);

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/dialog_parts.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "common/messages.h"
@@ -42,21 +43,9 @@ Tfmsys::Tfmsys(Tfhmain* owner, const PrefixSettings& shown) : QDialog(owner), ow
   edtdxhm = field("spSkinLabel3", QStringLiteral("设置中国电信手机号码的前三位（用分号隔开）："), "edtdxhm", shown.dxhm);
   v->addStretch(1);
 
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("确  定"), this);
-  ok->setObjectName(QStringLiteral("btnskin"));
-  auto* cancel = new QPushButton(QStringLiteral("取  消"), this);
-  cancel->setObjectName(QStringLiteral("spSkinButton1"));
-  for (QPushButton* b : {ok, cancel}) {
-    b->setAutoDefault(false);
-    b->setFixedSize(84, 28);
-    buttons->addWidget(b);
-  }
-  buttons->addStretch(1);
-  v->addLayout(buttons);
-  connect(ok, &QPushButton::clicked, this, &Tfmsys::btnskinClick);
-  connect(cancel, &QPushButton::clicked, this, &Tfmsys::spSkinButton1Click);
+  const DialogButtons buttons = addDialogButtons(this, v, QStringLiteral("确  定"));
+  connect(buttons.ok, &QPushButton::clicked, this, &Tfmsys::btnskinClick);
+  connect(buttons.cancel, &QPushButton::clicked, this, &Tfmsys::spSkinButton1Click);
 
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());

@@ -16,6 +16,7 @@ std::span<const Command> commands() {
       Command{"strip-nonlandline", "IN OUT", 2, "remove every non-empty entry that is not a landline number", runStripNonLandline},
       Command{"generate", "OUT", 1, "write the 10000 numbers of every segment chosen (see below)", runGenerate},
       Command{"stats", "IN", 1, "count the entries by carrier, province, city or prefix (see below)", runStats},
+      Command{"export", "KIND IN BASE", kFormArguments, "write IN's entries to files named after BASE (see below)", runExport},
   };
   return table;
 }

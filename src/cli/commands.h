@@ -65,5 +65,6 @@ int runStripNonMobile(const Invocation& invocation);
 int runStripNonLandline(const Invocation& invocation);
 int runGenerate(const Invocation& invocation);
 int runStats(const Invocation& invocation);
+int runExport(const Invocation& invocation);
 
 }  // namespace vornix::cli

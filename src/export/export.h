@@ -29,9 +29,14 @@ struct ExportRequest {
   //! extension) followed by the export's suffix.
   std::string chosenName;
   std::int64_t batchSize = 5000;             //!< Batches: entries per file, above 0
-  std::int32_t prefixLength = 5;             //!< Prefix: characters of the prefix, 0 or more
+  std::int32_t prefixLength = 5;             //!< Prefix: characters (bytes) of the prefix, 0 or more
   RegionUnit regionUnit = RegionUnit::Province;  //!< Region
 };
+
+//! Entries between two progress reports (and looks at the stop flag) while counting repeats.
+inline constexpr std::size_t kRepeatCountProgressStep = 500;
+//! The same while grouping by region.
+inline constexpr std::size_t kRegionProgressStep = 2000;
 
 //! The entries of one file: entries [first, first + count) of `list`, or, with `indices`,
 //! the entries at indices[0 .. count) in that order.
@@ -48,7 +53,8 @@ struct ExportEntries {
 class ExportFileWriter {
 public:
   virtual ~ExportFileWriter() = default;
-  //! Each entry followed by `lineEnd`. An error names the file and the cause.
+  //! Each entry followed by the writer's line end; the file is complete or absent afterwards.
+  //! An error names the file and the cause ("PATH: No space left on device").
   virtual Result<void> writeFile(const std::string& path, const ExportEntries& entries) = 0;
 };
 
@@ -60,24 +66,33 @@ public:
 
 private:
   std::string lineEnd_;
+  std::vector<char> block_;  //!< reused from file to file: an export may write many small files
 };
 
 struct ExportOutcome {
   std::vector<std::string> files;  //!< the files written, in the order written
-  std::size_t exported = 0;        //!< entries that went into a file (occurrences, for the repeat count)
-  NumberList remaining;            //!< entries that went into no file, in list order
+  std::size_t exported = 0;        //!< entries in those files (occurrences, for the repeat count)
+  //! Entries that went into no file, in list order; empty after a failure, when the caller
+  //! keeps its list as it was.
+  NumberList remaining;
   std::string error;               //!< the failing file and the cause; empty when every file was written
   bool failed() const { return !error.empty(); }
 };
 
-//! ExportBase: the chosen name without its last extension (TextBeforeLast of ".").
+//! ExportBase: the chosen name without its last extension (TextBeforeLast of "."), looked for
+//! in the last path component only: a dot in a folder's name is no extension.
 std::string ExportBase(std::string_view chosenName);
 
 //! Runs one export of `list`. `classifier` answers RegionOf (by its mode) and CarrierOf; it is
 //! read by the exports by region and by carrier only. Progress (repeat count and region only):
-//! start(entries), position(…) while counting or grouping, done(). A stop ends the export as a
-//! failure ("stopped"). Grouping is linear in the list; the one sort (repeat count) is over the
-//! distinct numbers.
+//! start(entries); position(i + 1) at every kRepeatCountProgressStep-th entry i while counting,
+//! or position(i) at every kRegionProgressStep-th while grouping; done() at the end, also after a
+//! failure. The stop flag is read at those steps and before each file; a stop ends the export as
+//! a failure ("stopped"). No export writes an empty file (an empty list writes none).
+//! A group name that cannot be part of a file name (a "/" or a zero byte in it, a file name of
+//! more than 255 bytes) fails like a write of that file. Grouping is linear in the list (one hash
+//! map keyed by the text, prefix or region); the one sort (repeat count) is over the distinct
+//! numbers. A bad request (batch size 0, negative prefix length) fails before any file.
 ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
                         ExportFileWriter& writer, ProgressSink* progress = nullptr, const StopFlag* stop = nullptr);
 

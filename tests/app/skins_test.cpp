@@ -313,6 +313,23 @@ TEST_P(Skins, MoveDialogsAreReadable) {
   expectCaptionsFit(landline);
 }
 
+TEST_P(Skins, ExportDialogsAreReadable) {
+  startInSkin();
+  window->replaceList(ListSide::Target, numbered(20));
+  for (const char* button : {"btnfp", "spSkinButton34", "spSkinButton36"}) {
+    click(button);
+    for (QDialog* dialog : window->findChildren<QDialog*>()) {
+      if (!dialog->isVisible()) continue;
+      QCoreApplication::processEvents();
+      SCOPED_TRACE(dialog->objectName().toStdString());
+      expectReadable(dialog, captionedControls(dialog));
+      expectCaptionsFit(dialog);
+      dialog->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 TEST_P(Skins, TheStatisticsDialogIsReadable) {
   startInSkin();
   window->replaceList(ListSide::Target, numbered(50));

@@ -1,0 +1,157 @@
+#include "app/export_dialogs.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/dialog_parts.h"
+#include "app/main_window.h"
+#include "common/messages.h"
+
+namespace vornix {
+namespace {
+
+QString name(const char* objectName) { return QString::fromLatin1(objectName); }
+
+//! What the three dialogs share: modeless, freed on close, centred on the main window.
+void prepare(QDialog* dialog, Tfhmain* owner, const char* objectName, const QString& caption, QSize client) {
+  dialog->setObjectName(name(objectName));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setModal(false);
+  dialog->setWindowTitle(caption);
+  dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  dialog->setFixedSize(client);
+  dialog->move(owner->frameGeometry().center() - dialog->rect().center());
+}
+
+QSpinBox* numberBox(QWidget* parent, int maximum, int value) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(name("edttxt"));
+  box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  box->setRange(0, maximum);
+  box->setValue(value);
+  box->setFixedWidth(90);
+  return box;
+}
+
+//! OK and cancel at the bottom of `v`; OK is off while work holds a list.
+QPushButton* buttons(QDialog* dialog, Tfhmain* owner, QVBoxLayout* v) {
+  const DialogButtons pair = addDialogButtons(dialog, v, QStringLiteral("确  定"));
+  QObject::connect(pair.cancel, &QPushButton::clicked, dialog, &QDialog::close);
+  owner->holdWithBothLists(pair.ok);
+  return pair.ok;
+}
+
+//! The number typed next replaces the one shown.
+void takeKeyboard(QDialog* dialog, QSpinBox* edit) {
+  dialog->activateWindow();
+  edit->setFocus();
+  edit->selectAll();
+}
+
+}  // namespace
+
+Tfrmselpara::Tfrmselpara(Tfhmain* owner) : QDialog(owner), owner_(owner) {
+  prepare(this, owner, "frmselpara", QStringLiteral("号码保存参数设置"), QSize(300, 130));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(16, 14, 16, 10);
+  auto* row = new QHBoxLayout();
+  row->addWidget(new QLabel(QStringLiteral("每个文件包含号码"), this));
+  edttxt = numberBox(this, 999999999, 5000);
+  row->addWidget(edttxt);
+  row->addWidget(new QLabel(QStringLiteral("个"), this));
+  row->addStretch(1);
+  v->addLayout(row);
+  chkfile = new QCheckBox(QStringLiteral("全部号码自动分批保存"), this);
+  chkfile->setObjectName(name("chkfile"));
+  chkfile->setChecked(true);  // shown only: the export always splits the whole list
+  v->addWidget(chkfile);
+  v->addStretch(1);
+  connect(buttons(this, owner, v), &QPushButton::clicked, this, &Tfrmselpara::btnskinClick);
+}
+
+void Tfrmselpara::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  takeKeyboard(this, edttxt);
+}
+
+void Tfrmselpara::btnskinClick() {
+  edttxt->interpretText();
+  if (edttxt->value() <= 0) {
+    edttxt->setFocus();
+    ShowSkinMessage("号码数必须大于“0”", "提示", 1);
+    return;
+  }
+  close();
+  owner_->ExportInBatches(edttxt->value());
+}
+
+Tfrmselpre::Tfrmselpre(Tfhmain* owner) : QDialog(owner), owner_(owner) {
+  prepare(this, owner, "frmselpre", QStringLiteral("按号码段导出"), QSize(300, 110));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(16, 14, 16, 10);
+  auto* row = new QHBoxLayout();
+  row->addWidget(new QLabel(QStringLiteral("按照号码段的前"), this));
+  edttxt = numberBox(this, 99999, 5);
+  edttxt->installEventFilter(this);  // Enter acts as OK
+  row->addWidget(edttxt);
+  row->addWidget(new QLabel(QStringLiteral("位进行导出。"), this));
+  row->addStretch(1);
+  v->addLayout(row);
+  v->addStretch(1);
+  connect(buttons(this, owner, v), &QPushButton::clicked, this, &Tfrmselpre::btnskinClick);
+}
+
+bool Tfrmselpre::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edttxt && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      btnskinClick();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void Tfrmselpre::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  takeKeyboard(this, edttxt);
+}
+
+void Tfrmselpre::btnskinClick() {
+  edttxt->interpretText();
+  const int length = edttxt->value();
+  close();
+  owner_->ExportByPrefix(length);
+}
+
+Tfrmselarea::Tfrmselarea(Tfhmain* owner) : QDialog(owner), owner_(owner) {
+  prepare(this, owner, "frmselarea", QStringLiteral("选择按地区分类的类型"), QSize(300, 120));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(16, 14, 16, 10);
+  auto* row = new QHBoxLayout();
+  chkfile = new QRadioButton(QStringLiteral("以省为分类单位"), this);
+  chkfile->setObjectName(name("chkfile"));
+  chkfile->setChecked(true);
+  spSkinCheckRadioBox1 = new QRadioButton(QStringLiteral("以市为分类单位"), this);
+  spSkinCheckRadioBox1->setObjectName(name("spSkinCheckRadioBox1"));
+  row->addWidget(chkfile);
+  row->addWidget(spSkinCheckRadioBox1);
+  row->addStretch(1);
+  v->addLayout(row);
+  v->addStretch(1);
+  connect(buttons(this, owner, v), &QPushButton::clicked, this, &Tfrmselarea::btnskinClick);
+}
+
+void Tfrmselarea::btnskinClick() {
+  const RegionUnit unit = chkfile->isChecked() ? RegionUnit::Province : RegionUnit::City;
+  close();
+  owner_->ExportByRegion(unit);
+}
+
+}  // namespace vornix

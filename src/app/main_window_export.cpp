@@ -1,0 +1,123 @@
+// The six exports: which list, the check that it holds something, their dialogs, the save
+// dialog, and the export itself on a worker while the list is held. A successful export leaves
+// in the list only what went into no file; a failed one leaves the list as it was.
+
+#include <QRadioButton>
+
+#include "app/background_task.h"
+#include "app/export_dialogs.h"
+#include "app/file_chooser.h"
+#include "app/gauge.h"
+#include "app/main_window.h"
+#include "app/qt_text.h"
+#include "classify/classification.h"
+#include "export/export.h"
+
+namespace vornix {
+namespace {
+
+ExportRequest exportOf(ExportKind kind) {
+  ExportRequest request;
+  request.kind = kind;
+  return request;
+}
+
+}  // namespace
+
+ListSide Tfhmain::exportSide() const { return chksrc->isChecked() ? ListSide::Source : ListSide::Target; }
+
+bool Tfhmain::HasNumbersToExport() {
+  if (!list(exportSide()).empty()) return true;
+  showInformation(QStringLiteral("没有可保存的号码！"));
+  return false;
+}
+
+void Tfhmain::holdWithBothLists(QWidget* control) {
+  holds_.addControl(ListSide::Source, control);
+  holds_.addControl(ListSide::Target, control);
+}
+
+void Tfhmain::spSkinButton10Click() {
+  if (HasNumbersToExport()) runExport(exportOf(ExportKind::All));
+}
+
+void Tfhmain::btnfpClick() {
+  if (HasNumbersToExport()) (new Tfrmselpara(this))->show();
+}
+
+void Tfhmain::spSkinButton34Click() {
+  if (!HasNumbersToExport()) return;
+  if (!selpre_) selpre_ = new Tfrmselpre(this);
+  selpre_->show();
+  selpre_->raise();
+  selpre_->activateWindow();
+}
+
+void Tfhmain::spSkinButton35Click() {
+  if (HasNumbersToExport()) runExport(exportOf(ExportKind::RepeatCount));
+}
+
+void Tfhmain::spSkinButton36Click() {
+  if (HasNumbersToExport()) (new Tfrmselarea(this))->show();
+}
+
+void Tfhmain::btnyyClick() {
+  if (HasNumbersToExport()) runExport(exportOf(ExportKind::Carrier));
+}
+
+void Tfhmain::ExportInBatches(std::int64_t batchSize) {
+  ExportRequest request = exportOf(ExportKind::Batches);
+  request.batchSize = batchSize;
+  runExport(std::move(request));
+}
+
+void Tfhmain::ExportByPrefix(std::int32_t prefixLength) {
+  ExportRequest request = exportOf(ExportKind::Prefix);
+  request.prefixLength = prefixLength;
+  runExport(std::move(request));
+}
+
+void Tfhmain::ExportByRegion(RegionUnit unit) {
+  ExportRequest request = exportOf(ExportKind::Region);
+  request.regionUnit = unit;
+  runExport(std::move(request));
+}
+
+void Tfhmain::runExport(ExportRequest request) {
+  const ListSide side = exportSide();  // read again now that the export starts
+  if (holds_.isHeld(side) || closing_.load()) return;
+  const QString chosen = chooser_->saveFile(this, numberFileFilter(), QStringLiteral("txt"));
+  if (chosen.isEmpty() || holds_.isHeld(side) || closing_.load()) return;
+  request.chosenName = nativePath(chosen);
+  // Grouping by region names mobile numbers by the segment map as loaded at this moment.
+  auto classifier =
+      std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
+  auto outcome = std::make_shared<ExportOutcome>();
+  const bool counted = request.kind == ExportKind::RepeatCount || request.kind == ExportKind::Region;
+  const NumberList* numbers = &list(side);
+  tasks_.run(
+      [this, numbers, request = std::move(request), classifier, outcome](const StopFlag& stop) {
+        PostedProgress progress(this);
+        DiskExportWriter writer;
+        *outcome = RunExport(*numbers, request, *classifier, writer, &progress, &stop);
+      },
+      [this, side, outcome, counted, hold = holds_.hold(side)](bool ok) {
+        if (counted) gauge_->end();
+        else gauge_->setBusy(false);
+        hold->release();
+        if (!ok || outcome->failed()) {
+          // The files already written stay; the list keeps every entry.
+          showInformation(QStringLiteral("导出失败，文件无法写入：\n%1\n列表中的号码未被清除。")
+                              .arg(qtext(ok ? outcome->error : std::string("the export stopped"))));
+          return;
+        }
+        const std::size_t left = outcome->remaining.size();
+        list(side).swap(outcome->remaining);
+        refresh(side);
+        if (left == 0) showInformation(QStringLiteral("导出成功！"));
+        else showInformation(QStringLiteral("导出成功！\n有%1个号码未写入任何文件，仍保留在列表中。").arg(left));
+      });
+  if (!counted) gauge_->setBusy(true);
+}
+
+}  // namespace vornix

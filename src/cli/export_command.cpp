@@ -1,0 +1,130 @@
+// vornix-cli export KIND IN BASE: the window's six exports of IN, the files named after BASE as
+// after the name chosen in the save dialog; IN itself is left as it is.
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "classify/classification.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "cli/installation.h"
+#include "cli/progress_bar.h"
+#include "common/text.h"
+#include "export/export.h"
+
+namespace vornix::cli {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: vornix-cli export all|batches N|prefix L|repeat|region province|city|carrier IN BASE";
+
+struct Form {
+  std::string_view name;
+  ExportKind kind;
+  bool takesParameter;
+};
+constexpr std::array kForms{
+    Form{"all", ExportKind::All, false},         Form{"batches", ExportKind::Batches, true},
+    Form{"prefix", ExportKind::Prefix, true},    Form{"repeat", ExportKind::RepeatCount, false},
+    Form{"region", ExportKind::Region, true},    Form{"carrier", ExportKind::Carrier, false},
+};
+
+//! The request the arguments name (BASE as the chosen name), or a usage error's text.
+std::optional<ExportRequest> requestOf(const Invocation& invocation, std::string& error) {
+  const auto& args = invocation.arguments;
+  const Form* form = nullptr;
+  for (const Form& f : kForms)
+    if (!args.empty() && args[0] == f.name) form = &f;
+  if (!form || args.size() != (form->takesParameter ? 4u : 3u)) {
+    error = kUsage;
+    return std::nullopt;
+  }
+  ExportRequest request;
+  request.kind = form->kind;
+  request.chosenName = args.back();
+  switch (form->kind) {
+    case ExportKind::Batches:
+      request.batchSize = ParseInteger(args[1], 0);
+      if (request.batchSize <= 0) error = "export batches needs a count above 0, not \"" + args[1] + "\"";
+      break;
+    case ExportKind::Prefix:
+      request.prefixLength = ParseInt32(args[1], -1);
+      if (request.prefixLength < 0) error = "export prefix needs a length of 0 or more, not \"" + args[1] + "\"";
+      break;
+    case ExportKind::Region:
+      if (args[1] == "province") request.regionUnit = RegionUnit::Province;
+      else if (args[1] == "city") request.regionUnit = RegionUnit::City;
+      else error = "export region needs province or city, not \"" + args[1] + "\"";
+      break;
+    default: break;
+  }
+  if (invocation.options.landline && form->kind != ExportKind::Region)
+    error = "--landline goes with export region only";
+  if (!error.empty()) return std::nullopt;
+  return request;
+}
+
+//! What the classifier of a region or carrier export reads of the installation, loaded.
+struct ClassifierData {
+  std::optional<PrefixSettings> prefixes;
+  TAreaUnit areas;
+  std::shared_ptr<const SegmentRegionMap> segments;
+};
+
+//! Loads only what the export reads: the segment database (region), the region table (region
+//! --landline) or pas.dt (carrier). Reports a failure and returns false.
+bool loadClassifierData(const Options& options, ExportKind kind, ClassifierData& data) {
+  if (kind != ExportKind::Region && kind != ExportKind::Carrier) return true;
+  const std::string folder = installationFolder(options);
+  if (folder.empty()) return false;
+  if (kind == ExportKind::Carrier) {
+    data.prefixes = loadPrefixes(folder);
+    return data.prefixes.has_value();
+  }
+  if (options.landline) {
+    std::optional<TAreaUnit> table = loadRegionTable(folder);
+    if (!table) return false;
+    data.areas = std::move(*table);
+    return true;
+  }
+  data.segments = loadSegments(folder);
+  return data.segments != nullptr;
+}
+
+}  // namespace
+
+int runExport(const Invocation& invocation) {
+  const Options& options = invocation.options;
+  std::string usage;
+  const std::optional<ExportRequest> request = requestOf(invocation, usage);
+  if (!request) return reportUsageError(usage);
+  ClassifierData data;
+  if (!loadClassifierData(options, request->kind, data)) return kExitFailed;
+  NumberList list;
+  const std::string& in = invocation.arguments[invocation.arguments.size() - 2];
+  if (!readNumbers(in, list, options)) return kExitFailed;
+
+  const Classifier classifier(data.prefixes ? prefixTextsOf(*data.prefixes) : PrefixTexts{},
+                              options.landline ? NumberMode::Landline : NumberMode::Mobile, &data.areas,
+                              std::move(data.segments));
+  DiskExportWriter writer(options.lineFeedOnly ? "\n" : "\r\n");
+  ProgressBar bar(options.progress, "export");
+  const ExportOutcome outcome = RunExport(list, *request, classifier, writer, &bar);
+  for (const std::string& file : outcome.files) std::printf("%s\n", file.c_str());
+  std::fflush(stdout);
+  if (outcome.failed()) {
+    bar.abandon();
+    reportError(outcome.error);
+    return kExitFailed;
+  }
+  std::fprintf(stderr, "%zu files, %zu entries exported, %zu in no file\n", outcome.files.size(), outcome.exported,
+               outcome.remaining.size());
+  return kExitOk;
+}
+
+}  // namespace vornix::cli

@@ -1,0 +1,301 @@
+// The six exports: each plans its files (grouping the list in one pass), then writes them one
+// after another until the first failure.
+
+#include "export/export.h"
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/strings/string_view.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "common/text.h"
+#include "export/text_tally.h"
+#include "lists/list_ops.h"
+#include "lists/list_work_detail.h"
+#include "lists/text_keys.h"
+
+namespace vornix {
+namespace {
+
+//! The longest file name (one path component) of the file systems the program writes to.
+constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+constexpr const char kStopped[] = "stopped";
+
+//! One file of an export as planned: what goes between ExportBase and "_N条.txt", its entries,
+//! and how many list entries it stands for.
+struct PlannedFile {
+  std::string label;
+  ExportEntries entries;
+  std::size_t occurrences = 0;
+};
+
+//! What an export plans before it writes: the files, the entries that go into none, and the
+//! storage the files' entries point into.
+struct Plan {
+  std::vector<PlannedFile> files;
+  NumberList remaining;
+  std::vector<std::uint32_t> order;  //!< list indices, group after group
+  std::vector<NumberList> lists;     //!< lists of their own (the repeat count's distinct numbers)
+  std::string error;                 //!< set when the plan could not be made (stopped)
+};
+
+bool stopRequested(const StopFlag* stop) { return detail::stopRequested(stop); }
+
+//! `text` after a "-" (appended: g++ 12 warns wrongly on "-" + text).
+std::string dashed(std::string_view text) {
+  std::string label(1, '-');
+  label.append(text);
+  return label;
+}
+
+void requireIndexable(const NumberList& list) {
+  if (list.size() >= kNoGroup) throw std::length_error("too many entries to export");
+}
+
+//! Groups in the order of their first entry, each entry's group kept, keyed by a text that
+//! lives as long as the export (a view into the list or the classifier).
+class KeyedGroups {
+public:
+  explicit KeyedGroups(std::size_t entries) : groupOf_(entries, kNoGroup) {}
+
+  void assign(std::size_t index, std::string_view key) {
+    // Keys of digits (prefixes of numbers) are looked up by their 8-byte key: a look-up then
+    // reads only the table, not the key's text somewhere in the list.
+    const absl::string_view text(key.data(), key.size());
+    groupOf_[index] =
+        detail::isDigitText(key) ? idOf(digitIds_, detail::makeDigitKey(key), text) : idOf(textIds_, text, text);
+  }
+
+  std::vector<std::uint32_t>& groupOf() { return groupOf_; }
+  const std::vector<absl::string_view>& keys() const { return keys_; }
+
+private:
+  template <class Map, class Key>
+  std::uint32_t idOf(Map& ids, const Key& key, absl::string_view text) {
+    const auto [at, added] = ids.try_emplace(key, static_cast<std::uint32_t>(keys_.size()));
+    if (added) keys_.push_back(text);
+    return at->second;
+  }
+
+  std::vector<std::uint32_t> groupOf_;
+  std::vector<absl::string_view> keys_;  //!< by group
+  absl::flat_hash_map<std::uint64_t, std::uint32_t> digitIds_;
+  absl::flat_hash_map<absl::string_view, std::uint32_t> textIds_;
+};
+
+//! Turns each entry's group (kNoGroup: none) into files: every group's entries together in
+//! list order (a counting sort of the group numbers), the entries of no group into `remaining`.
+//! Groups without entries get no file.
+void planGroups(const NumberList& list, std::vector<std::uint32_t>& groupOf, const std::vector<std::string>& labels,
+                Plan& plan) {
+  std::vector<std::size_t> start(labels.size() + 1, 0);
+  for (const std::uint32_t g : groupOf)
+    if (g != kNoGroup) ++start[g + 1];
+  for (std::size_t g = 1; g < start.size(); ++g) start[g] += start[g - 1];
+  plan.order.resize(start.back());
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < groupOf.size(); ++i) {
+    if (groupOf[i] == kNoGroup) plan.remaining.append(list[i]);
+    else plan.order[next[groupOf[i]]++] = static_cast<std::uint32_t>(i);
+  }
+  groupOf = {};
+  for (std::size_t g = 0; g < labels.size(); ++g) {
+    const std::size_t count = start[g + 1] - start[g];
+    if (count == 0) continue;
+    plan.files.push_back({labels[g], ExportEntries{&list, plan.order.data() + start[g], 0, count}, count});
+  }
+}
+
+void planKeyed(const NumberList& list, KeyedGroups& groups, Plan& plan) {
+  std::vector<std::string> labels;
+  labels.reserve(groups.keys().size());
+  for (const absl::string_view key : groups.keys()) labels.push_back(dashed(std::string_view(key.data(), key.size())));
+  planGroups(list, groups.groupOf(), labels, plan);
+}
+
+void planAll(const NumberList& list, Plan& plan) {
+  if (!list.empty()) plan.files.push_back({"", ExportEntries{&list, nullptr, 0, list.size()}, list.size()});
+}
+
+void planBatches(const NumberList& list, std::size_t batch, Plan& plan) {
+  for (std::size_t first = 0, k = 1; first < list.size(); first += batch, ++k) {
+    const std::size_t count = std::min(batch, list.size() - first);
+    plan.files.push_back({dashed(std::to_string(k)), ExportEntries{&list, nullptr, first, count}, count});
+  }
+}
+
+void planPrefix(const NumberList& list, std::size_t length, Plan& plan) {
+  requireIndexable(list);
+  KeyedGroups groups(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string_view entry = list[i];
+    if (entry.size() >= length) groups.assign(i, entry.substr(0, length));
+  }
+  planKeyed(list, groups, plan);
+}
+
+void planRegion(const NumberList& list, RegionUnit unit, const Classifier& classifier, ProgressSink* progress,
+                const StopFlag* stop, Plan& plan) {
+  requireIndexable(list);
+  KeyedGroups groups(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i % kRegionProgressStep == 0) {
+      if (progress) progress->position(static_cast<std::int64_t>(i));
+      if (stopRequested(stop)) {
+        plan.error = kStopped;
+        return;
+      }
+    }
+    const std::string_view entry = list[i];
+    if (entry.empty()) continue;
+    groups.assign(i, classifier.RegionOf(entry, unit));
+  }
+  planKeyed(list, groups, plan);
+}
+
+void planCarrier(const NumberList& list, const Classifier& classifier, Plan& plan) {
+  requireIndexable(list);
+  // Carrier's values are the groups, in the order the files are written.
+  static_assert(static_cast<int>(Carrier::ChinaMobile) == 0 && static_cast<int>(Carrier::Other) == 3);
+  std::vector<std::uint32_t> groupOf(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) groupOf[i] = static_cast<std::uint32_t>(classifier.CarrierOf(list[i]));
+  std::vector<std::string> labels;
+  for (const Carrier c : {Carrier::ChinaMobile, Carrier::ChinaUnicom, Carrier::ChinaTelecom})
+    labels.push_back(std::string(CarrierName(c)) + "号码");
+  labels.emplace_back(CarrierName(Carrier::Other));
+  planGroups(list, groupOf, labels, plan);
+}
+
+void planRepeatCount(const NumberList& list, ProgressSink* progress, const StopFlag* stop, Plan& plan) {
+  requireIndexable(list);
+  // Each occurrence count's distinct texts, then sorted by value.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> countAndList;  // count, index into plan.lists
+  {
+    TextTally tally;
+    if (!tally.count(list, kRepeatCountProgressStep, progress, stop)) {
+      plan.error = kStopped;
+      return;
+    }
+    absl::flat_hash_map<std::uint32_t, std::uint32_t> listOfCount;
+    tally.forEachDistinct([&](std::string_view text, std::uint32_t count) {
+      const auto [at, added] = listOfCount.try_emplace(count, static_cast<std::uint32_t>(plan.lists.size()));
+      if (added) {
+        plan.lists.emplace_back();
+        countAndList.emplace_back(count, at->second);
+      }
+      plan.lists[at->second].append(text);
+    });
+  }
+  std::sort(countAndList.begin(), countAndList.end(), std::greater<>());
+  for (const auto& [count, index] : countAndList) {
+    NumberList& numbers = plan.lists[index];
+    if (const ListWorkResult sorted = sortNumbers(numbers); sorted.failed()) throw std::runtime_error(sorted.error);
+    const ExportEntries entries{&numbers, nullptr, 0, numbers.size()};
+    plan.files.push_back({dashed("重复" + std::to_string(count) + "次"), entries, std::size_t{count} * numbers.size()});
+  }
+}
+
+//! Why `label` cannot be part of a file name here, or nothing.
+const char* unusableLabel(const std::string& label) {
+  if (label.find(kPathSeparator) != std::string::npos) return "not a file name here (\"/\" in it)";
+  if (label.find('\0') != std::string::npos) return "not a file name here (a zero byte in it)";
+  return nullptr;
+}
+
+void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& writer, const StopFlag* stop,
+                  ExportOutcome& outcome) {
+  for (const PlannedFile& file : plan.files) {
+    if (stopRequested(stop)) {
+      outcome.error = kStopped;
+      return;
+    }
+    const std::string path = base + file.label + "_" + std::to_string(file.entries.count) + "条.txt";
+    if (const char* why = unusableLabel(file.label)) {
+      outcome.error = path + ": " + why;
+      return;
+    }
+    const std::size_t nameStart = path.rfind(kPathSeparator) + 1;  // npos + 1 == 0
+    if (path.size() - nameStart > kMaxFileNameBytes) {
+      outcome.error = path + ": " + std::strerror(ENAMETOOLONG);
+      return;
+    }
+    if (Result<void> written = writer.writeFile(path, file.entries); !written) {
+      outcome.error = written.error();
+      return;
+    }
+    outcome.files.push_back(path);
+    outcome.exported += file.occurrences;
+  }
+}
+
+//! Calls done() when the export ends, whichever way, once start() was called.
+class ProgressScope {
+public:
+  ProgressScope(ProgressSink* progress, std::size_t total) : progress_(progress) {
+    if (progress_) progress_->start(static_cast<std::int64_t>(total));
+  }
+  ~ProgressScope() {
+    if (progress_) progress_->done();
+  }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+  ProgressSink* progress_;
+};
+
+void plan(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
+          ProgressSink* progress, const StopFlag* stop, Plan& plan) {
+  switch (request.kind) {
+    case ExportKind::All: planAll(list, plan); return;
+    case ExportKind::Batches: planBatches(list, static_cast<std::size_t>(request.batchSize), plan); return;
+    case ExportKind::Prefix: planPrefix(list, static_cast<std::size_t>(request.prefixLength), plan); return;
+    case ExportKind::RepeatCount: planRepeatCount(list, progress, stop, plan); return;
+    case ExportKind::Region: planRegion(list, request.regionUnit, classifier, progress, stop, plan); return;
+    case ExportKind::Carrier: planCarrier(list, classifier, plan); return;
+  }
+  throw std::invalid_argument("unknown export");
+}
+
+}  // namespace
+
+std::string ExportBase(std::string_view chosenName) {
+  const std::size_t nameStart = chosenName.rfind(kPathSeparator) + 1;  // npos + 1 == 0
+  return std::string(chosenName.substr(0, nameStart)) + TextBeforeLast(chosenName.substr(nameStart), '.');
+}
+
+ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
+                        ExportFileWriter& writer, ProgressSink* progress, const StopFlag* stop) {
+  ExportOutcome outcome;
+  if (request.kind == ExportKind::Batches && request.batchSize <= 0) {
+    outcome.error = "the batch size must be above 0";
+    return outcome;
+  }
+  if (request.kind == ExportKind::Prefix && request.prefixLength < 0) {
+    outcome.error = "the prefix length must be 0 or more";
+    return outcome;
+  }
+  const bool reports = request.kind == ExportKind::RepeatCount || request.kind == ExportKind::Region;
+  const ProgressScope scope(reports ? progress : nullptr, list.size());
+  std::string failure = detail::failureOf([&] {
+    Plan planned;
+    plan(list, request, classifier, progress, stop, planned);
+    if (!planned.error.empty()) {
+      outcome.error = std::move(planned.error);
+      return;
+    }
+    writePlanned(ExportBase(request.chosenName), planned, writer, stop, outcome);
+    if (!outcome.failed()) outcome.remaining = std::move(planned.remaining);
+  });
+  if (!failure.empty()) outcome.error = std::move(failure);
+  if (outcome.failed()) outcome.remaining.clear();
+  return outcome;
+}
+
+}  // namespace vornix

@@ -1,0 +1,43 @@
+#pragma once
+// An export writer that keeps every file in memory, and can fail on purpose: at the k-th file,
+// or once a number of bytes has gone out (a full disk). A failed file is not kept, as
+// AtomicFile leaves none.
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "export/export.h"
+
+namespace vornix::test {
+
+class MemoryExportWriter final : public ExportFileWriter {
+public:
+  //! Name and bytes of each file, in the order written.
+  std::vector<std::pair<std::string, std::string>> files;
+  //! The file (counting from 0) whose write fails.
+  std::size_t failAtFile = std::numeric_limits<std::size_t>::max();
+  //! Bytes, over all files, that may go out; the write that would pass them fails.
+  std::size_t byteLimit = std::numeric_limits<std::size_t>::max();
+
+  Result<void> writeFile(const std::string& path, const ExportEntries& entries) override {
+    if (calls_++ == failAtFile) return makeError(path + ": Input/output error");
+    std::string bytes;
+    for (std::size_t k = 0; k < entries.count; ++k) {
+      bytes += entries.at(k);
+      bytes += "\r\n";
+    }
+    if (bytes.size() > byteLimit - written_) return makeError(path + ": No space left on device");
+    written_ += bytes.size();
+    files.emplace_back(path, std::move(bytes));
+    return {};
+  }
+
+private:
+  std::size_t calls_ = 0;
+  std::size_t written_ = 0;
+};
+
+}  // namespace vornix::test
