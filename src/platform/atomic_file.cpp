@@ -140,10 +140,20 @@ Result<void> AtomicFile::open(const std::string& destination) {
     if (Result<void> writable = checkWritable(destination, d); !writable) return writable;
 
   std::string pattern = (fs::path(target_).parent_path() / kTemporaryName).string();
+  // A termination signal between creating the file and registering it would leave the file
+  // behind: this thread takes none in between.
+  sigset_t termination, previous;
+  sigemptyset(&termination);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&termination, signal);
+  ::pthread_sigmask(SIG_BLOCK, &termination, &previous);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return failure(destination, errno);
-  temporary_ = std::move(pattern);
-  slot_ = registerTemporary(temporary_.c_str());
+  const int createError = errno;
+  if (fd >= 0) {
+    temporary_ = std::move(pattern);
+    slot_ = registerTemporary(temporary_.c_str());
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (fd < 0) return failure(destination, createError);
   if (Result<void> taken = takePermissions(fd, destination, d); !taken) {
     ::close(fd);
     forgetTemporary();
