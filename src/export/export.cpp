@@ -7,10 +7,15 @@
 #include <absl/strings/string_view.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "common/text.h"
@@ -208,31 +213,114 @@ const char* unusableLabel(const std::string& label) {
   return nullptr;
 }
 
+//! Files prepared side by side at most, and how many are prepared ahead of the one put in place
+//! next: each file is synced before it is renamed into place, and syncs that overlap cost
+//! little more than one, while the renames keep the order of the files.
+constexpr unsigned kWritingThreads = 8;
+constexpr std::size_t kFilesAhead = 32;
+
+//! The default preparation: the file is written at once, nothing is left for publish().
+class WrittenFile final : public ExportFileWriter::Pending {
+public:
+  Result<void> publish() override { return {}; }
+};
+
 void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& writer, const StopFlag* stop,
                   ExportOutcome& outcome) {
+  // The names first: a file whose name cannot be made ends the export there, before it.
+  std::vector<std::string> paths;
+  paths.reserve(plan.files.size());
+  std::string nameError;
   for (const PlannedFile& file : plan.files) {
-    if (stopRequested(stop)) {
-      outcome.error = kStopped;
-      return;
-    }
-    const std::string path = base + file.label + "_" + std::to_string(file.entries.count) + "条.txt";
-    if (const char* why = unusableLabel(file.label)) {
-      outcome.error = path + ": " + why;
-      return;
-    }
+    std::string path = base + file.label + "_" + std::to_string(file.entries.count) + "条.txt";
     const std::size_t nameStart = path.rfind(kPathSeparator) + 1;  // npos + 1 == 0
-    if (path.size() - nameStart > kMaxFileNameBytes) {
-      outcome.error = path + ": " + std::strerror(ENAMETOOLONG);
-      return;
-    }
-    if (Result<void> written = writer.writeFile(path, file.entries); !written) {
-      outcome.error = written.error();
-      return;
-    }
-    outcome.files.push_back(path);
-    outcome.exported += file.occurrences;
+    if (const char* why = unusableLabel(file.label)) nameError = path + ": " + why;
+    else if (path.size() - nameStart > kMaxFileNameBytes) nameError = path + ": " + std::strerror(ENAMETOOLONG);
+    if (!nameError.empty()) break;
+    paths.push_back(std::move(path));
   }
+  // Then the files: prepared side by side when the writer can, at most kFilesAhead beyond the
+  // one put in place next, and put in place in their order. The first file that fails (or a
+  // stop) ends the export there: the files before it are in place, the ones after it dropped.
+  if (!writer.concurrent()) {
+    for (std::size_t i = 0; i < paths.size() && !stopRequested(stop); ++i) {
+      Result<std::unique_ptr<ExportFileWriter::Pending>> file = writer.prepareFile(paths[i], plan.files[i].entries);
+      Result<void> placed = file ? file.value()->publish() : Result<void>(makeError(file.error()));
+      if (!placed) {
+        outcome.error = placed.error();
+        return;
+      }
+      outcome.files.push_back(paths[i]);
+      outcome.exported += plan.files[i].occurrences;
+    }
+    if (stopRequested(stop) && outcome.files.size() < paths.size()) outcome.error = kStopped;
+    else if (!nameError.empty()) outcome.error = std::move(nameError);
+    return;
+  }
+  std::vector<std::optional<Result<std::unique_ptr<ExportFileWriter::Pending>>>> prepared(paths.size());
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0, placedCount = 0;
+  bool ended = false;
+  auto work = [&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return ended || next >= paths.size() || next < placedCount + kFilesAhead; });
+      if (ended || next >= paths.size()) return;
+      const std::size_t i = next++;
+      lock.unlock();
+      Result<std::unique_ptr<ExportFileWriter::Pending>> file =
+          stopRequested(stop) ? Result<std::unique_ptr<ExportFileWriter::Pending>>(makeError(kStopped))
+                              : writer.prepareFile(paths[i], plan.files[i].entries);
+      lock.lock();
+      prepared[i].emplace(std::move(file));
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t) pool.emplace_back(work);
+  std::string error;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::optional<Result<std::unique_ptr<ExportFileWriter::Pending>>> file;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return prepared[i].has_value(); });
+      file = std::move(prepared[i]);
+    }
+    Result<void> placed = *file ? file->value()->publish() : Result<void>(makeError(file->error()));
+    if (!placed) {
+      error = placed.error();
+      break;
+    }
+    outcome.files.push_back(paths[i]);
+    outcome.exported += plan.files[i].occurrences;
+    std::lock_guard lock(mutex);
+    ++placedCount;
+    changed.notify_all();
+  }
+  {
+    std::lock_guard lock(mutex);
+    ended = true;
+    changed.notify_all();
+  }
+  for (std::thread& t : pool) t.join();
+  prepared.clear();  // files prepared after a failure are dropped, leaving nothing behind
+  if (!error.empty()) {
+    outcome.error = std::move(error);
+    return;
+  }
+  if (!nameError.empty()) outcome.error = std::move(nameError);
 }
+
+}  // namespace
+
+Result<std::unique_ptr<ExportFileWriter::Pending>> ExportFileWriter::prepareFile(const std::string& path,
+                                                                                 const ExportEntries& entries) {
+  if (Result<void> written = writeFile(path, entries); !written) return makeError(written.error());
+  return std::unique_ptr<Pending>(std::make_unique<WrittenFile>());
+}
+
+namespace {
 
 //! Calls done() when the export ends, whichever way, once start() was called.
 class ProgressScope {

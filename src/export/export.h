@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,19 @@ public:
   //! Each entry followed by the writer's line end; the file is complete or absent afterwards.
   //! An error names the file and the cause ("PATH: No space left on device").
   virtual Result<void> writeFile(const std::string& path, const ExportEntries& entries) = 0;
+
+  //! A file written whole but not yet in place: publish() puts it there; dropped unpublished,
+  //! it leaves nothing behind.
+  class Pending {
+  public:
+    virtual ~Pending() = default;
+    virtual Result<void> publish() = 0;
+  };
+  //! Writes the file up to its last step. The default writes it at once (publish() then has
+  //! nothing left to do); a concurrent writer defers the step that puts it in place.
+  virtual Result<std::unique_ptr<Pending>> prepareFile(const std::string& path, const ExportEntries& entries);
+  //! Whether prepareFile may run for several files at once (on disk, their syncs then overlap).
+  virtual bool concurrent() const { return false; }
 };
 
 //! Files on disk: each through an AtomicFile, written in large blocks; CR LF, or LF for vornix-cli --lf.
@@ -63,10 +77,11 @@ class DiskExportWriter final : public ExportFileWriter {
 public:
   explicit DiskExportWriter(std::string_view lineEnd = "\r\n") : lineEnd_(lineEnd) {}
   Result<void> writeFile(const std::string& path, const ExportEntries& entries) override;
+  Result<std::unique_ptr<Pending>> prepareFile(const std::string& path, const ExportEntries& entries) override;
+  bool concurrent() const override { return true; }
 
 private:
   std::string lineEnd_;
-  std::vector<char> block_;  //!< reused from file to file: an export may write many small files
 };
 
 struct ExportOutcome {

@@ -181,6 +181,11 @@ bool AtomicFile::write(std::string_view bytes) {
 }
 
 Result<void> AtomicFile::commit() {
+  if (Result<void> finished = finish(); !finished) return finished;
+  return publish();
+}
+
+Result<void> AtomicFile::finish() {
   if (!file_) return makeError(destination_ + ": not open");
   const bool inPlace = temporary_.empty();
   if (!error_ && std::fflush(file_) != 0) error_ = errno;
@@ -188,10 +193,22 @@ Result<void> AtomicFile::commit() {
   if (!error_ && !inPlace && ::fsync(::fileno(file_)) != 0) error_ = errno;
   if (std::fclose(file_) != 0 && !error_) error_ = errno;
   file_ = nullptr;
-  if (!error_ && !inPlace && ::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
   if (error_) {
     forgetTemporary();
     return failure(destination_, error_);
+  }
+  finished_ = true;
+  return {};
+}
+
+Result<void> AtomicFile::publish() {
+  if (!finished_) return makeError(destination_ + ": not finished");
+  finished_ = false;
+  if (temporary_.empty()) return {};  // written into directly
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int e = errno;
+    forgetTemporary();
+    return failure(destination_, e);
   }
   // Renamed first: a signal in between finds the name already gone.
   unregisterTemporary(slot_);
@@ -200,6 +217,7 @@ Result<void> AtomicFile::commit() {
 }
 
 void AtomicFile::discard() {
+  finished_ = false;
   if (file_) {
     // Of what goes into a device or a FIFO, at least the bytes still buffered can be dropped.
     if (temporary_.empty()) ::__fpurge(file_);

@@ -26,8 +26,13 @@ public:
   Result<void> open(const std::string& destination);
   //! Buffered; the first failure is kept and reported by commit().
   bool write(std::string_view bytes);
-  //! Flushes, syncs and renames the file into place.
+  //! Flushes, syncs and renames the file into place: finish(), then publish().
   Result<void> commit();
+  //! Flushes, syncs and closes the file, still under its temporary name (a device or FIFO is
+  //! done then). A failure removes the temporary file.
+  Result<void> finish();
+  //! After finish(): renames the file into place.
+  Result<void> publish();
   //! Drops what was written (of a device or FIFO written into directly, what is still buffered).
   void discard();
 
@@ -45,6 +50,7 @@ private:
   std::string target_;       //!< the destination with its links followed: what commit() replaces
   std::string temporary_;    //!< empty when the destination is written into directly
   std::FILE* file_ = nullptr;
+  bool finished_ = false;  //!< finish() succeeded: the temporary waits for publish()
   int error_ = 0;
   int slot_ = -1;  //!< where the temporary file is registered for removeTemporaryFiles()
 };
