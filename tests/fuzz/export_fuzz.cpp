@@ -3,7 +3,7 @@
 // up in the file a walk of the list puts it in, in list order, or among the entries handed back
 // (the repeat count: each distinct text once, in the file of its count, in value order); every
 // file is named inside the chosen folder; a failure keeps the files before it and hands back
-// nothing.
+// nothing, whether the files are prepared one after another or side by side.
 
 #include <algorithm>
 #include <cstdint>
@@ -27,21 +27,35 @@ struct File {
   std::vector<std::string> entries;
 };
 
+//! Keeps each file as it is put in place, in that order; the put-in-place number `failAt`
+//! fails. Concurrent or not as asked: the files are then prepared on the export's threads.
 class Writer final : public ExportFileWriter {
 public:
-  explicit Writer(std::size_t failAt) : failAt_(failAt) {}
-  Result<void> writeFile(const std::string& path, const ExportEntries& entries) override {
-    if (calls_++ == failAt_) return makeError(path + ": Input/output error");
-    std::vector<std::string> texts;
-    for (std::size_t k = 0; k < entries.count; ++k) texts.emplace_back(entries.at(k));
-    files.emplace_back(path, std::move(texts));
-    return {};
+  Writer(std::size_t failAt, bool concurrent) : failAt_(failAt), concurrent_(concurrent) {}
+  Result<void> writeFile(const std::string&, const ExportEntries&) override { return makeError("not used"); }
+  Result<std::unique_ptr<Pending>> prepareFile(const std::string& path, const ExportEntries& entries) override {
+    auto file = std::make_unique<File>(*this, path);
+    for (std::size_t k = 0; k < entries.count; ++k) file->texts.emplace_back(entries.at(k));
+    return std::unique_ptr<Pending>(std::move(file));
   }
+  bool concurrent() const override { return concurrent_; }
   std::vector<std::pair<std::string, std::vector<std::string>>> files;
 
 private:
+  struct File final : Pending {
+    File(Writer& writer, std::string path) : writer(writer), path(std::move(path)) {}
+    Result<void> publish() override {
+      if (writer.published_++ == writer.failAt_) return makeError(path + ": Input/output error");
+      writer.files.emplace_back(path, std::move(texts));
+      return {};
+    }
+    Writer& writer;
+    std::string path;
+    std::vector<std::string> texts;
+  };
   std::size_t failAt_;
-  std::size_t calls_ = 0;
+  bool concurrent_;
+  std::size_t published_ = 0;
 };
 
 //! Groups in the order of their first entry.
@@ -75,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.chosenName = names[in.byte() % 5];
   const std::uint8_t failChoice = in.byte();
   const std::size_t failAt = failChoice < 8 ? failChoice : SIZE_MAX;
+  const bool concurrent = in.flag();
   const Classifier classifier(PrefixTexts{"13;15", "138;139;150", "130;155", "133"}, mode, &areas, segments);
 
   std::vector<std::string> entries(1);
@@ -85,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NumberList list;
   for (const std::string& e : entries) list.append(e);
 
-  Writer writer(failAt);
+  Writer writer(failAt, concurrent);
   const ExportOutcome got = RunExport(list, request, classifier, writer);
 
   if ((request.kind == ExportKind::Batches && request.batchSize <= 0) ||
