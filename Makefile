@@ -13,18 +13,23 @@ build: deps
 test: build
 	ctest --preset debug
 
+# The demo installation is built by its own preset, which trusts the demo update key; the
+# release preset trusts none.
 demo: deps
-	cmake --preset release
-	cmake --build --preset release --target demo
+	cmake --preset demo
+	cmake --build --preset demo --target demo
 
 run: demo
 	cd build/demo && ./Vornix
 
 # The demo site on 127.0.0.1 (configuration, overlays, check and SMS pages); its port is that of
 # the default VORNIX_CONFIG_URL, which the demo build fetches from. Run `make run` beside it.
+# With UPDATE=1 the site forces the demo update: a package signed with the demo key that brings
+# "smsa.dll" version 1.3; Vornix downloads it, the updater installs it and starts Vornix again.
 DEMO_PORT ?= 8765
+DEMO_SITE = $(if $(UPDATE),build/demo-site-update,build/demo-site)
 demo-server: demo
-	python3 -m http.server $(DEMO_PORT) --bind 127.0.0.1 --directory build/demo-site
+	python3 -m http.server $(DEMO_PORT) --bind 127.0.0.1 --directory $(DEMO_SITE)
 
 bench: deps
 	cmake --preset release

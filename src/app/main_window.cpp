@@ -28,6 +28,7 @@
 #include "classify/area_unit.h"
 #include "common/messages.h"
 #include "segments/data_manager.h"
+#include "remote/auto_update.h"
 #include "remote/http_create.h"
 #include "segments/load_mob.h"
 
@@ -192,6 +193,7 @@ void Tfhmain::FormDestroy() {
   try {
     // Background work holds the lists and the map: it ends before they go.
     httpCreate_.reset();
+    AutoUpdater.reset();
     tasks_.stopAndWaitAll();
     loader_.reset();
     dataManager_.reset();
@@ -233,6 +235,7 @@ bool Tfhmain::event(QEvent* e) {
     handleListProgress(static_cast<const ListProgressEvent&>(*e));
     return true;
   }
+  if (updateReadyEvent(e)) return true;
   return QWidget::event(e);
 }
 

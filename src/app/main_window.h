@@ -25,6 +25,7 @@
 #include "lists/number_list.h"
 #include "remote/config_url.h"
 #include "remote/update_info.h"
+#include "remote/update_key.h"
 #include "segments/generation.h"
 #include "settings/settings_file.h"
 
@@ -54,6 +55,7 @@ class Gauge;
 class TAreaUnit;
 class TDataManager;
 class TLoadMob;
+class TAutoUpdate;
 class THttpCreate;
 class LinkLabel;
 class PageModel;
@@ -69,6 +71,7 @@ struct StartupOptions {
   FileChooser* fileChooser = nullptr; //!< nullptr: the desktop's dialogs
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
   std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
+  std::string updateKey = std::string(UpdatePublicKey());  //!< update packages must be signed with it
 };
 
 class Tfhmain : public QWidget {
@@ -118,6 +121,9 @@ public:
   //! file could not be written) when the file was not written.
   bool SaveSettings(const PrefixSettings& prefixes);
   void SetModeLayout(NumberMode mode);
+  //! A selection's completion: both views refreshed when it found something, "没有符合条件的号码"
+  //! otherwise; a run that failed part-way shows both lists as they now are and says so.
+  void SelectionDone(const SelectionResult& result);
   //! Appends every entry of `from` to `to`, with the gauge, letting events run.
   void AppendEntries(const NumberList& from, NumberList& to);
 
@@ -263,6 +269,9 @@ private:
   void LoadBrandFile();
   void showWebPage(const std::string& address);
   void startUpdate();
+  //! WM_UPDATEREADY: handled (true) when `event` is one.
+  bool updateReadyEvent(QEvent* event);
+  void UpdateReady(int wParam);
   void setUpListMenus();
   void paintOverlays();
   void loadSettings();
@@ -275,7 +284,6 @@ private:
   void openMoveDialog(std::uint8_t direction);
   void openCarrierDialog(std::uint8_t direction);
   void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
-  void SelectionDone(const SelectionResult& result);
   void moveAll(std::uint8_t direction);
   ListSide exportSide() const;
   void runExport(ExportRequest request);
@@ -337,6 +345,7 @@ private:
   std::string lblurlAddress_ = VORNIX_DEFAULT_LINK_URL;  //!< where lblurl leads
   std::optional<TUpDateInfo> UpdateInfo;
   std::unique_ptr<THttpCreate> httpCreate_;
+  std::unique_ptr<TAutoUpdate> AutoUpdater;
   bool brandFailed_ = false;
   NumberMode NumberMode_ = NumberMode::Mobile;
   int currentSkin_ = 0;

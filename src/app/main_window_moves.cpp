@@ -91,6 +91,15 @@ void Tfhmain::startSelection(std::function<SelectionResult(NumberList&, NumberLi
 }
 
 void Tfhmain::SelectionDone(const SelectionResult& result) {
+  if (!result.error.empty()) {
+    // The numbers moved before the failure are in the other list already: show both as they are.
+    RefreshSourceView();
+    RefreshTargetView();
+    showInformation(QStringLiteral("挑选未完成：%1\n已移动%2个号码，其余号码仍在原列表中。")
+                        .arg(qtext(result.error))
+                        .arg(result.moved));
+    return;
+  }
   if (result.hasResult) {
     RefreshSourceView();
     RefreshTargetView();

@@ -101,10 +101,6 @@ void Tfhmain::ApplyRemoteConfig(const std::string& body) {
   if (config.startUpdate()) startUpdate();
 }
 
-void Tfhmain::startUpdate() {
-  // The forced update's download begins here, with UpdateInfo.
-}
-
 void Tfhmain::tmrwebTimer() {
   tmrweb->stop();  // once per configuration
   if (TargetOverlay && !TargetOverlayUrl.empty())

@@ -1,6 +1,7 @@
 #include "platform/spawn.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,9 @@ Result<void> startDetached(const std::string& program, const std::vector<std::st
     ::setsid();
     pid_t grandchild = ::fork();
     if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+    // The started program inherits only standard input, output and error: a descriptor left open
+    // (a socket, a web-engine helper's pipe) would otherwise keep what it belongs to alive.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     int err = 0;
     if (dir && ::chdir(dir) != 0) err = errno;
     if (err == 0) {

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace vornix {
@@ -50,21 +52,25 @@ struct ListFree {
 };
 
 struct Body {
-  std::string bytes;
+  const HttpBodySink* sink = nullptr;
+  std::size_t received = 0;
   std::size_t cap = 0;
   bool overflow = false;
+  bool refused = false;  //!< the sink refused a piece
 };
 
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t deliver(char* data, std::size_t size, std::size_t count, void* user) {
   auto* body = static_cast<Body*>(user);
   const std::size_t n = size * count;
-  if (n > body->cap - body->bytes.size()) {
+  if (n > body->cap - body->received) {
     body->overflow = true;
-    body->bytes.clear();
-    body->bytes.shrink_to_fit();
     return CURL_WRITEFUNC_ERROR;
   }
-  body->bytes.append(data, n);
+  body->received += n;
+  if (!(*body->sink)(std::string_view(data, n))) {
+    body->refused = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   return n;
 }
 
@@ -76,6 +82,17 @@ void initialiseOnce() {
 }  // namespace
 
 Result<std::string> HttpGet(const std::string& url, const HttpGetOptions& options, HttpStop* stop) {
+  std::string bytes;
+  auto got = HttpGetInto(url, options, [&](std::string_view piece) {
+    bytes.append(piece);
+    return true;
+  }, stop);
+  if (!got) return makeError(got.error());
+  return bytes;
+}
+
+Result<void> HttpGetInto(const std::string& url, const HttpGetOptions& options, const HttpBodySink& sink,
+                         HttpStop* stop) {
   initialiseOnce();
   std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiFree> multi(curl_multi_init());
@@ -83,6 +100,7 @@ Result<std::string> HttpGet(const std::string& url, const HttpGetOptions& option
   std::unique_ptr<curl_slist, ListFree> headers(curl_slist_append(nullptr, "Connection: keep-alive"));
 
   Body body;
+  body.sink = &sink;
   body.cap = options.maxBody;
   const long timeoutMs = static_cast<long>(options.timeout.count());
   CURL* e = easy.get();
@@ -95,14 +113,22 @@ Result<std::string> HttpGet(const std::string& url, const HttpGetOptions& option
   curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
   curl_easy_setopt(e, CURLOPT_PROXY, "");  // an empty proxy overrides the environment's
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(e, CURLOPT_FAILONERROR, options.failOnHttpError ? 1L : 0L);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+  if (options.stallTimeout.count() > 0) {
+    // Under one byte a second for the whole stall time: nothing is arriving.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::int64_t>(1, options.stallTimeout.count() / 1000)));
+  }
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBody));
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, deliver);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
   if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return makeError("the HTTP request could not be started");
 
@@ -136,8 +162,9 @@ Result<std::string> HttpGet(const std::string& url, const HttpGetOptions& option
   if (stopped) return makeError("the request was stopped");
   if (body.overflow || result == CURLE_FILESIZE_EXCEEDED)
     return makeError("the response is larger than " + std::to_string(options.maxBody) + " bytes");
+  if (body.refused) return makeError("the body could not be taken");
   if (result != CURLE_OK) return makeError(std::string("HTTP GET failed: ") + curl_easy_strerror(result));
-  return std::move(body.bytes);
+  return {};
 }
 
 }  // namespace vornix

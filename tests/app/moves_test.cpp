@@ -113,6 +113,18 @@ TEST_F(Moves, NoMatchIntoAnEmptyListIsSaidAndRefreshesNothing) {
   EXPECT_FALSE(child("pro1")->isVisible());
 }
 
+TEST_F(Moves, ARunThatFailedPartWayShowsBothListsAndSaysSo) {
+  start();
+  window->replaceList(ListSide::Source, numbered(300));
+  click("btnnext");
+  SelectionResult failed;
+  failed.moved = 3;
+  failed.error = "out of memory";
+  window->SelectionDone(failed);
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"挑选未完成：out of memory\n已移动3个号码，其余号码仍在原列表中。"});
+  EXPECT_EQ(window->sourcePage(), 1) << "both views shown again from their first page";
+}
+
 TEST_F(Moves, ThePatternDialogAppliesItsFirstCheckedCriterion) {
   start();
   window->replaceList(ListSide::Source, listOf({"13800008888", "13800001234", "13800001212", "123"}));

@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "remote/fixtures.h"
+#include "remote/gate.h"
 #include "remote/local_server.h"
+#include "remote/test_certificate.h"
 #include "remote/recording_updater.h"
 #include "remote/remote_config.h"
 #include "support/temp_dir.h"
@@ -19,6 +21,7 @@ namespace vornix {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Gate;
 using test::LocalServer;
 
 //! The body THttpCreate hands over; nothing when it never called back.
@@ -38,32 +41,6 @@ const std::string kDocument =
     "<system><default>http://h/t</default><upurl>http://h/s</upurl><jcurl>http://h/c</jcurl>"
     "<btninfo title=\"演示\">http://h/</btninfo></system>\r\n"
     "<version><main ver=\"1.3\" force=\"1\">http://h/u.zip</main></version>\r\n</config>\r\n";
-
-//! A handler that holds its answer until the test lets it go.
-class Gate {
-public:
-  void wait() {
-    std::unique_lock lock(mutex_);
-    entered_ = true;
-    changed_.notify_all();
-    changed_.wait_for(lock, 60s, [&] { return open_; });
-  }
-  void waitEntered() {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 60s, [&] { return entered_; });
-  }
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool entered_ = false;
-  bool open_ = false;
-};
 
 class ConfigServer : public ::testing::Test {
 protected:
@@ -220,11 +197,7 @@ TEST(HttpCreate, NothingToReach) {
 TEST(HttpCreate, HttpsWithCertificateVerification) {
   test::TempDir dir;
   const std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
-  const std::string command = std::string(VORNIX_TEST_OPENSSL) +
-                              " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                              " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
-                              " -keyout '" + key + "' -out '" + cert + "' 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(test::writeTestCertificate(cert, key));
   LocalServer site(cert, key);
   site.server().Get("/api/config.txt", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("sealed bytes", "text/plain");

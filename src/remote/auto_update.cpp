@@ -1,0 +1,67 @@
+#include "remote/auto_update.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "remote/update_files.h"
+
+namespace vornix {
+namespace {
+
+//! A State as WM_UPDATEREADY carries it: a signed byte, so 255 arrives as -1.
+int asWParam(std::uint8_t state) { return static_cast<std::int8_t>(state); }
+
+bool isProgram(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+TAutoUpdate::TAutoUpdate(UpdateSetup setup, TUpDateInfo info, PostUpdateReady post)
+    : setup_(std::move(setup)), Info_(std::move(info)), post_(std::move(post)) {}
+
+TAutoUpdate::~TAutoUpdate() {
+  stop_.request();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TAutoUpdate::Start() {
+  if (!Info_.MainAvailable || thread_.joinable()) return;
+  thread_ = std::thread(&TAutoUpdate::run, this);
+}
+
+void TAutoUpdate::run() {
+  TDownIdHttp main(Info_.MainUrl, setup_.appDir + kPackageFileName, kSaveOnly, Info_.MainCrc, Info_.MainSignature,
+                   setup_.publicKey, setup_.options);
+  MainDownloaded(main.Run(&stop_));
+}
+
+void TAutoUpdate::MainDownloaded(std::uint8_t state) {
+  if (state != kDownCompleted) return post(asWParam(state));
+  if (!Info_.UpdaterNeeded) return post(kUpdateReady);
+  TDownIdHttp updater(Info_.UpdaterUrl, setup_.appDir + kUpdaterArchiveFileName, kSaveAndUnpack, Info_.UpdaterCrc,
+                      Info_.UpdaterSignature, setup_.publicKey, setup_.options);
+  UpdaterDownloaded(updater.Run(&stop_));
+}
+
+void TAutoUpdate::UpdaterDownloaded(std::uint8_t state) {
+  // Whatever the download did, the update goes on exactly when there is an updater to start;
+  // without one the program must not close into nothing.
+  const std::string updater = setup_.appDir + setup_.updaterName;
+  if (isProgram(updater)) return post(kUpdateReady);
+  post(state == kDownCompleted ? asWParam(kDownNotCompleted) : asWParam(state));
+}
+
+void TAutoUpdate::post(int wParam) {
+  if (stop_.requested()) return;  // the window is going: its completion is not acted upon
+  try {
+    post_(wParam);
+  } catch (...) {
+    // A failing receiver must not end the program from a background thread.
+  }
+}
+
+}  // namespace vornix

@@ -1,0 +1,66 @@
+#pragma once
+// TDownIdHttp: one update file fetched, checked and put in place. Every check happens before the
+// file reaches its name: the body streams to a temporary file beside it, the CRC-32 of the
+// configuration and the Ed25519 signature are checked there, and only then is it renamed into
+// place (Kind 1) or installed into its folder (Kind 2).
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "remote/http_get.h"
+
+namespace vornix {
+
+//! The request of the update downloads.
+inline constexpr std::string_view kDownloadUserAgent = "Mozilla/5.0 (Windows NT 6.1; rv:2.0) Gecko/20100101 Firefox/4.0";
+//! A package larger than this is refused, so that a hostile server cannot fill the disk.
+inline constexpr std::size_t kMaxPackageSize = std::size_t{256} << 20;
+//! A download that receives nothing for this long is given up.
+inline constexpr std::chrono::milliseconds kDownloadStallTimeout{60000};
+
+//! How the update files are asked for: redirects followed, an error status a failure, no bound
+//! on the whole exchange but on a stall.
+HttpGetOptions DownloadRequestOptions();
+
+//! Kind: what is done with the verified file.
+inline constexpr std::uint8_t kSaveOnly = 1;         //!< renamed into place, its signature saved beside it
+inline constexpr std::uint8_t kSaveAndUnpack = 2;    //!< installed into its folder, then removed
+//! State: the result.
+inline constexpr std::uint8_t kDownNotCompleted = 0;  //!< start value, also after any failure
+inline constexpr std::uint8_t kDownUntrusted = 1;     //!< fetched, but its signature did not verify
+inline constexpr std::uint8_t kDownCompleted = 2;
+inline constexpr std::uint8_t kDownCrcMismatch = 255; //!< fetched, but its CRC-32 differs
+
+class TDownIdHttp {
+public:
+  //! `fileName` is the file's full path; `crc` 0 is not checked; `signature` is the
+  //! configuration's `sig` (base64), checked against `publicKey` (the build's key).
+  TDownIdHttp(std::string url, std::string fileName, std::uint8_t kind, std::uint32_t crc, std::string signature,
+              std::string publicKey, HttpGetOptions options = DownloadRequestOptions());
+
+  //! Fetches, checks and places the file on the calling thread and returns State. Nothing but
+  //! an http:// or https:// address (any case) is fetched. A file that fails a check is deleted;
+  //! what stood at `fileName` before is replaced only by a file that passed them all. Kind 1
+  //! also writes the verified signature to `fileName` + ".sig".
+  std::uint8_t Run(HttpStop* stop = nullptr);
+
+  std::uint8_t State = kDownNotCompleted;
+  //! Why the file was not completed; for tests and diagnosis, never shown to the user.
+  std::string Failure;
+
+private:
+  std::uint8_t fail(std::uint8_t state, std::string why);
+
+  std::string Url;
+  std::string FileName;
+  std::uint8_t Kind;
+  std::uint32_t Crc;
+  std::string Signature;
+  std::string PublicKey;
+  HttpGetOptions Options;
+};
+
+}  // namespace vornix

@@ -1,0 +1,172 @@
+#include "updater/form1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/processes.h"
+#include "platform/read_file.h"
+#include "platform/spawn.h"
+#include "remote/package_file.h"
+#include "remote/package_install.h"
+#include "remote/package_signature.h"
+#include "remote/update_files.h"
+
+// The background is compiled into this library; its registration must be named outside any namespace.
+static void initUpdaterResources() { Q_INIT_RESOURCE(updater); }
+
+namespace vornix {
+namespace {
+
+QString qtext(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+void removeQuietly(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+TForm1::TForm1(UpdaterSetup setup, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), setup_(std::move(setup)) {
+  initUpdaterResources();
+  buildUi();
+  FormCreate();
+}
+
+TForm1::~TForm1() { openmain(); }
+
+void TForm1::buildUi() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("文件正在升级中..."));
+  // A fixed frame without border icons: no system menu, no close button.
+  setFixedSize(340, 114);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(0, 0, 340, 114);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/updater/background.png")));
+  Image1->setScaledContents(true);
+
+  pb_unzip = new QProgressBar(this);
+  pb_unzip->setObjectName(QStringLiteral("pb_unzip"));
+  pb_unzip->setGeometry(134, 64, 193, 16);
+  pb_unzip->setOrientation(Qt::Horizontal);
+  pb_unzip->setRange(0, 100);
+  pb_unzip->setValue(0);
+  pb_unzip->setFormat(QStringLiteral("%p%"));
+
+  // Shown only when the update failed, in place of the bar.
+  lblstatus = new QLabel(this);
+  lblstatus->setObjectName(QStringLiteral("lblstatus"));
+  lblstatus->setGeometry(12, 44, 318, 40);
+  lblstatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblstatus->setWordWrap(true);
+  lblstatus->setStyleSheet(QStringLiteral("QLabel { color: #a8201a; background: #eaf3fb; font-size: 9pt; }"));
+  lblstatus->hide();
+  btnclose = new QPushButton(QStringLiteral("确定"), this);
+  btnclose->setObjectName(QStringLiteral("btnclose"));
+  btnclose->setGeometry(276, 86, 54, 24);
+  btnclose->hide();
+  connect(btnclose, &QPushButton::clicked, this, &QWidget::close);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(setup_.startDelayMs);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  Timer1->start();  // enabled at creation
+}
+
+void TForm1::FormCreate() {
+  try {
+    ZipPath = setup_.appDir + kPackageFileName;
+    std::error_code error;
+    if (!std::filesystem::exists(ZipPath, error)) {
+      // Nothing to install: the window goes as soon as the event loop runs; Vornix is still
+      // ended here and started again when the window is destroyed.
+      Timer1->stop();
+      QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+    // Only the Vornix of this installation, named by its full path, is ended.
+    KillProcessByName(setup_.mainProgram);
+    removeQuietly(setup_.appDir + kMainRunTempFileName);
+    show();
+    // Centred once the frame that the desktop draws around it is known.
+    if (const QScreen* desktop = screen())
+      move(pos() + desktop->availableGeometry().center() - frameGeometry().center());
+  } catch (...) {
+  }
+}
+
+void TForm1::Timer1Timer() {
+  Timer1->stop();
+  unzipUpdate();
+}
+
+void TForm1::unzipUpdate() {
+  // The package lay on disk since Vornix checked it: it is checked again, from the same bytes
+  // that are then unpacked.
+  auto signature = platform::readWholeFile(ZipPath + kPackageSignatureSuffix);
+  if (!signature || !signature.value())
+    return showFailure(QStringLiteral("升级包缺少签名，未安装任何文件。"));
+  auto package = PackageFile::open(ZipPath);
+  if (!package) return showFailure(QStringLiteral("升级包无法读取，未安装任何文件：") + qtext(package.error()));
+  if (auto trusted = VerifyPackageSignature(package.value().bytes(), *signature.value(), setup_.publicKey); !trusted)
+    return showFailure(QStringLiteral("升级包签名无效，未安装任何文件：") + qtext(trusted.error()));
+
+  installing_ = true;
+  auto installed = InstallPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); });
+  installing_ = false;
+  if (!installed) return showFailure(QStringLiteral("升级失败，原有文件已恢复：") + qtext(installed.error()));
+  onUnzipDone();
+}
+
+void TForm1::onUnzipProcess(int percent) {
+  pb_unzip->setValue(percent);
+  // Repainted at once; the user cannot act on the window meanwhile.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TForm1::onUnzipDone() {
+  removeQuietly(ZipPath);
+  removeQuietly(ZipPath + kPackageIniSuffix);
+  removeQuietly(ZipPath + kPackageSignatureSuffix);
+  close();
+}
+
+void TForm1::showFailure(const QString& text) {
+  // The package stays for inspection; the old Vornix starts again when the window goes.
+  failure_ = text;
+  pb_unzip->hide();
+  lblstatus->setText(text);
+  lblstatus->setToolTip(text);
+  lblstatus->show();
+  btnclose->show();
+  QTimer::singleShot(setup_.failureShownMs, this, &QWidget::close);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (installing_) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+void TForm1::openmain() {
+  try {
+    (void)platform::startDetached(setup_.mainProgram, {"-start"}, setup_.appDir);
+  } catch (...) {
+  }
+}
+
+}  // namespace vornix

@@ -1,0 +1,178 @@
+// TDownIdHttp against a real server on 127.0.0.1: what reaches the installation folder, and that
+// nothing does unless it arrived whole and passed both checks.
+
+#include "remote/down_id_http.h"
+
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "remote/package_site.h"
+#include "remote/test_certificate.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t crcOf(const std::string& bytes) {
+  return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+  std::string file(const std::string& name) const { return dir.file(name); }
+  //! The folder's file names, so that a left temporary file shows.
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir.path())) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  TDownIdHttp main(const std::string& url, std::uint32_t crc = 0, std::optional<std::string> signature = {},
+                   std::string key = test::demoPublicKey()) {
+    return TDownIdHttp(url, file("update.zip"), kSaveOnly, crc, signature.value_or(site.signature), std::move(key));
+  }
+
+  test::TempDir dir;
+  test::PackageSite site;
+};
+
+TEST_F(DownloadTest, AVerifiedPackageIsSavedWithItsSignature) {
+  TDownIdHttp download = main(site.url("/update.zip"));
+  ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  EXPECT_EQ(test::readFile(file("update.zip")), site.package);
+  EXPECT_EQ(test::readFile(file("update.zip.sig")), site.signature);
+  EXPECT_EQ(names(), (std::vector<std::string>{"update.zip", "update.zip.sig"})) << "no temporary file is left";
+  EXPECT_EQ(site.userAgent(), "Mozilla/5.0 (Windows NT 6.1; rv:2.0) Gecko/20100101 Firefox/4.0");
+
+  std::string shouted = site.url("/update.zip");
+  shouted.replace(0, 4, "HTTP");
+  EXPECT_EQ(main(shouted).Run(), kDownCompleted) << "the scheme in capitals";
+}
+
+TEST_F(DownloadTest, TheChecksumIsCheckedUnlessZero) {
+  EXPECT_EQ(main(site.url("/update.zip"), 0).Run(), kDownCompleted) << "0: not checked";
+  EXPECT_EQ(main(site.url("/update.zip"), crcOf(site.package)).Run(), kDownCompleted);
+
+  dir.write("update.zip", "an earlier package");
+  dir.write("update.zip.sig", "its signature");
+  EXPECT_EQ(main(site.url("/update.zip"), crcOf(site.package) ^ 1).Run(), kDownCrcMismatch);
+  EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package") << "a file that failed is not put in place";
+  EXPECT_EQ(test::readFile(file("update.zip.sig")), "its signature");
+  EXPECT_EQ(names(), (std::vector<std::string>{"update.zip", "update.zip.sig"}));
+}
+
+TEST_F(DownloadTest, FailedDownloadsLeaveNothing) {
+  struct Case {
+    const char* what;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"a 404 page", site.url("/missing")},
+      {"a body cut off", site.url("/cut")},
+      {"nothing listening", "http://127.0.0.1:1/update.zip"},
+      {"another scheme", "ftp://127.0.0.1/update.zip"},
+      {"a local file", "file:///etc/passwd"},
+  };
+  for (const Case& c : cases) {
+    TDownIdHttp download = main(c.url);
+    EXPECT_EQ(download.Run(), kDownNotCompleted) << c.what;
+    EXPECT_EQ(download.State, kDownNotCompleted) << c.what;
+    EXPECT_TRUE(names().empty()) << c.what;
+  }
+}
+
+TEST_F(DownloadTest, ARedirectIsFollowed) {
+  ASSERT_EQ(main(site.url("/moved")).Run(), kDownCompleted);
+  EXPECT_EQ(test::readFile(file("update.zip")), site.package);
+}
+
+TEST_F(DownloadTest, UntrustedPackagesAreNeverSaved) {
+  const test::KeyPair other = test::otherKeyPair();
+  struct Case {
+    const char* what;
+    std::string path, signature, key;
+  };
+  const Case cases[] = {
+      {"unsigned", "/update.zip", "", test::demoPublicKey()},
+      {"signed with another key", "/update.zip", test::sign(site.package, other.privatePem), test::demoPublicKey()},
+      {"changed after signing", "/tampered.zip", site.signature, test::demoPublicKey()},
+      {"a build that trusts no key", "/update.zip", site.signature, ""},
+  };
+  for (const Case& c : cases) {
+    TDownIdHttp download = main(site.url(c.path), 0, c.signature, c.key);
+    EXPECT_EQ(download.Run(), kDownUntrusted) << c.what;
+    EXPECT_TRUE(names().empty()) << c.what;
+  }
+}
+
+// While the body is on its way nothing is at the package's name, and a stop removes what came.
+TEST_F(DownloadTest, NeverAHalfFileAtItsName) {
+  dir.write("update.zip", "an earlier package");
+  HttpStop stop;
+  TDownIdHttp download = main(site.url("/held"));
+  std::thread running([&] { download.Run(&stop); });
+  ASSERT_TRUE(site.gate.waitEntered());
+  EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package");
+  EXPECT_EQ(names().size(), 2u) << "the earlier package and the body so far, under another name";
+  stop.request();
+  running.join();
+  EXPECT_EQ(download.State, kDownNotCompleted);
+  EXPECT_EQ(names(), std::vector<std::string>{"update.zip"});
+  EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package");
+}
+
+TEST(Download, HttpsIsFetchedOnlyFromAServerThatVerifies) {
+  test::TempDir dir;
+  const std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
+  ASSERT_TRUE(test::writeTestCertificate(cert, key));
+  test::PackageSite site(cert, key);
+  const std::string url = site.url("/update.zip", "https");
+  fs::create_directory(dir.path() / "app");
+  const std::string target = dir.file("app/update.zip");
+
+  HttpGetOptions trusting = DownloadRequestOptions();
+  trusting.caFile = cert;
+  TDownIdHttp verified(url, target, kSaveOnly, 0, site.signature, test::demoPublicKey(), trusting);
+  ASSERT_EQ(verified.Run(), kDownCompleted) << verified.Failure;
+  EXPECT_EQ(test::readFile(target), site.package);
+
+  fs::remove(target);
+  TDownIdHttp unverified(url, target, kSaveOnly, 0, site.signature, test::demoPublicKey());
+  EXPECT_EQ(unverified.Run(), kDownNotCompleted) << "a certificate the system does not trust";
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(DownloadTest, TheUpdaterArchiveIsInstalledAndDeleted) {
+  TDownIdHttp download(site.url("/up.zip"), file("up.zip"), kSaveAndUnpack, crcOf(site.updaterArchive),
+                       site.updaterSignature, test::demoPublicKey());
+  ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  EXPECT_EQ(names(), std::vector<std::string>{"update"}) << "no up.zip, temporary or staging folder left";
+  EXPECT_EQ(fs::status(file("update")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+}
+
+TEST_F(DownloadTest, ABadUpdaterArchiveInstallsNothing) {
+  const std::string escaping = test::makeZip({{"update", "new", 0100755}, {"../outside", "escaped"}});
+  test::LocalServer other;
+  other.server().Get("/up.zip", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(escaping, "application/zip");
+  });
+  other.start();
+  fs::create_directory(dir.path() / "app");
+  dir.write("app/update", "old updater");
+  TDownIdHttp download(other.url("/up.zip"), dir.file("app/up.zip"), kSaveAndUnpack, 0, test::sign(escaping),
+                       test::demoPublicKey());
+  EXPECT_EQ(download.Run(), kDownNotCompleted);
+  EXPECT_EQ(test::readFile(dir.file("app/update")), "old updater");
+  EXPECT_FALSE(fs::exists(dir.file("outside")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "app"), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace vornix

@@ -1,0 +1,135 @@
+// vornix-pack as a release engineer runs it: keys, signatures the program accepts, and packages
+// the install reads back; checked against the openssl and unzip commands where they can speak.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "remote/package_install.h"
+#include "remote/package_signature.h"
+#include "remote/update_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PackRun {
+  int status;
+  std::string out, err;
+};
+
+PackRun pack(const test::TempDir& dir, const std::string& args) {
+  const std::string out = dir.file("stdout"), err = dir.file("stderr");
+  const int raw =
+      std::system((std::string(VORNIX_TEST_PACK) + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(out), test::readFile(err)};
+}
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(PackTool, AKeyPairWhoseSignaturesTheProgramAccepts) {
+  test::TempDir dir;
+  const std::string priv = dir.file("release.key"), pub = dir.file("release.pub");
+  const PackRun made = pack(dir, "keygen '" + priv + "' '" + pub + "'");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(modeOf(priv), 0600u) << "the private key is the owner's alone";
+  const std::string privatePem = test::readFile(priv);
+  EXPECT_EQ(made.out.find(privatePem.substr(28, 20)), std::string::npos) << "the key is never printed";
+  // openssl reads both as Ed25519 keys.
+  EXPECT_EQ(std::system((std::string(VORNIX_TEST_OPENSSL) + " pkey -in '" + priv + "' -noout -text 2>/dev/null | grep -q ED25519").c_str()), 0);
+  EXPECT_EQ(std::system((std::string(VORNIX_TEST_OPENSSL) + " pkey -pubin -in '" + pub + "' -noout 2>/dev/null").c_str()), 0);
+
+  const std::string package = dir.write("update.zip", "package bytes");
+  const PackRun signed_ = pack(dir, "sign '" + package + "' '" + priv + "'");
+  ASSERT_EQ(signed_.status, 0) << signed_.err;
+  const std::string key = pack::PublicKeyBase64(test::readFile(pub)).value();
+  EXPECT_TRUE(VerifyPackageSignature("package bytes", signed_.out, key).ok());
+  EXPECT_FALSE(VerifyPackageSignature("package bytes", signed_.out, test::demoPublicKey()).ok());
+
+  // The demo key, with its warning above the PEM block, signs as well.
+  const PackRun demo = pack(dir, "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "'");
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  EXPECT_TRUE(VerifyPackageSignature("package bytes", demo.out, test::demoPublicKey()).ok());
+}
+
+TEST(PackTool, RefusalsChangeNothing) {
+  test::TempDir dir;
+  const std::string priv = dir.write("old.key", "an existing key");
+  const std::string ec = dir.file("ec.pem");
+  ASSERT_EQ(std::system((std::string(VORNIX_TEST_OPENSSL) + " genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + ec + "' 2>/dev/null").c_str()), 0);
+  const std::string package = dir.write("update.zip", "package bytes");
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+  };
+  const Case cases[] = {
+      {"a key over an existing file", "keygen '" + priv + "' '" + dir.file("new.pub") + "'", 1},
+      {"signing with a key that is no Ed25519 key", "sign '" + package + "' '" + ec + "'", 1},
+      {"signing with no key file", "sign '" + package + "' '" + dir.file("none.key") + "'", 1},
+      {"signing a missing package", "sign '" + dir.file("none.zip") + "' '" VORNIX_TEST_DEMO_KEY "'", 1},
+      {"an unknown command", "pack a b", 2},
+      {"too few arguments", "sign '" + package + "'", 2},
+  };
+  for (const Case& c : cases) {
+    const PackRun run = pack(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    EXPECT_TRUE(run.out.empty()) << c.what;
+  }
+  EXPECT_EQ(test::readFile(priv), "an existing key");
+  EXPECT_FALSE(fs::exists(dir.file("new.pub"))) << "no public half without its private half";
+}
+
+TEST(PackTool, ZipPacksAFolderAsTheInstallReadsIt) {
+  test::TempDir dir;
+  dir.write("pkg/Vornix", "program");
+  dir.write("pkg/smsa.dll", "brand");
+  dir.write("pkg/文档/说明.txt", "notes");
+  fs::create_directory(dir.path() / "pkg/empty");
+  fs::permissions(dir.file("pkg/Vornix"), static_cast<fs::perms>(04755));
+  const std::string out = dir.file("update.zip");
+  const PackRun zipped = pack(dir, "zip '" + dir.file("pkg") + "' '" + out + "'");
+  ASSERT_EQ(zipped.status, 0) << zipped.err;
+
+  EXPECT_EQ(std::system(("unzip -tq '" + out + "' >/dev/null").c_str()), 0) << "unzip reads it too";
+  auto entries = ReadPackageEntries(test::readFile(out));
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  std::map<std::string, PackageEntry> byPath;
+  for (const PackageEntry& e : entries.value()) byPath[e.path] = e;
+  ASSERT_EQ(byPath.size(), 5u);
+  EXPECT_EQ(byPath["Vornix"].mode, 0755u) << "runnable, without the set-user-ID bit";
+  EXPECT_TRUE(byPath["文档"].directory);
+  EXPECT_TRUE(byPath["empty"].directory);
+  EXPECT_EQ(byPath["文档/说明.txt"].size, 5u);
+
+  test::TempDir install;
+  ASSERT_TRUE(InstallPackage(test::readFile(out), install.path().string() + "/").ok());
+  EXPECT_EQ(test::readFile(install.file("文档/说明.txt")), "notes");
+}
+
+TEST(PackTool, ZipRefusesWhatAPackageMayNotHold) {
+  test::TempDir dir;
+  dir.write("pkg/smsa.dll", "brand");
+  fs::create_symlink("/etc/passwd", dir.file("pkg/passwd"));
+  const std::string out = dir.file("update.zip");
+  const PackRun linked = pack(dir, "zip '" + dir.file("pkg") + "' '" + out + "'");
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_NE(linked.err.find("passwd"), std::string::npos) << linked.err;
+  EXPECT_FALSE(fs::exists(out));
+  fs::create_directory(dir.path() / "none");
+  EXPECT_EQ(pack(dir, "zip '" + dir.file("none") + "' '" + out + "'").status, 1) << "an empty folder";
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace vornix

@@ -1,0 +1,217 @@
+// The staged install: what a package may contain, what it does to the installation, and that a
+// refused package or a failed install leaves every byte of the installation as it was.
+
+#include "remote/package_install.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "remote/update_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::makeZip;
+using test::ZipEntry;
+
+class InstallTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fs::create_directories(app / "Data");
+    write("Vornix", "old program", 0755);
+    write("smsa.dll", "old brand", 0644);
+    write("Data/data.db", "old database", 0640);
+    write("readonly.txt", "old read-only", 0444);
+  }
+
+  void write(const std::string& name, const std::string& bytes, unsigned mode) const {
+    const std::string path = (app / name).string();
+    dir.write(fs::relative(path, dir.path()).string(), bytes);
+    fs::permissions(path, static_cast<fs::perms>(mode));
+  }
+  std::string appDir() const { return app.string() + "/"; }
+  std::string content(const std::string& name) const { return test::readFile((app / name).string()); }
+  unsigned modeOf(const std::string& name) const {
+    struct stat st {};
+    ::lstat((app / name).c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  bool stagingLeft() const {
+    for (const auto& e : fs::directory_iterator(app))
+      if (e.path().filename().string().rfind(kStagingPrefix, 0) == 0) return true;
+    return false;
+  }
+
+  test::TempDir dir;
+  fs::path app = dir.path() / "app";
+};
+
+// A package made by the zip command, as a release would be packed.
+TEST_F(InstallTest, APackageReplacesAndAddsFiles) {
+  test::TempDir source;
+  source.write("pkg/Vornix", "new program");
+  source.write("pkg/smsa.dll", "new brand");
+  source.write("pkg/readonly.txt", "new read-only");
+  source.write("pkg/Data/extra.txt", "extra");
+  source.write("pkg/docs/readme.txt", "readme");
+  fs::permissions(source.file("pkg/Vornix"), static_cast<fs::perms>(0755));
+  const std::string zipped = source.file("p.zip");
+  ASSERT_EQ(std::system(("cd '" + source.file("pkg") + "' && zip -qr '" + zipped + "' .").c_str()), 0);
+
+  std::vector<int> progress;
+  auto installed = InstallPackage(test::readFile(zipped), appDir(), [&](int p) { progress.push_back(p); });
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(content("Vornix"), "new program");
+  EXPECT_EQ(modeOf("Vornix"), 0755u) << "the program stays runnable";
+  EXPECT_EQ(content("smsa.dll"), "new brand");
+  EXPECT_EQ(content("readonly.txt"), "new read-only") << "read-only files are replaced";
+  EXPECT_EQ(content("Data/extra.txt"), "extra");
+  EXPECT_EQ(content("Data/data.db"), "old database") << "what the package does not hold stays";
+  EXPECT_EQ(content("docs/readme.txt"), "readme");
+  EXPECT_FALSE(stagingLeft());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), 0);
+  EXPECT_EQ(progress.back(), 100);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+}
+
+TEST_F(InstallTest, NamesAndPermissionBits) {
+  const std::string gbkName = "\xC9\xFD\xBC\xB6\xCB\xB5\xC3\xF7.txt";  // 升级说明.txt in GBK, as Chinese Windows writes it
+  const std::string package = makeZip({
+      {gbkName, "gbk", std::nullopt, ZIP_OPSYS_DOS, ZIP_FL_ENC_CP437},
+      {"中文/说明.txt", "utf8", 0100644},
+      {"setuid", "x", 0104755},
+      {"setgid", "x", 0102750},
+      ZipEntry::Folder("sticky/", 041777),
+      {"Vornix", "new program", std::nullopt, ZIP_OPSYS_DOS},  // no mode: the replaced file's
+      {"dos.txt", "dos", std::nullopt, ZIP_OPSYS_DOS},        // no mode, nothing replaced: 0644
+  });
+  auto installed = InstallPackage(package, appDir());
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(content("升级说明.txt"), "gbk") << "a GBK name is decoded";
+  EXPECT_EQ(content("中文/说明.txt"), "utf8");
+  EXPECT_EQ(modeOf("setuid"), 0755u) << "no set-user-ID bit";
+  EXPECT_EQ(modeOf("setgid"), 0750u) << "no set-group-ID bit";
+  EXPECT_EQ(modeOf("sticky"), 0777u) << "no sticky bit";
+  EXPECT_EQ(modeOf("Vornix"), 0755u);
+  EXPECT_EQ(modeOf("dos.txt"), 0644u);
+}
+
+// Every row holds one bad entry after a good one: the whole archive is refused.
+TEST_F(InstallTest, RefusedPackagesChangeNothing) {
+  const ZipEntry good{"smsa.dll", "new brand"};
+  std::string noise;
+  for (unsigned i = 0, x = 1; i < 5000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  const std::string sound = makeZip({good, {"b.bin", noise}});
+  // Data that does not compress is stored as it is: one byte of it changed in the archive.
+  std::string damaged = sound;
+  const std::size_t inData = damaged.find(noise.substr(2000, 16));
+  ASSERT_NE(inData, std::string::npos);
+  damaged[inData] ^= 0x55;
+  test::TempDir linkSource;
+  linkSource.write("pkg/smsa.dll", "new brand");
+  fs::create_symlink("/etc/passwd", linkSource.file("pkg/passwd"));
+  const std::string linkZip = linkSource.file("l.zip");
+  ASSERT_EQ(std::system(("cd '" + linkSource.file("pkg") + "' && zip -qry '" + linkZip + "' .").c_str()), 0);
+
+  struct Case {
+    const char* what;
+    std::string archive;
+  };
+  const Case cases[] = {
+      {"a parent folder", makeZip({good, {"../x", "escaped"}})},
+      {"an absolute path", makeZip({good, {"/tmp/abs", "escaped"}})},
+      {"a deep way out", makeZip({good, {"a/../../x", "escaped"}})},
+      {"a way out with Windows separators", makeZip({good, {"..\\x", "escaped"}})},
+      {"a current-folder component", makeZip({good, {"a/./b", "odd"}})},
+      {"a symbolic link made by zip -y", test::readFile(linkZip)},
+      {"a symbolic link entry", makeZip({good, {"Data", "/etc", 0120777}})},
+      {"a character device", makeZip({good, {"dev", "", 020644}})},
+      {"a FIFO", makeZip({good, {"fifo", "", 010644}})},
+      {"a name given twice", makeZip({good, {"a.txt", "1"}, {"A.txt", "x"}, ZipEntry::Folder("a.txt/")})},
+      {"a file where a folder is needed", makeZip({good, {"x", "file"}, {"x/y", "inside"}})},
+      {"the staging folder's name", makeZip({good, {std::string(kStagingPrefix) + "1/y", "planted"}})},
+      {"a name that is no GBK text", makeZip({good, {"\xFF\xFE.txt", "?", std::nullopt, ZIP_OPSYS_DOS, ZIP_FL_ENC_CP437}})},
+      {"an entry whose data is damaged", damaged},
+      {"an archive cut in half", sound.substr(0, sound.size() / 2)},
+      {"an archive without its last byte", sound.substr(0, sound.size() - 1)},
+      {"a file that is no ZIP", "this is not an archive\n"},
+      {"an empty file", ""},
+      {"an archive without entries", std::string("PK\x05\x06", 4) + std::string(18, '\0')},
+  };
+  const test::Tree before = test::snapshot(app);
+  for (const Case& c : cases) {
+    EXPECT_FALSE(InstallPackage(c.archive, appDir()).ok()) << c.what;
+    EXPECT_EQ(test::snapshot(app), before) << c.what;
+    EXPECT_FALSE(stagingLeft()) << c.what;
+    EXPECT_FALSE(fs::exists(dir.path() / "x")) << c.what;
+  }
+}
+
+TEST_F(InstallTest, AFailureHalfWayPutsEverythingBack) {
+  write("Data/keep.txt", "a folder with content", 0644);
+  const test::Tree before = test::snapshot(app);
+  const std::string package = makeZip({
+      {"smsa.dll", "new brand", 0100600},
+      {"new.txt", "added"},
+      {"newdir/sub/x.txt", "added deep"},
+      {"Vornix", "new program", 0100700},
+      {"Data", "a file where the installation has a folder"},
+      {"later.txt", "never reached"},
+  });
+  auto installed = InstallPackage(package, appDir());
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("Data"), std::string::npos) << installed.error();
+  EXPECT_NE(installed.error().find("as it was"), std::string::npos) << installed.error();
+  EXPECT_EQ(test::snapshot(app), before);
+  EXPECT_FALSE(stagingLeft());
+}
+
+// A file that the system refuses to move (immutable as root, in a read-only folder otherwise).
+TEST_F(InstallTest, AFileThatCannotBeReplacedPutsEverythingBack) {
+  fs::create_directories(app / "locked");
+  write("locked/file.txt", "old locked", 0644);
+  const std::string locked = (app / "locked/file.txt").string();
+  bool immutable = false;
+  if (::geteuid() == 0) {
+    const int fd = ::open(locked.c_str(), O_RDONLY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_IMMUTABLE_FL;
+      immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (fd >= 0) ::close(fd);
+    if (!immutable) GTEST_SKIP() << "the file system cannot make a file immutable";
+  } else {
+    fs::permissions(app / "locked", static_cast<fs::perms>(0555));
+  }
+  const test::Tree before = test::snapshot(app);
+  auto installed = InstallPackage(
+      makeZip({{"smsa.dll", "new brand"}, {"Vornix", "new program"}, {"locked/file.txt", "new locked"}}), appDir());
+  const test::Tree after = test::snapshot(app);
+  if (immutable) {
+    const int fd = ::open(locked.c_str(), O_RDONLY);
+    int flags = 0;
+    ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+  } else {
+    fs::permissions(app / "locked", static_cast<fs::perms>(0755));
+  }
+  EXPECT_FALSE(installed.ok());
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(stagingLeft());
+}
+
+}  // namespace
+}  // namespace vornix

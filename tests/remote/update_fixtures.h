@@ -1,0 +1,114 @@
+#pragma once
+// Update packages as a server or an attacker would offer them: ZIP archives written entry by
+// entry through libzip (names, systems and modes as given, however hostile), signed with the
+// demo and test key; and snapshots of a folder, to show that nothing in it changed.
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pack/package_tools.h"
+#include "support/temp_dir.h"
+
+namespace vornix::test {
+
+struct ZipEntry {
+  ZipEntry(std::string name, std::string content, std::optional<std::uint32_t> mode = {},
+           zip_uint8_t system = ZIP_OPSYS_UNIX, zip_flags_t encoding = ZIP_FL_ENC_UTF_8)
+      : name(std::move(name)), content(std::move(content)), mode(mode), system(system), encoding(encoding) {}
+  static ZipEntry Folder(std::string name, std::optional<std::uint32_t> mode = {}) {
+    ZipEntry e(std::move(name), {}, mode);
+    e.folder = true;
+    return e;
+  }
+
+  std::string name;                   //!< as stored: bytes in the encoding `encoding` says
+  std::string content;                //!< unused for folders
+  std::optional<std::uint32_t> mode;  //!< Unix st_mode (type and bits); none: 0100644 on Unix, 0 elsewhere
+  zip_uint8_t system;
+  zip_flags_t encoding;  //!< ZIP_FL_ENC_CP437 stores the bytes without the UTF-8 flag
+  bool folder = false;
+};
+
+//! The archive of `entries`, in order, as bytes.
+inline std::string makeZip(const std::vector<ZipEntry>& entries) {
+  TempDir dir;
+  const std::string path = dir.file("made.zip");
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(zip, nullptr);
+  if (!zip) return {};
+  for (const ZipEntry& e : entries) {
+    zip_int64_t index = -1;
+    if (e.folder) {
+      index = zip_dir_add(zip, e.name.c_str(), e.encoding);
+    } else {
+      zip_source_t* source = zip_source_buffer(zip, e.content.data(), e.content.size(), 0);
+      index = zip_file_add(zip, e.name.c_str(), source, e.encoding);
+    }
+    EXPECT_GE(index, 0) << e.name << ": " << zip_strerror(zip);
+    const std::uint32_t attributes = e.mode ? (*e.mode << 16) : (e.system == ZIP_OPSYS_UNIX ? (0100644u << 16) : 0u);
+    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, e.system, attributes);
+  }
+  EXPECT_EQ(zip_close(zip), 0);
+  return readFile(path);
+}
+
+inline std::string demoPrivateKey() { return readFile(VORNIX_TEST_DEMO_KEY); }
+inline std::string demoPublicKey() { return pack::PublicKeyBase64(readFile(VORNIX_TEST_DEMO_PUBLIC_KEY)).value(); }
+
+//! The base64 signature of `bytes` under the PEM key `privatePem` (by default the demo key).
+inline std::string sign(std::string_view bytes, const std::string& privatePem = demoPrivateKey()) {
+  auto signature = pack::SignBytes(bytes, privatePem);
+  EXPECT_TRUE(signature.ok()) << signature.error();
+  return signature ? signature.value() : std::string();
+}
+
+//! Another Ed25519 key pair: a private PEM text and its public key as base64.
+struct KeyPair {
+  std::string privatePem;
+  std::string publicKey;
+};
+inline KeyPair otherKeyPair() {
+  TempDir dir;
+  EXPECT_TRUE(pack::GenerateKeyPair(dir.file("k"), dir.file("k.pub")).ok());
+  return {readFile(dir.file("k")), pack::PublicKeyBase64(readFile(dir.file("k.pub"))).value()};
+}
+
+//! What a folder holds: every path under it with its type and permission bits, and the bytes
+//! of each file (the target of each link).
+struct TreeEntry {
+  unsigned mode = 0;
+  std::string content;
+  bool operator==(const TreeEntry&) const = default;
+};
+using Tree = std::map<std::string, TreeEntry>;
+
+inline Tree snapshot(const std::filesystem::path& root) {
+  Tree tree;
+  for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
+       ++it) {
+    struct stat st {};
+    ::lstat(it->path().c_str(), &st);
+    TreeEntry entry{static_cast<unsigned>(st.st_mode), {}};
+    if (S_ISREG(st.st_mode)) entry.content = readFile(it->path().string());
+    if (S_ISLNK(st.st_mode)) entry.content = std::filesystem::read_symlink(it->path()).string();
+    tree[std::filesystem::relative(it->path(), root).string()] = entry;
+  }
+  return tree;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const TreeEntry& e) {
+  return out << std::oct << e.mode << std::dec << " \"" << e.content.substr(0, 40) << "\"";
+}
+
+}  // namespace vornix::test

@@ -1,0 +1,27 @@
+#pragma once
+// What vornix-pack does, for the tool and the tests: Ed25519 key pairs as PEM files, package
+// signatures, and packages zipped from a folder (OpenSSL EVP and libzip).
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace vornix::pack {
+
+//! A new Ed25519 key pair: the private key (PKCS#8 PEM, mode 0600) and the public key (PEM).
+//! Existing files are never overwritten.
+Result<void> GenerateKeyPair(const std::string& privateFile, const std::string& publicFile);
+
+//! The signature of `bytes` under the PEM private key `privatePem`, as base64.
+Result<std::string> SignBytes(std::string_view bytes, std::string_view privatePem);
+
+//! The base64 body of a PEM public key: the form of the build setting VORNIX_UPDATE_PUBKEY.
+Result<std::string> PublicKeyBase64(std::string_view publicPem);
+
+//! Zips every file and folder under `folder` into `out` (replaced only when complete), names
+//! relative to `folder` in UTF-8, with their permission bits (set-ID bits dropped). A symbolic
+//! link or a special file in the folder is an error.
+Result<void> ZipFolder(const std::string& folder, const std::string& out);
+
+}  // namespace vornix::pack
