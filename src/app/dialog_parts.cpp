@@ -1,6 +1,7 @@
 #include "app/dialog_parts.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -33,6 +34,12 @@ QTreeWidget* regionTree(QWidget* parent) {
   tree->setFixedWidth(121);
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return tree;
+}
+
+bool isEnterIn(const QObject* watched, const QWidget* edit, const QEvent* event) {
+  if (watched != edit || event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 }  // namespace vornix

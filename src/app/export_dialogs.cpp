@@ -108,14 +108,9 @@ Tfrmselpre::Tfrmselpre(Tfhmain* owner) : QDialog(owner), owner_(owner) {
 }
 
 bool Tfrmselpre::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edttxt && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      btnskinClick();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+  if (!isEnterIn(watched, edttxt, event)) return QDialog::eventFilter(watched, event);
+  btnskinClick();
+  return true;
 }
 
 void Tfrmselpre::showEvent(QShowEvent* event) {

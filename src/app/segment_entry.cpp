@@ -72,14 +72,9 @@ void Tfrminput::FormShow() {
 }
 
 bool Tfrminput::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edttxt && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      btnskinClick();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
+  if (!isEnterIn(watched, edttxt, event)) return QDialog::eventFilter(watched, event);
+  btnskinClick();
+  return true;
 }
 
 void Tfrminput::btnskinClick() {

@@ -45,4 +45,11 @@ Result<std::optional<std::string>> readWholeFile(const std::string& path) {
   return std::optional<std::string>(std::move(bytes));
 }
 
+Result<std::string> readExistingFile(const std::string& path) {
+  Result<std::optional<std::string>> bytes = readWholeFile(path);
+  if (!bytes) return makeError(bytes.error());
+  if (!bytes.value()) return makeError(path + ": no such file");
+  return std::move(*bytes.value());
+}
+
 }  // namespace vornix::platform

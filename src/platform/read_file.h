@@ -14,4 +14,7 @@ namespace vornix::platform {
 //! error part-way — is an error naming the path.
 Result<std::optional<std::string>> readWholeFile(const std::string& path);
 
+//! The same for a file that must be there: nothing at `path` is an error too ("…: no such file").
+Result<std::string> readExistingFile(const std::string& path);
+
 }  // namespace vornix::platform

@@ -178,6 +178,22 @@ protected:
     click("btnDnext");
     QCoreApplication::processEvents();
   }
+  //! Presses each button and checks every dialog it opens, closing them again.
+  void checkDialogsOf(std::initializer_list<const char*> buttons) {
+    for (const char* button : buttons) {
+      SCOPED_TRACE(button);
+      click(button);
+      for (QDialog* dialog : window->findChildren<QDialog*>()) {
+        if (!dialog->isVisible()) continue;
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        expectReadable(dialog, captionedControls(dialog));
+        expectCaptionsFit(dialog);
+        dialog->close();
+      }
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
 };
 
 TEST_P(Skins, EmptyListsShowReadableFixedLabels) {
@@ -292,18 +308,7 @@ TEST_P(Skins, SegmentDialogsAreReadable) {
 TEST_P(Skins, MoveDialogsAreReadable) {
   startInSkin();
   window->replaceList(ListSide::Source, numbered(20));
-  for (const char* button : {"spSkinSpeedButton2", "spSkinSpeedButton3", "spSkinSpeedButton6"}) {
-    click(button);
-    for (QDialog* dialog : window->findChildren<QDialog*>()) {
-      if (!dialog->isVisible()) continue;
-      QCoreApplication::processEvents();
-      SCOPED_TRACE(dialog->objectName().toStdString());
-      expectReadable(dialog, captionedControls(dialog));
-      expectCaptionsFit(dialog);
-      dialog->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  checkDialogsOf({"spSkinSpeedButton2", "spSkinSpeedButton3", "spSkinSpeedButton6"});
   click("btntel");
   click("spSkinSpeedButton6");
   auto* landline = child<QDialog>("frmselghl");
@@ -316,18 +321,7 @@ TEST_P(Skins, MoveDialogsAreReadable) {
 TEST_P(Skins, ExportDialogsAreReadable) {
   startInSkin();
   window->replaceList(ListSide::Target, numbered(20));
-  for (const char* button : {"btnfp", "spSkinButton34", "spSkinButton36"}) {
-    click(button);
-    for (QDialog* dialog : window->findChildren<QDialog*>()) {
-      if (!dialog->isVisible()) continue;
-      QCoreApplication::processEvents();
-      SCOPED_TRACE(dialog->objectName().toStdString());
-      expectReadable(dialog, captionedControls(dialog));
-      expectCaptionsFit(dialog);
-      dialog->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  checkDialogsOf({"btnfp", "spSkinButton34", "spSkinButton36"});
 }
 
 TEST_P(Skins, TheStatisticsDialogIsReadable) {

@@ -123,10 +123,9 @@ Result<std::vector<SegmentRow>> ParseSegmentCsv(std::string_view text) {
 }
 
 Result<std::vector<SegmentRow>> ReadSegmentCsv(const std::string& path) {
-  Result<std::optional<std::string>> bytes = platform::readWholeFile(path);
+  Result<std::string> bytes = platform::readExistingFile(path);
   if (!bytes) return makeError(bytes.error());
-  if (!bytes.value()) return makeError(path + ": no such file");
-  Result<std::vector<SegmentRow>> rows = ParseSegmentCsv(*bytes.value());
+  Result<std::vector<SegmentRow>> rows = ParseSegmentCsv(bytes.value());
   if (!rows) return makeError(path + ": " + rows.error());
   return rows;
 }

@@ -27,13 +27,6 @@ int fail(const std::string& message) {
   return 1;
 }
 
-vornix::Result<std::string> readInput(const std::string& path) {
-  auto bytes = vornix::platform::readWholeFile(path);
-  if (!bytes) return vornix::makeError(bytes.error());
-  if (!bytes.value()) return vornix::makeError(path + ": no such file");
-  return std::move(*bytes.value());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,9 +38,9 @@ int main(int argc, char** argv) {
     return made ? 0 : fail(made.error());
   }
   if (command == "sign") {
-    auto package = readInput(args[1]);
+    auto package = vornix::platform::readExistingFile(args[1]);
     if (!package) return fail(package.error());
-    auto key = readInput(args[2]);
+    auto key = vornix::platform::readExistingFile(args[2]);
     if (!key) return fail(key.error());
     auto signature = vornix::pack::SignBytes(package.value(), key.value());
     if (!signature) return fail(signature.error());

@@ -29,17 +29,9 @@ int fail(const std::string& message) {
   return 1;
 }
 
-//! The whole of an existing file, or the message that says why it cannot be had.
-vornix::Result<std::string> readInput(const std::string& path) {
-  auto bytes = vornix::platform::readWholeFile(path);
-  if (!bytes) return vornix::makeError(bytes.error());
-  if (!bytes.value()) return vornix::makeError(path + ": no such file");
-  return std::move(*bytes.value());
-}
-
 //! A key file's text without its final line break.
 vornix::Result<std::string> readKeyFile(const std::string& path) {
-  auto key = readInput(path);
+  auto key = vornix::platform::readExistingFile(path);
   if (!key) return key;
   std::string& text = key.value();
   if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -75,7 +67,7 @@ int main(int argc, char** argv) {
     key = std::move(text).value();
   }
   vornix::platform::removeTemporaryFilesOnTermination();
-  auto input = readInput(in);
+  auto input = vornix::platform::readExistingFile(in);
   if (!input) return fail(input.error());
 
   std::string output;
