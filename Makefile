@@ -1,5 +1,5 @@
 # The two set-up commands: `make run` and `make test`. Everything else is a convenience.
-.PHONY: all deps build test run demo demo-server bench asan clean
+.PHONY: all deps build test run demo demo-server bench asan tsan fuzz fuzz-smoke clean
 
 all: build
 
@@ -43,6 +43,23 @@ asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# The thread sanitizer over the tests that run threads: the list workers, the segment loader
+# and its map holder, the configuration fetch and the window's background tasks.
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan
+
+# libFuzzer targets of the parsers (clang), each run for FUZZ_SECONDS, FUZZ_JOBS at a time.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	tests/fuzz/run $(FUZZ_SECONDS)
+
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=10
 
 clean:
 	rm -rf build

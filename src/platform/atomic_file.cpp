@@ -27,6 +27,10 @@ constexpr int kMaxLinkHops = 40;
 // they are plain pointers in lock-free slots. A file that finds no free slot is not registered.
 std::atomic<const char*> g_temporaries[64];
 static_assert(std::atomic<const char*>::is_always_lock_free);
+//! Threads between creating a temporary file and registering it; the signal handler waits for
+//! them, since it may run on another thread than the one creating a file.
+std::atomic<int> g_creating{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 int registerTemporary(const char* path) {
   for (int i = 0; i < static_cast<int>(std::size(g_temporaries)); ++i) {
@@ -115,6 +119,8 @@ Result<void> takePermissions(int fd, const std::string& name, const Destination&
 }
 
 void removeTemporariesAndEnd(int signal) {
+  while (g_creating.load() > 0) {
+  }
   removeTemporaryFiles();
   // SA_RESETHAND has restored the default action; it runs as soon as this handler returns.
   ::raise(signal);
@@ -140,10 +146,22 @@ Result<void> AtomicFile::open(const std::string& destination) {
     if (Result<void> writable = checkWritable(destination, d); !writable) return writable;
 
   std::string pattern = (fs::path(target_).parent_path() / kTemporaryName).string();
+  // A termination signal between creating the file and registering it would leave the file
+  // behind: this thread takes none in between, and a handler on another thread waits.
+  sigset_t termination, previous;
+  sigemptyset(&termination);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&termination, signal);
+  ::pthread_sigmask(SIG_BLOCK, &termination, &previous);
+  g_creating.fetch_add(1);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return failure(destination, errno);
-  temporary_ = std::move(pattern);
-  slot_ = registerTemporary(temporary_.c_str());
+  const int createError = errno;
+  if (fd >= 0) {
+    temporary_ = std::move(pattern);
+    slot_ = registerTemporary(temporary_.c_str());
+  }
+  g_creating.fetch_sub(1);
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (fd < 0) return failure(destination, createError);
   if (Result<void> taken = takePermissions(fd, destination, d); !taken) {
     ::close(fd);
     forgetTemporary();

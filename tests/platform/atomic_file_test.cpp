@@ -2,14 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
+
+namespace {
+//! Set in a child that is to receive SIGTERM the moment a temporary file has been created: 1
+//! on the creating thread, 2 on the thread g_signalled (which then handles it meanwhile).
+volatile std::sig_atomic_t g_termAfterCreate = 0;
+pthread_t g_signalled;
+}  // namespace
+
+// Stands in for the C library's mkostemp in this program, so that a test can send a signal
+// right after the file appears on disk.
+extern "C" int mkostemp(char* pattern, int flags) {
+  using Real = int (*)(char*, int);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "mkostemp"));
+  const int fd = real(pattern, flags);
+  if (fd >= 0 && g_termAfterCreate == 1) ::raise(SIGTERM);
+  if (fd >= 0 && g_termAfterCreate == 2) {
+    ::pthread_kill(g_signalled, SIGTERM);
+    ::usleep(200000);  // the other thread's handler runs before this one registers the file
+  }
+  return fd;
+}
 
 namespace vornix::platform {
 namespace {
@@ -172,6 +197,33 @@ TEST(AtomicFile, TheTemporaryFilesOfTheProcessCanBeRemovedAtOnce) {
   ASSERT_TRUE(third.commit().ok());
   removeTemporaryFiles();
   EXPECT_EQ(filesIn(dir.path()), 1u) << "a committed file is no temporary file";
+}
+
+TEST(AtomicFile, ATerminationRightAfterTheTemporaryFileAppearsRemovesIt) {
+  // The signal on the thread that creates the file, and on another one while it does.
+  for (const int where : {1, 2}) {
+    SCOPED_TRACE(where == 1 ? "the creating thread" : "another thread");
+    test::TempDir dir;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      removeTemporaryFilesOnTermination();
+      g_signalled = ::pthread_self();
+      g_termAfterCreate = where;
+      std::thread creating([&] {
+        AtomicFile file;
+        (void)file.open(dir.file("out.txt"));
+        ::pause();  // the signal ends the process
+      });
+      creating.join();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was not ended by the signal";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(filesIn(dir.path()), 0u) << "the temporary file was left behind";
+  }
 }
 
 }  // namespace

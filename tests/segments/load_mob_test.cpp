@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "classify/classification.h"
 #include "fixtures.h"
@@ -128,6 +131,46 @@ TEST(TLoadMob, LoadsOnItsOwnConnectionWhileTheWindowQueries) {
   EXPECT_TRUE(outcome.complete) << outcome.error;
   EXPECT_TRUE(loader.finished());
   EXPECT_EQ(holder.snapshot()->size(), 20000u);
+}
+
+TEST(TLoadMob, ReadersLookUpWhileLoadersPublish) {
+  // Two regions in alternating runs: a map that a reader saw half-built would miss segments or
+  // name the wrong region for one.
+  constexpr int kSegments = 20000;
+  std::string csv;
+  for (int i = 0; i < kSegments; ++i) csv += (i % 2000 < 1000 ? "广东,深圳," : "北京,北京,") + std::to_string(1380000 + i) + "\n";
+  Installation inst(csv);
+  ASSERT_TRUE(inst.manager);
+  SegmentMapHolder holder;
+  std::atomic<bool> loading{true};
+  std::atomic<int> wrong{0}, whole{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r) {
+    readers.emplace_back([&, r] {
+      // Reading on while any loader runs, and a while after the last one has published.
+      for (unsigned n = 0; loading.load() || n < 100; ++n) {
+        const auto map = holder.snapshot();
+        if (map->empty()) continue;
+        whole.fetch_add(1);
+        const int i = static_cast<int>((static_cast<unsigned>(r) + n * 997u) % kSegments);
+        const TAreaInfo* found = FindSegment(*map, std::to_string(1380000 + i) + "1234");
+        if (map->size() != static_cast<std::size_t>(kSegments) || !found ||
+            found->Province != (i % 2000 < 1000 ? "广东" : "北京"))
+          wrong.fetch_add(1);
+      }
+    });
+  }
+  // Loaders one after another, as when the window opens a new installation, each publishing a
+  // new map while the readers keep the ones they hold.
+  for (int round = 0; round < 3; ++round) {
+    TLoadMob loader(*inst.manager, holder);
+    const SegmentLoadOutcome& outcome = loader.wait();
+    EXPECT_TRUE(outcome.complete) << outcome.error;
+  }
+  loading.store(false);
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0) << "a reader saw a map that was not whole or not its own";
+  EXPECT_GT(whole.load(), 0);
 }
 
 TEST(TLoadMob, ADatabaseWithoutItsFileLeavesTheMapEmpty) {
