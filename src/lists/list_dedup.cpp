@@ -152,15 +152,14 @@ auto keyRun(const Key* keys, std::size_t count, TextOf textOf) {
   return SortedRun<Key, TextOf, decltype(same)>(keys, count, textOf, same);
 }
 
-//! Hands the texts of the three sorted runs to `out` in byte order, once each; returns how many.
+//! Hands the texts of the three sorted runs to `out` in byte order, once each.
 template <class A, class B, class C>
-std::size_t mergeRuns(A& a, B& b, C& c, TextSink& out) {
-  std::size_t kept = 0;
-  for (;; ++kept) {
+void mergeRuns(A& a, B& b, C& c, TextSink& out) {
+  for (;;) {
     // Typically only digits are left: no comparisons then.
     if (b.empty() && c.empty()) {
-      for (; !a.empty(); a.next(), ++kept) out.put(a.text());
-      return kept;
+      for (; !a.empty(); a.next()) out.put(a.text());
+      return;
     }
     const bool hasA = !a.empty(), hasB = !b.empty(), hasC = !c.empty();
     std::string_view ta = hasA ? a.text() : std::string_view(), tb = hasB ? b.text() : std::string_view(),
@@ -198,12 +197,14 @@ public:
   std::size_t entriesIn(std::size_t b) const { return count_[kDigits][b] + count_[kShort][b] + count_[kLong][b]; }
   //! Makes the keys of the run's texts, the list's chunks on every thread.
   void makeKeys(const BucketRun& run);
-  //! Sorts the keys of buckets [first, last) of the current run, a bucket a thread.
-  void sortBuckets(std::size_t first, std::size_t last);
-  //! Hands the distinct texts of bucket b (of the current run, sorted) to `out`; returns how many.
-  std::size_t emitBucket(std::size_t b, TextSink& out);
+  //! Sorts the keys of buckets [first, last) of the current run and puts the distinct texts
+  //! of bucket first + k into survivors[k], in order, a bucket a thread.
+  void collectBuckets(std::size_t first, std::size_t last, std::vector<NumberList>& survivors);
 
 private:
+  void sortBucket(std::size_t b);
+  //! Hands the distinct texts of bucket b (of the current run, sorted) to `out`.
+  void emitBucket(std::size_t b, TextSink& out);
   void classify();
   void groupLongTexts();
   void planRuns();
@@ -316,21 +317,29 @@ void DistinctScan::makeKeys(const BucketRun& run) {
   });
 }
 
-void DistinctScan::sortBuckets(std::size_t first, std::size_t last) {
+void DistinctScan::sortBucket(std::size_t b) {
+  const std::size_t digitCount = count_[kDigits][b], shortCount = count_[kShort][b];
+  std::unique_ptr<std::uint64_t[]> digitScratch(digitCount >= kRadixMinimum ? new std::uint64_t[digitCount] : nullptr);
+  sortKeys<DigitKeyBytes>(digitKeys_.get() + digitStart_[b], digitCount, digitScratch.get());
+  std::unique_ptr<TextKey[]> textScratch(shortCount >= kRadixMinimum ? new TextKey[shortCount] : nullptr);
+  sortKeys<TextKeyBytes>(textKeys_.get() + shortStart_[b], shortCount, textScratch.get());
+  std::uint32_t* const longs = longTexts_.data() + longStart_[b];
   const NumberList& list = list_;
+  std::sort(longs, longs + count_[kLong][b], [&list](std::uint32_t x, std::uint32_t y) { return list[x] < list[y]; });
+}
+
+void DistinctScan::collectBuckets(std::size_t first, std::size_t last, std::vector<NumberList>& survivors) {
   parallelFor(last - first, [&](std::size_t k) {
-    const std::size_t b = first + k;
-    const std::size_t digitCount = count_[kDigits][b], shortCount = count_[kShort][b];
-    std::unique_ptr<std::uint64_t[]> digitScratch(digitCount >= kRadixMinimum ? new std::uint64_t[digitCount] : nullptr);
-    sortKeys<DigitKeyBytes>(digitKeys_.get() + digitStart_[b], digitCount, digitScratch.get());
-    std::unique_ptr<TextKey[]> textScratch(shortCount >= kRadixMinimum ? new TextKey[shortCount] : nullptr);
-    sortKeys<TextKeyBytes>(textKeys_.get() + shortStart_[b], shortCount, textScratch.get());
-    std::uint32_t* const longs = longTexts_.data() + longStart_[b];
-    std::sort(longs, longs + count_[kLong][b], [&list](std::uint32_t x, std::uint32_t y) { return list[x] < list[y]; });
+    sortBucket(first + k);
+    // Texts are made from their keys here, on every thread: the caller only hands them on.
+    NumberList& out = survivors[k];
+    out.clear();
+    ListAppender appender(out);
+    emitBucket(first + k, appender);
   });
 }
 
-std::size_t DistinctScan::emitBucket(std::size_t b, TextSink& out) {
+void DistinctScan::emitBucket(std::size_t b, TextSink& out) {
   std::uint64_t* const digits = digitKeys_.get() + digitStart_[b];
   TextKey* const shorts = textKeys_.get() + shortStart_[b];
   std::uint32_t* const longs = longTexts_.data() + longStart_[b];
@@ -346,7 +355,7 @@ std::size_t DistinctScan::emitBucket(std::size_t b, TextSink& out) {
   auto longText = [&list](std::uint32_t i, char (&)[kKeyBytes]) { return list[i]; };
   auto sameLong = [&list](std::uint32_t x, std::uint32_t y) { return list[x] == list[y]; };
   SortedRun<std::uint32_t, decltype(longText), decltype(sameLong)> longRun(longs, count_[kLong][b], longText, sameLong);
-  return mergeRuns(digitRun, shortRun, longRun, out);
+  mergeRuns(digitRun, shortRun, longRun, out);
 }
 
 }  // namespace
@@ -390,10 +399,11 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     // Buckets are sorted a batch at a time, in parallel, and then handed out in order; the
     // stop flag and the progress are looked at between, on the calling thread.
     const std::size_t batch = workerThreads();
+    std::vector<NumberList> survivors(batch);
     for (const BucketRun& run : scan.runs()) {
       scan.makeKeys(run);
       for (std::size_t b = run.first; b < run.last; ++b) {
-        if ((b - run.first) % batch == 0) scan.sortBuckets(b, std::min(run.last, b + batch));
+        if ((b - run.first) % batch == 0) scan.collectBuckets(b, std::min(run.last, b + batch), survivors);
         const std::size_t inBucket = scan.entriesIn(b);
         for (; nextCheck < judged + inBucket; nextCheck += checkEvery) {
           if (stopRequested(stop)) {
@@ -403,7 +413,9 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
           if (progress && step) progress->position(static_cast<std::int64_t>(nextCheck + 1));
         }
         judged += inBucket;
-        kept += scan.emitBucket(b, out);
+        const NumberList& distinct = survivors[(b - run.first) % batch];
+        kept += distinct.size();
+        out.putAll(distinct);
       }
     }
     result.removed = n - kept;

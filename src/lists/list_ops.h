@@ -37,6 +37,10 @@ class TextSink {
 public:
   virtual ~TextSink() = default;
   virtual void put(std::string_view text) = 0;
+  //! Every entry of `texts`, in order, as put() of each would.
+  virtual void putAll(const NumberList& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) put(texts[i]);
+  }
 };
 
 //! A sink that appends every text to a list.
@@ -44,6 +48,7 @@ class ListAppender final : public TextSink {
 public:
   explicit ListAppender(NumberList& list) : list_(list) {}
   void put(std::string_view text) override { list_.append(text); }
+  void putAll(const NumberList& texts) override { list_.append(texts); }
 
 private:
   NumberList& list_;
