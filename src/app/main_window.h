@@ -316,6 +316,7 @@ private:
     void start(std::int64_t total) override;
     void position(std::int64_t reached) override;
     void done() override;
+    void wait() override;
 
   private:
     Tfhmain& window_;

@@ -31,6 +31,10 @@ void Tfhmain::GaugeProgress::position(std::int64_t reached) {
 
 void Tfhmain::GaugeProgress::done() { window_.gauge_->end(); }
 
+void Tfhmain::GaugeProgress::wait() {
+  if (!window_.letEventsRun()) throw WindowClosing();
+}
+
 void Tfhmain::sortList(ListSide side) {
   if (holds_.isHeld(side)) return;
   auto worker = std::make_shared<TWithList>(this, TWithList::kSort, static_cast<std::uint8_t>(side), list(side));

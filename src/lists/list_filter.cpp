@@ -1,6 +1,10 @@
 // The number filter: entries that equal a line of a file are removed.
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <future>
+#include <optional>
 #include <vector>
 
 #include "lists/list_ops.h"
@@ -24,16 +28,50 @@ constexpr std::size_t kFirstLookupBatch = std::size_t{1} << 13;
 //! Entries one thread looks up at a time.
 constexpr std::size_t kLookupSlice = std::size_t{1} << 13;
 
+//! Runs work() on a thread of its own while the calling thread calls progress->wait() every
+//! few milliseconds; without a progress sink, on the calling thread. Returns once work() has
+//! ended, with the first exception of either.
+template <class Work>
+void runWaiting(ProgressSink* progress, Work&& work) {
+  if (!progress) {
+    work();
+    return;
+  }
+  std::future<void> running = std::async(std::launch::async, std::forward<Work>(work));
+  std::exception_ptr waitError;
+  while (running.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    if (waitError) continue;  // given up: only the end of the work is awaited
+    try {
+      progress->wait();
+    } catch (...) {
+      waitError = std::current_exception();
+    }
+  }
+  running.get();
+  if (waitError) std::rethrow_exception(waitError);
+}
+
 //! `positionOffset` is what the progress value adds to (entry count after judging i) - i:
 //! +1 for the source list's worker, -1 for the target list's gauge.
 ListWorkResult filterIn(NumberList& list, const std::string& filterFile, ProgressSink* progress, const StopFlag* stop,
                         std::size_t step, std::int64_t positionOffset) {
   ListWorkResult result;
-  NumberList lines;
+  // The file is read and its set made beside a caller that keeps its thread for its events
+  // (the target list's filter runs on the window's thread).
+  std::size_t lineCount = 0;
+  std::optional<TextSet> made;
   std::string readError;
   result.error = failureOf([&] {
-    Result<void> read = appendNumberFile(filterFile, lines, EmptyLines::Keep);
-    if (!read) readError = read.error();
+    runWaiting(progress, [&] {
+      NumberList lines;
+      Result<void> read = appendNumberFile(filterFile, lines, EmptyLines::Keep);
+      if (!read) {
+        readError = read.error();
+        return;
+      }
+      lineCount = lines.size();
+      made.emplace(lines);
+    });
   });
   if (result.failed()) return result;
   if (!readError.empty()) {
@@ -43,9 +81,8 @@ ListWorkResult filterIn(NumberList& list, const std::string& filterFile, Progres
 
   std::string progressError;
   result.error = failureOf([&] {
-    if (progress) progress->start(static_cast<std::int64_t>(lines.size()));
-    const TextSet leaveOut(lines);
-    lines.clear();
+    if (progress) progress->start(static_cast<std::int64_t>(lineCount));
+    const TextSet& leaveOut = *made;
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     bool halted = false;
     // Whether entry i matches, for i in [batchBegin, batchBegin + kLookupBatch), looked up a

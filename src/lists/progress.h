@@ -13,6 +13,11 @@ public:
   virtual void start(std::int64_t total) = 0;
   virtual void position(std::int64_t reached) = 0;
   virtual void done() = 0;
+  //! Called on the calling thread every few milliseconds while the work is busy on other
+  //! threads with a step that has no position to report (reading a file, building a table):
+  //! a caller on a window's thread lets its events run. May throw to give up; the work then
+  //! ends once the step in hand has.
+  virtual void wait() {}
 };
 
 //! A sink that reports nothing, for callers that do not show progress.

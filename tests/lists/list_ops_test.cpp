@@ -1,6 +1,12 @@
 #include "lists/list_ops.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <algorithm>
 #include <map>
@@ -421,6 +427,56 @@ TEST(FilterNumbers, AnUnreadableFileChangesAndReportsNothing) {
       EXPECT_TRUE(r.failed());
       EXPECT_TRUE(sink.events.empty());
       EXPECT_EQ(contents(list), (Texts{"1", "2"}));
+    }
+  }
+}
+
+TEST(FilterNumbers, TheCallerWaitsOnItsOwnThreadWhileTheFileIsRead) {
+  // The filter file is a FIFO that is written once the caller's first wait() has come (or,
+  // where none comes, after two seconds, so that the filter ends and the test fails). A wait()
+  // that throws gives up and leaves the list as it was.
+  struct WaitingSink final : ProgressSink {
+    std::string fifo;
+    bool throws = false;
+    std::thread::id caller = std::this_thread::get_id();
+    int waits = 0;
+    bool otherThread = false;
+    std::atomic<bool> written{false};
+    std::thread writer;
+    void write() {
+      if (!written.exchange(true)) std::ofstream(fifo) << "2\n4\n";
+    }
+    void start(std::int64_t) override {}
+    void position(std::int64_t) override {}
+    void done() override {}
+    void wait() override {
+      otherThread = otherThread || std::this_thread::get_id() != caller;
+      if (waits++ == 0) writer = std::thread([this] { write(); });
+      if (throws) throw std::runtime_error("the window is closing");
+    }
+  };
+  test::TempDir dir;
+  for (bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "wait() throws" : "wait() returns");
+    for (bool target : {false, true}) {
+      const std::string fifo = dir.file(target ? "target.fifo" : "source.fifo");
+      std::filesystem::remove(fifo);
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      NumberList list = listOf({"1", "2", "3", "4"});
+      WaitingSink sink;
+      sink.fifo = fifo;
+      sink.throws = throws;
+      std::thread fallback([&sink] {
+        for (int i = 0; i < 200 && !sink.written; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sink.write();
+      });
+      ListWorkResult r = target ? filterTargetNumbers(list, fifo, &sink) : filterNumbers(list, fifo, &sink);
+      fallback.join();
+      if (sink.writer.joinable()) sink.writer.join();
+      EXPECT_GE(sink.waits, 1);
+      EXPECT_FALSE(sink.otherThread);
+      EXPECT_EQ(r.failed(), throws);
+      EXPECT_EQ(contents(list), throws ? (Texts{"1", "2", "3", "4"}) : (Texts{"1", "3"}));
     }
   }
 }
