@@ -147,6 +147,20 @@ int main(int argc, char** argv) {
   QObject::connect(&ticker, &QTimer::timeout, &window, [&] {
     longestPause = std::max(longestPause, sinceTick.restart());
   });
+  // Clicks `button` and lets events run until no worker runs and neither list is held; the
+  // time it took is returned and the longest pause left in longestPause.
+  auto timeClick = [&](QObject* button) {
+    longestPause = 0;
+    clock.restart();
+    sinceTick.restart();
+    ticker.start();
+    QMetaObject::invokeMethod(button, "click");
+    while (window.runningWorkers() > 0 || window.isHeld(vornix::ListSide::Source) ||
+           window.isHeld(vornix::ListSide::Target))
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ticker.stop();
+    return clock.elapsed();
+  };
 
   clock.start();
   sinceTick.start();
@@ -176,17 +190,9 @@ int main(int argc, char** argv) {
     window.findChild<QToolButton*>(QStringLiteral("spSkinSpeedButton3"))->click();
     auto* dialog = window.findChild<QDialog*>(QStringLiteral("frmselzh"));
     dialog->findChild<QCheckBox*>(QStringLiteral("chk4"))->setChecked(true);
-    longestPause = 0;
-    clock.restart();
-    sinceTick.restart();
-    ticker.start();
-    dialog->findChild<QPushButton*>(QStringLiteral("btnskin"))->click();
-    while (window.runningWorkers() > 0 || window.isHeld(vornix::ListSide::Source))
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ticker.stop();
+    const qint64 took = timeClick(dialog->findChild<QPushButton*>(QStringLiteral("btnskin")));
     std::printf("selection of the AAAA endings of %lld numbers (%zu moved): %lld ms; longest event-loop pause %lld ms\n",
-                count, window.targetNumbers().size(), static_cast<long long>(clock.elapsed()),
-                static_cast<long long>(longestPause));
+                count, window.targetNumbers().size(), static_cast<long long>(took), static_cast<long long>(longestPause));
   }
   if (listWork) {
     const QString filterFile = QString::fromStdString(makeFilterFile(count));
@@ -214,17 +220,7 @@ int main(int argc, char** argv) {
       const std::size_t entries = list.size(), listBytes = list.memoryBytes();
       resetPeak();
       const long long before = statusKiB("VmRSS:");
-      longestPause = 0;
-      clock.restart();
-      sinceTick.restart();
-      ticker.start();
-      QWidget* button = window.findChild<QWidget*>(QString::fromUtf8(step.button));
-      QMetaObject::invokeMethod(button, "click");
-      while (window.runningWorkers() > 0 || window.isHeld(vornix::ListSide::Source) ||
-             window.isHeld(vornix::ListSide::Target))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      const qint64 took = clock.elapsed();
-      ticker.stop();
+      const qint64 took = timeClick(window.findChild<QWidget*>(QString::fromUtf8(step.button)));
       const double above = static_cast<double>(statusKiB("VmHWM:") - before) * 1024.0;
       std::printf("%-40s %9zu entries: %5lld ms; longest event-loop pause %3lld ms; peak %6.1f MiB above the "
                   "list's %6.1f MiB (%.2fx the list in all)\n",
@@ -243,17 +239,10 @@ int main(int argc, char** argv) {
     window.findChild<QRadioButton*>(QStringLiteral("chksrc"))->click();
     window.findChild<QPushButton*>(QStringLiteral("spSkinButton36"))->click();
     auto* dialog = window.findChild<QDialog*>(QStringLiteral("frmselarea"));
-    longestPause = 0;
-    clock.restart();
-    sinceTick.restart();
-    ticker.start();
-    dialog->findChild<QPushButton*>(QStringLiteral("btnskin"))->click();
-    while (window.runningWorkers() > 0 || window.isHeld(vornix::ListSide::Source))
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ticker.stop();
+    const qint64 took = timeClick(dialog->findChild<QPushButton*>(QStringLiteral("btnskin")));
     const auto files = std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator());
     std::printf("export by province of %lld numbers (%ld files): %lld ms; longest event-loop pause %lld ms\n", count,
-                static_cast<long>(files), static_cast<long long>(clock.elapsed()), static_cast<long long>(longestPause));
+                static_cast<long>(files), static_cast<long long>(took), static_cast<long long>(longestPause));
     std::filesystem::remove_all(out);
   }
   if (longLines) {

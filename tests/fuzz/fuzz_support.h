@@ -107,6 +107,17 @@ inline std::vector<std::string> modelLines(std::string_view text) {
   return lines;
 }
 
+//! The entries of a list written as the text's pieces between LF bytes, the last one too
+//! (empty when the text ends with LF): any byte but LF can be in an entry.
+inline std::vector<std::string> entriesBetweenLineFeeds(std::string_view text) {
+  std::vector<std::string> entries(1);
+  for (const char c : text) {
+    if (c == '\n') entries.emplace_back();
+    else entries.back() += c;
+  }
+  return entries;
+}
+
 //! A short printable form of a text for messages.
 inline std::string shown(std::string_view text) {
   std::string out = "\"";

@@ -53,11 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool stopAtOnce = in.byte() % 8 == 0;
   const Classifier classifier(PrefixTexts{"13;15", "138;139;150", "130;155", "133"}, mode, &areas, segments);
 
-  std::vector<std::string> entries(1);
-  for (const char c : in.rest()) {
-    if (c == '\n') entries.emplace_back();
-    else entries.back() += c;
-  }
+  const std::vector<std::string> entries = fuzz::entriesBetweenLineFeeds(in.rest());
   NumberList list;
   for (const std::string& e : entries) list.append(e);
 
