@@ -298,7 +298,7 @@ TEST(Cli, AClosedPipeOnStandardOutputIsReported) {
   // its message and exit status 1 instead of a silent signal.
   test::TempDir dir;
   std::string input;
-  for (int i = 0; i < 300000; ++i) input += std::to_string(13800000000LL + (i * 7919) % 300000) + "\n";
+  for (int i = 0; i < 300000; ++i) input += std::to_string(13800000000LL + (i * 7919LL) % 300000) + "\n";
   const std::string in = dir.write("in.txt", input);
   for (const char* command : {"sort", "dedup", "shuffle"}) {
     SCOPED_TRACE(command);
