@@ -23,13 +23,9 @@ runs=${2:-3}
 command -v mawk >/dev/null || { echo "mawk is missing (Debian ships it; apt-get install mawk)" >&2; exit 1; }
 command -v taskset >/dev/null || { echo "taskset is missing (util-linux)" >&2; exit 1; }
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cli="$root/build/release/src/cli/vornix-cli"
-echo "building vornix-cli (release preset)..." >&2
-(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target vornix-cli >/dev/null)
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vornix-compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/common.sh"
+build_cli
+make_work compare
 input="$work/input.txt"
 filter="$work/filter.txt"
 segments="$work/segments.txt"

@@ -21,25 +21,12 @@ prefix=${2:-7}
 [[ $size =~ ^[1-9][0-9]*$ && $prefix =~ ^[1-9][0-9]?$ ]] || { echo "SIZE is a positive number, PREFIX 1 to 99" >&2; exit 2; }
 command -v mawk >/dev/null || { echo "mawk is missing (Debian ships it; apt-get install mawk)" >&2; exit 1; }
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cli="$root/build/release/src/cli/vornix-cli"
-echo "building vornix-cli (release preset)..." >&2
-(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target vornix-cli >/dev/null)
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vornix-export-compare.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/common.sh"
+build_cli
+make_work export-compare
 input="$work/input.txt"
 
-echo "generating $size numbers in $work..." >&2
-awk -v n="$size" 'BEGIN {
-  x = 20240607; pool = int(n * 3 / 5); if (pool < 1) pool = 1
-  for (i = 0; i < n; i++) {
-    x = (x * 48271) % 2147483647
-    printf "%.0f\n", 13000000000 + ((x % pool) * 7919 + 12345) % 5000000000
-    if (i % 20 == 0) x = (x * 48271) % 2147483647  # the draw of bench/compare.sh filter line
-  }
-}' > "$input"
-cat "$input" >/dev/null  # from the page cache
+generate_numbers "$size" "$input"
 
 # timed NAME COMMAND...: runs it once; leaves the wall time (seconds) in $seconds.
 timed() {

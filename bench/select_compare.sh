@@ -14,26 +14,13 @@ size=${1:?usage: bench/select_compare.sh SIZE [RUNS]}
 runs=${2:-3}
 [[ $size =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "SIZE and RUNS are positive numbers" >&2; exit 2; }
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cli="$root/build/release/src/cli/vornix-cli"
-echo "building vornix-cli (release preset)..." >&2
-(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target vornix-cli >/dev/null)
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vornix-select.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/common.sh"
+build_cli
+make_work select
 input="$work/input.txt"
 export LC_ALL=C
 
-echo "generating $size numbers in $work..." >&2
-awk -v n="$size" 'BEGIN {
-  x = 20240607; pool = int(n * 3 / 5); if (pool < 1) pool = 1
-  for (i = 0; i < n; i++) {
-    x = (x * 48271) % 2147483647
-    printf "%.0f\n", 13000000000 + ((x % pool) * 7919 + 12345) % 5000000000
-    if (i % 20 == 0) x = (x * 48271) % 2147483647  # the draw compare.sh spends on its filter file
-  }
-}' > "$input"
-cat "$input" >/dev/null  # from the page cache from now on
+generate_numbers "$size" "$input"
 
 # seconds COMMAND: the median wall time of RUNS runs of a shell command.
 seconds() {

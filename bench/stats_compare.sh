@@ -11,13 +11,9 @@ size=${1:?usage: bench/stats_compare.sh SIZE [RUNS]}
 runs=${2:-3}
 [[ $size =~ ^[1-9][0-9]*$ && $runs =~ ^[1-9][0-9]*$ ]] || { echo "SIZE and RUNS are positive numbers" >&2; exit 2; }
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-cli="$root/build/release/src/cli/vornix-cli"
-echo "building vornix-cli (release preset)..." >&2
-(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target vornix-cli >/dev/null)
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vornix-stats.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/common.sh"
+build_cli
+make_work stats
 input="$work/input.txt"
 awk -v n="$size" 'BEGIN {
   x = 20240607
