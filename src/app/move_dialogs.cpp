@@ -38,6 +38,18 @@ QLineEdit* boundEdit(QWidget* parent, const char* objectName) {
   return e;
 }
 
+//! The range's row: `edt1` "--" `edt2`, left-aligned.
+QHBoxLayout* rangeRow(QWidget* group, QLineEdit*& low, QLineEdit*& high) {
+  auto* range = new QHBoxLayout();
+  low = boundEdit(group, "edt1");
+  high = boundEdit(group, "edt2");
+  range->addWidget(low);
+  range->addWidget(label(group, nullptr, "--"));
+  range->addWidget(high);
+  range->addStretch(1);
+  return range;
+}
+
 }  // namespace
 
 MoveDialog::MoveDialog(Tfhmain* owner, const char* objectName, const QString& caption, QSize client)
@@ -228,14 +240,7 @@ Tfrmsellx::Tfrmsellx(Tfhmain* owner, NumberMode) : MoveDialog(owner, "frmsellx",
   g->addWidget(rb2, 0, 1);
   g->addWidget(rb3, 0, 2);
   g->addWidget(rb4, 1, 0);
-  auto* range = new QHBoxLayout();
-  edt1 = boundEdit(group, "edt1");
-  edt2 = boundEdit(group, "edt2");
-  range->addWidget(edt1);
-  range->addWidget(label(group, nullptr, "--"));
-  range->addWidget(edt2);
-  range->addStretch(1);
-  g->addLayout(range, 2, 0, 1, 3);
+  g->addLayout(rangeRow(group, edt1, edt2), 2, 0, 1, 3);
   v->addWidget(group, 1);
   addButtons(v);
   edt1->setEnabled(false);
@@ -277,14 +282,7 @@ Tfrmselghl::Tfrmselghl(Tfhmain* owner, NumberMode)
   group->setObjectName(name("GroupBox1"));
   auto* g = new QVBoxLayout(group);
   g->addWidget(label(group, "lblrange", "自定义范围"));
-  auto* range = new QHBoxLayout();
-  edt1 = boundEdit(group, "edt1");
-  edt2 = boundEdit(group, "edt2");
-  range->addWidget(edt1);
-  range->addWidget(label(group, nullptr, "--"));
-  range->addWidget(edt2);
-  range->addStretch(1);
-  g->addLayout(range);
+  g->addLayout(rangeRow(group, edt1, edt2));
   v->addWidget(group, 1);
   addButtons(v);
   for (QLineEdit* e : {edt1, edt2}) e->installEventFilter(this);
