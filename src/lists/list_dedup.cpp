@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ namespace vornix {
 namespace {
 
 using detail::failureOf;
+using detail::runWaiting;
 using detail::stopRequested;
 using detail::digitKeyText;
 using detail::kDigits;
@@ -383,7 +385,11 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     const std::size_t n = list.size();
     if (progress) progress->start(static_cast<std::int64_t>(n));
     if (n > UINT32_MAX) throw std::length_error("too many entries to de-duplicate");
-    DistinctScan scan(list);
+    // The passes over the whole list (buckets, then each run's keys) run beside a caller on a
+    // window's thread, which lets its events run meanwhile.
+    std::optional<DistinctScan> made;
+    runWaiting(progress, [&] { made.emplace(list); });
+    DistinctScan& scan = *made;
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     std::size_t judged = 0, nextCheck = 0, kept = 0;
     // The first look comes once every entry's bucket is known, before any key is made: a
@@ -401,7 +407,7 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     const std::size_t batch = workerThreads();
     std::vector<NumberList> survivors(batch);
     for (const BucketRun& run : scan.runs()) {
-      scan.makeKeys(run);
+      runWaiting(progress, [&] { scan.makeKeys(run); });
       for (std::size_t b = run.first; b < run.last; ++b) {
         if ((b - run.first) % batch == 0) scan.collectBuckets(b, std::min(run.last, b + batch), survivors);
         const std::size_t inBucket = scan.entriesIn(b);

@@ -1,9 +1,6 @@
 // The number filter: entries that equal a line of a file are removed.
 
 #include <algorithm>
-#include <chrono>
-#include <exception>
-#include <future>
 #include <optional>
 #include <vector>
 
@@ -17,6 +14,7 @@ namespace vornix {
 namespace {
 
 using detail::failureOf;
+using detail::runWaiting;
 using detail::stopRequested;
 
 //! How many entries ahead the filter starts loading a look-up's memory.
@@ -27,29 +25,6 @@ constexpr std::size_t kLookupBatch = std::size_t{1} << 18;
 constexpr std::size_t kFirstLookupBatch = std::size_t{1} << 13;
 //! Entries one thread looks up at a time.
 constexpr std::size_t kLookupSlice = std::size_t{1} << 13;
-
-//! Runs work() on a thread of its own while the calling thread calls progress->wait() every
-//! few milliseconds; without a progress sink, on the calling thread. Returns once work() has
-//! ended, with the first exception of either.
-template <class Work>
-void runWaiting(ProgressSink* progress, Work&& work) {
-  if (!progress) {
-    work();
-    return;
-  }
-  std::future<void> running = std::async(std::launch::async, std::forward<Work>(work));
-  std::exception_ptr waitError;
-  while (running.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-    if (waitError) continue;  // given up: only the end of the work is awaited
-    try {
-      progress->wait();
-    } catch (...) {
-      waitError = std::current_exception();
-    }
-  }
-  running.get();
-  if (waitError) std::rethrow_exception(waitError);
-}
 
 //! `positionOffset` is what the progress value adds to (entry count after judging i) - i:
 //! +1 for the source list's worker, -1 for the target list's gauge.
