@@ -15,16 +15,20 @@ public:
   virtual ~FileChooser() = default;
   //! The chosen file, or an empty text when the user cancelled.
   virtual QString openFile(QWidget* parent, const QString& filter) = 0;
-  //! `defaultSuffix` is added to a name typed without one.
-  virtual QString saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) = 0;
+  //! `defaultSuffix` is added to a name typed without one. With `confirmOverwrite` the user is
+  //! asked before an existing file is chosen; without it (the exports, which write files of
+  //! their own beside the chosen name and never the name itself) nothing is asked.
+  virtual QString saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                           bool confirmOverwrite) = 0;
 };
 
 //! The desktop's own dialogs.
 class DialogFileChooser final : public FileChooser {
 public:
   QString openFile(QWidget* parent, const QString& filter) override;
-  //! No question before an existing name; the last chosen name is offered again.
-  QString saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix) override;
+  //! The last chosen name is offered again.
+  QString saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+                   bool confirmOverwrite) override;
 
 private:
   QString lastSaved_;

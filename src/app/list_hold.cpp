@@ -30,6 +30,9 @@ ListHolds::ListHolds() : state_(std::make_shared<ListHold::State>()) {}
 
 void ListHolds::addControl(ListSide side, QWidget* widget) {
   auto& controls = state_->controls;
+  // The controls of dialogs that have closed since are dropped, so the list does not grow with
+  // every dialog opened.
+  std::erase_if(controls, [](const auto& c) { return c.widget.isNull(); });
   auto it = std::find_if(controls.begin(), controls.end(), [&](const auto& c) { return c.widget == widget; });
   if (it == controls.end()) controls.push_back({widget, bit(side)});
   else it->sides |= bit(side);

@@ -86,14 +86,14 @@ void Tfhmain::ExportByRegion(RegionUnit unit) {
 void Tfhmain::runExport(ExportRequest request) {
   const ListSide side = exportSide();  // read again now that the export starts
   if (holds_.isHeld(side) || closing_.load()) return;
-  const QString chosen = chooser_->saveFile(this, numberFileFilter(), QStringLiteral("txt"));
+  const QString chosen = chooser_->saveFile(this, numberFileFilter(), QStringLiteral("txt"), false);
   if (chosen.isEmpty() || holds_.isHeld(side) || closing_.load()) return;
   request.chosenName = nativePath(chosen);
   // Grouping by region names mobile numbers by the segment map as loaded at this moment.
   auto classifier =
       std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
   auto outcome = std::make_shared<ExportOutcome>();
-  const bool counted = request.kind == ExportKind::RepeatCount || request.kind == ExportKind::Region;
+  const bool counted = ExportReportsProgress(request.kind);
   const NumberList* numbers = &list(side);
   tasks_.run(
       [this, numbers, request = std::move(request), classifier, outcome](const StopFlag& stop) {

@@ -102,10 +102,10 @@ void Tfhmain::ApplyRemoteConfig(const std::string& body) {
 }
 
 void Tfhmain::tmrwebTimer() {
-  tmrweb->stop();  // once per configuration
-  if (TargetOverlay && !TargetOverlayUrl.empty())
+  // A single shot, once per configuration; an address that is no web page loads nothing.
+  if (TargetOverlay)
     if (const QUrl url = webAddress(TargetOverlayUrl); !url.isEmpty()) TargetOverlay->setUrl(url);
-  if (SourceOverlay && !SourceOverlayUrl.empty())
+  if (SourceOverlay)
     if (const QUrl url = webAddress(SourceOverlayUrl); !url.isEmpty()) SourceOverlay->setUrl(url);
 }
 

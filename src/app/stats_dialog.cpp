@@ -153,9 +153,12 @@ Tfrmstats::Tfrmstats(Tfhmain* owner, const QString& listName, ListStatsReport re
 void Tfrmstats::showRegions(bool cities) {
   cities_ = cities;
   const ListStats& stats = shownRegions();
+  // The view hands the chart it held back to its caller instead of deleting it.
+  QChart* const old = regionChart_->chart();
   regionChart_->setChart(barChart(cities ? QStringLiteral("城市（前%1）").arg(kChartedGroups)
                                          : QStringLiteral("省份（前%1）").arg(kChartedGroups),
                                   stats, kChartedGroups, true));
+  delete old;
   table_->setRowCount(static_cast<int>(stats.rows.size()));
   for (int r = 0; r < static_cast<int>(stats.rows.size()); ++r) {
     const StatsRow& row = stats.rows[static_cast<std::size_t>(r)];
@@ -172,7 +175,8 @@ void Tfrmstats::showRegions(bool cities) {
 void Tfrmstats::copyClick() { QGuiApplication::clipboard()->setText(qtext(StatsTable(shownRegions()))); }
 
 void Tfrmstats::saveClick() {
-  const QString path = owner_->fileChooser()->saveFile(this, QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"));
+  const QString path =
+      owner_->fileChooser()->saveFile(this, QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"), true);
   if (path.isEmpty()) return;
   // UTF-8 with a byte-order mark, so that spreadsheet programs read the Chinese names.
   const std::string csv = "\xEF\xBB\xBF" + StatsTable(shownRegions(), ",", "\r\n");

@@ -369,8 +369,7 @@ ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, co
     outcome.error = "the prefix length must be 0 or more";
     return outcome;
   }
-  const bool reports = request.kind == ExportKind::RepeatCount || request.kind == ExportKind::Region;
-  const ProgressScope scope(reports ? progress : nullptr, list.size());
+  const ProgressScope scope(ExportReportsProgress(request.kind) ? progress : nullptr, list.size());
   std::string failure = detail::failureOf([&] {
     Plan planned;
     plan(list, request, classifier, progress, stop, planned);

@@ -24,6 +24,12 @@ namespace vornix {
 
 enum class ExportKind : std::uint8_t { All, Batches, Prefix, RepeatCount, Region, Carrier };
 
+//! Whether an export of this kind reports progress: the repeat count and the region export,
+//! which take long enough to show it.
+inline bool ExportReportsProgress(ExportKind kind) {
+  return kind == ExportKind::RepeatCount || kind == ExportKind::Region;
+}
+
 struct ExportRequest {
   ExportKind kind = ExportKind::All;
   //! The name chosen in the save dialog; every file is named ExportBase (it without its last

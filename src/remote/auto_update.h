@@ -41,7 +41,6 @@ public:
 
   //! Begins the downloads when Info offers a main package; at most once.
   void Start();
-  const TUpDateInfo& Info() const { return Info_; }
 
 private:
   void run();

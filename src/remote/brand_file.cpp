@@ -33,10 +33,9 @@ Result<BrandInfo> ReadBrandFile(std::string_view sealed, std::string_view keyTex
 
 Result<BrandInfo> LoadBrandFile(const std::string& appDir) {
   const std::string path = appDir + std::string(kBrandFileName);
-  auto bytes = platform::readWholeFile(path);
+  auto bytes = platform::readExistingFile(path);
   if (!bytes) return makeError(bytes.error());
-  if (!bytes.value()) return makeError(path + " does not exist");
-  return ReadBrandFile(*bytes.value(), DataKey());
+  return ReadBrandFile(bytes.value(), DataKey());
 }
 
 }  // namespace vornix

@@ -115,12 +115,12 @@ void TForm1::Timer1Timer() {
 void TForm1::unzipUpdate() {
   // The package lay on disk since Vornix checked it: it is checked again, from the same bytes
   // that are then unpacked.
-  auto signature = platform::readWholeFile(ZipPath + kPackageSignatureSuffix);
-  if (!signature || !signature.value())
+  auto signature = platform::readExistingFile(ZipPath + kPackageSignatureSuffix);
+  if (!signature)
     return showFailure(QStringLiteral("升级包缺少签名，未安装任何文件。"));
   auto package = PackageFile::open(ZipPath);
   if (!package) return showFailure(QStringLiteral("升级包无法读取，未安装任何文件：") + qtext(package.error()));
-  if (auto trusted = VerifyPackageSignature(package.value().bytes(), *signature.value(), setup_.publicKey); !trusted)
+  if (auto trusted = VerifyPackageSignature(package.value().bytes(), signature.value(), setup_.publicKey); !trusted)
     return showFailure(QStringLiteral("升级包签名无效，未安装任何文件：") + qtext(trusted.error()));
 
   installing_ = true;

@@ -4,9 +4,6 @@
 #include <QApplication>
 #include <QFont>
 
-#include <linux/close_range.h>
-#include <unistd.h>
-
 #include "common/app_dir.h"
 #include "common/names.h"
 #include "remote/update_key.h"
@@ -14,9 +11,6 @@
 #include "updater/single_instance.h"
 
 int main(int argc, char* argv[]) {
-  // Descriptors inherited from the Vornix that started it (its web engine's sockets among them)
-  // would otherwise live on in the updater and in the Vornix it starts.
-  ::close_range(3, ~0u, 0);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("软件升级器"));
   QApplication::setFont(QFont(QStringList{QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC")}, 9));
