@@ -29,13 +29,21 @@ void prepare(QDialog* dialog, Tfhmain* owner, const char* objectName, const QStr
   dialog->move(owner->frameGeometry().center() - dialog->rect().center());
 }
 
-QSpinBox* numberBox(QWidget* parent, int maximum, int value) {
-  auto* box = new QSpinBox(parent);
+//! The row "`before` [edttxt] `after`" added to `v`; returns its number box.
+QSpinBox* numberRow(QDialog* dialog, QVBoxLayout* v, const QString& before, int maximum, int value,
+                    const QString& after) {
+  auto* row = new QHBoxLayout();
+  row->addWidget(new QLabel(before, dialog));
+  auto* box = new QSpinBox(dialog);
   box->setObjectName(name("edttxt"));
   box->setButtonSymbols(QAbstractSpinBox::NoButtons);
   box->setRange(0, maximum);
   box->setValue(value);
   box->setFixedWidth(90);
+  row->addWidget(box);
+  row->addWidget(new QLabel(after, dialog));
+  row->addStretch(1);
+  v->addLayout(row);
   return box;
 }
 
@@ -60,13 +68,7 @@ Tfrmselpara::Tfrmselpara(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   prepare(this, owner, "frmselpara", QStringLiteral("号码保存参数设置"), QSize(300, 130));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 14, 16, 10);
-  auto* row = new QHBoxLayout();
-  row->addWidget(new QLabel(QStringLiteral("每个文件包含号码"), this));
-  edttxt = numberBox(this, 999999999, 5000);
-  row->addWidget(edttxt);
-  row->addWidget(new QLabel(QStringLiteral("个"), this));
-  row->addStretch(1);
-  v->addLayout(row);
+  edttxt = numberRow(this, v, QStringLiteral("每个文件包含号码"), 999999999, 5000, QStringLiteral("个"));
   chkfile = new QCheckBox(QStringLiteral("全部号码自动分批保存"), this);
   chkfile->setObjectName(name("chkfile"));
   chkfile->setChecked(true);  // shown only: the export always splits the whole list
@@ -95,14 +97,8 @@ Tfrmselpre::Tfrmselpre(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   prepare(this, owner, "frmselpre", QStringLiteral("按号码段导出"), QSize(300, 110));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 14, 16, 10);
-  auto* row = new QHBoxLayout();
-  row->addWidget(new QLabel(QStringLiteral("按照号码段的前"), this));
-  edttxt = numberBox(this, 99999, 5);
+  edttxt = numberRow(this, v, QStringLiteral("按照号码段的前"), 99999, 5, QStringLiteral("位进行导出。"));
   edttxt->installEventFilter(this);  // Enter acts as OK
-  row->addWidget(edttxt);
-  row->addWidget(new QLabel(QStringLiteral("位进行导出。"), this));
-  row->addStretch(1);
-  v->addLayout(row);
   v->addStretch(1);
   connect(buttons(this, owner, v), &QPushButton::clicked, this, &Tfrmselpre::btnskinClick);
 }
