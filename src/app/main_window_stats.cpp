@@ -35,9 +35,12 @@ bool Tfhmain::showStats(ListSide side) {
   tasks_.run(
       [this, numbers, classifier, report](const StopFlag& stop) {
         PostedProgress progress(this);
-        report->carriers = ComputeStats(*numbers, StatsBy::Carrier, *classifier, 0, &progress, &stop);
-        report->provinces = ComputeStats(*numbers, StatsBy::Province, *classifier, 0, nullptr, &stop);
-        report->cities = ComputeStats(*numbers, StatsBy::City, *classifier, 0, nullptr, &stop);
+        // One pass for the three groupings; the totals shown come with the carriers.
+        const StatsBy groupings[] = {StatsBy::Carrier, StatsBy::Province, StatsBy::City};
+        std::vector<ListStats> counted = ComputeStatsTogether(*numbers, groupings, *classifier, 0, &progress, &stop);
+        report->carriers = std::move(counted[0]);
+        report->provinces = std::move(counted[1]);
+        report->cities = std::move(counted[2]);
       },
       [this, side, report, hold = holds_.hold(side)](bool ok) {
         gauge_->end();

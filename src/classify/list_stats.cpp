@@ -62,24 +62,24 @@ std::string quoted(std::string_view text) {
 
 // Region names are views into the classifier's tables, each name one record: they are counted
 // by where they lie (a cheap key) and merged by text at the end.
-StatsCounter::StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength)
-    : by_(by), classifier_(classifier), prefixLength_(prefixLength), others_(std::make_unique<TextSet>()) {}
+StatsCounter::StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength, bool totals)
+    : by_(by), totals_(totals), classifier_(classifier), prefixLength_(prefixLength), others_(std::make_unique<TextSet>()) {}
 
 StatsCounter::~StatsCounter() = default;
 
 void StatsCounter::add(std::string_view entry) {
   ++entries_;
-  std::uint64_t key = 0;
-  const bool digits = digitKey(entry, key);
-  if (digits) digits_.push_back(key);
-  else if (entry.empty()) sawEmpty_ = true;
-  else others_->insert(entry);
-  if (entry.empty()) {
-    ++stats_.empty;
-    return;
+  if (entry.empty()) ++stats_.empty;
+  if (totals_) {
+    std::uint64_t key = 0;
+    const bool digits = digitKey(entry, key);
+    if (digits) digits_.push_back(key);
+    else if (entry.empty()) sawEmpty_ = true;
+    else others_->insert(entry);
+    if (digits && classifier_.ReachesMobileDigitTest(entry)) ++stats_.mobile;
+    if (digits && entry[0] == '0' && classifier_.areas().HasAreaCode(entry)) ++stats_.landline;
   }
-  if (digits && classifier_.ReachesMobileDigitTest(entry)) ++stats_.mobile;
-  if (digits && entry[0] == '0' && classifier_.areas().HasAreaCode(entry)) ++stats_.landline;
+  if (entry.empty()) return;
   switch (by_) {
     case StatsBy::Carrier: ++carriers_[static_cast<std::size_t>(classifier_.CarrierOf(entry))]; break;
     case StatsBy::Province: countName(classifier_.RegionOf(entry, RegionUnit::Province)); break;
@@ -90,7 +90,7 @@ void StatsCounter::add(std::string_view entry) {
 
 ListStats StatsCounter::finish() {
   stats_.entries = entries_;
-  stats_.distinct = countDistinct(digits_) + others_->size() + (sawEmpty_ ? 1 : 0);
+  if (totals_) stats_.distinct = countDistinct(digits_) + others_->size() + (sawEmpty_ ? 1 : 0);
   for (std::size_t c = 0; c < carriers_.size(); ++c)
     if (carriers_[c]) stats_.rows.push_back({std::string(CarrierName(static_cast<Carrier>(c))), carriers_[c]});
   absl::flat_hash_map<absl::string_view, std::size_t> byText;
@@ -152,11 +152,14 @@ void StatsCounter::countPrefix(std::string_view entry) {
   ++prefixes_[std::string(entry.substr(0, prefixLength_))];
 }
 
-ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength,
-                       ProgressSink* progress, const StopFlag* stop, std::size_t step) {
+std::vector<ListStats> ComputeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+                                            const Classifier& classifier, std::size_t prefixLength,
+                                            ProgressSink* progress, const StopFlag* stop, std::size_t step) {
   if (step == 0) step = 1;
   if (progress) progress->start(static_cast<std::int64_t>(list.size()));
-  StatsCounter counter(by, classifier, prefixLength);
+  std::vector<std::unique_ptr<StatsCounter>> counters;
+  for (std::size_t k = 0; k < by.size(); ++k)
+    counters.push_back(std::make_unique<StatsCounter>(by[k], classifier, prefixLength, k == 0));
   bool stopped = false;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i % step == 0) {
@@ -166,15 +169,21 @@ ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& cla
         break;
       }
     }
-    counter.add(list[i]);
+    for (const auto& counter : counters) counter->add(list[i]);
   }
-  ListStats stats = counter.finish();
-  if (stopped) {
-    stats = ListStats();
-    stats.stopped = true;
+  std::vector<ListStats> results(by.size());
+  for (std::size_t k = 0; k < by.size(); ++k) {
+    if (!stopped) results[k] = counters[k]->finish();
+    results[k].stopped = stopped;
   }
   if (progress) progress->done();
-  return stats;
+  return results;
+}
+
+ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength,
+                       ProgressSink* progress, const StopFlag* stop, std::size_t step) {
+  const StatsBy one[] = {by};
+  return std::move(ComputeStatsTogether(list, one, classifier, prefixLength, progress, stop, step).front());
 }
 
 std::string StatsShare(std::size_t count, std::size_t grouped) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,9 @@ struct ListStats {
 //! come (a file streamed by vornix-cli). Views handed to add() need not outlive the call.
 class StatsCounter {
 public:
-  StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength);
+  //! Without `totals` only the groups, `entries` and `empty` are counted (mobile, landline and
+  //! distinct stay 0): for a second grouping of entries whose totals another counter has.
+  StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength, bool totals = true);
   ~StatsCounter();
   StatsCounter(const StatsCounter&) = delete;
   StatsCounter& operator=(const StatsCounter&) = delete;
@@ -61,6 +64,7 @@ private:
   void countPrefix(std::string_view entry);
 
   StatsBy by_;
+  bool totals_;
   const Classifier& classifier_;
   std::size_t prefixLength_;
   ListStats stats_;
@@ -88,6 +92,13 @@ ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& cla
                        ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
                        std::size_t step = kStatsProgressStep);
 
+//! ComputeStats of every grouping of `by` in one pass over `list` (progress and the stop flag
+//! as there): result k is ComputeStats(list, by[k]), except that only the first grouping counts
+//! the totals mobile, landline and distinct.
+std::vector<ListStats> ComputeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+                                            const Classifier& classifier, std::size_t prefixLength = 3,
+                                            ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
+                                            std::size_t step = kStatsProgressStep);
 //! A group's share of the grouped entries as text, "12.34%".
 std::string StatsShare(std::size_t count, std::size_t grouped);
 

@@ -68,6 +68,26 @@ TEST_F(ListStatsTest, GroupsAndTotals) {
   }
 }
 
+TEST_F(ListStatsTest, SeveralGroupingsInOnePassGiveEachGroupingsRows) {
+  const NumberList mobile = listOf({"13807551234", "13302001234", "", "abc", "13807551234", "13989001234"});
+  const Classifier c = classifier(NumberMode::Mobile);
+  const StatsBy by[] = {StatsBy::Carrier, StatsBy::Province, StatsBy::City};
+  const std::vector<ListStats> together = ComputeStatsTogether(mobile, by, c, 0);
+  ASSERT_EQ(together.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const ListStats alone = ComputeStats(mobile, by[k], c, 0);
+    EXPECT_EQ(rowsOf(together[k]), rowsOf(alone));
+    EXPECT_EQ(together[k].entries, 6u);
+    EXPECT_EQ(together[k].empty, 1u);
+  }
+  // The totals are counted once, with the first grouping.
+  EXPECT_EQ(together[0].mobile, 4u);
+  EXPECT_EQ(together[0].distinct, 5u);
+  EXPECT_EQ(together[1].mobile, 0u);
+  EXPECT_EQ(together[2].distinct, 0u);
+}
+
 TEST_F(ListStatsTest, ALandlineListByCityAndTheTable) {
   const NumberList landline = listOf({"075512345678", "02012345678", "075587654321", "0571123456", "010"});
   const ListStats s = ComputeStats(landline, StatsBy::City, classifier(NumberMode::Landline));
