@@ -311,6 +311,7 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink*
         for (std::size_t i = from; i < to; ++i) keys[i] = orderWord(list[i]);
       });
       NumberList sorted;
+      sorted.reserve(n);  // room for every entry at once: no regrowth copies
       ListAppender appender(sorted);
       sortWide(list, keys, appender, checks, result);
       if (!result.stopped) list.swap(sorted);

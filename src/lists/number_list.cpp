@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 
 #include "lists/parallel.h"
 
@@ -61,9 +62,14 @@ void NumberList::appendAll(std::span<const NumberList> parts) {
     entryAt[p + 1] = entryAt[p] + parts[p].entries_.size();
     arenaAt[p + 1] = arenaAt[p] + parts[p].arena_.size();
   }
-  // Both reserved first: a failure leaves the list as it was.
-  entries_.reserve(entryAt.back());
-  arena_.reserve(arenaAt.back());
+  // Both reserved first, so that a failure leaves the list as it was; at least doubled when
+  // they grow, so that a list filled by many calls (a file read round by round) is not copied
+  // whole at each one.
+  auto grow = [](auto& v, std::size_t need) {
+    if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+  };
+  grow(entries_, entryAt.back());
+  grow(arena_, arenaAt.back());
   entries_.resize(entryAt.back());
   arena_.resize(arenaAt.back());
   parallelFor(parts.size(), [&](std::size_t p) {
