@@ -127,6 +127,19 @@ bool writeNumbers(const std::string& path, const NumberList& list, const Options
   return writer.open(path) && writeNumbers(writer, list, options);
 }
 
+void makeLines(const NumberList& list, std::size_t first, std::size_t last, std::string_view end, std::string& lines) {
+  std::size_t bytes = 0;
+  for (std::size_t i = first; i < last; ++i) bytes += list[i].size() + end.size();
+  lines.resize(bytes);
+  char* at = lines.data();
+  for (std::size_t i = first; i < last; ++i) {
+    const std::string_view text = list[i];
+    std::memcpy(at, text.data(), text.size());
+    std::memcpy(at + text.size(), end.data(), end.size());
+    at += text.size() + end.size();
+  }
+}
+
 void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* bar, std::int64_t done) {
   const std::string_view end = writer.lineEnd();
   const std::size_t threads = workerThreads();
@@ -137,18 +150,7 @@ void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* b
     parallelFor(threads, [&](std::size_t t) {
       const std::size_t first = std::min(list.size(), k + t * kWriteSlice);
       const std::size_t last = std::min(list.size(), first + kWriteSlice);
-      std::string lines = std::move(slices[t]);
-      std::size_t bytes = 0;
-      for (std::size_t i = first; i < last; ++i) bytes += list[i].size() + end.size();
-      lines.resize(bytes);
-      char* at = lines.data();
-      for (std::size_t i = first; i < last; ++i) {
-        const std::string_view text = list[i];
-        std::memcpy(at, text.data(), text.size());
-        std::memcpy(at + text.size(), end.data(), end.size());
-        at += text.size() + end.size();
-      }
-      slices[t] = std::move(lines);
+      makeLines(list, first, last, end, slices[t]);
     });
     for (const std::string& lines : slices) writer.putLines(lines);
   }

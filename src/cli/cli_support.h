@@ -65,6 +65,8 @@ private:
 
 class ProgressBar;
 
+//! Makes `lines` the entries [first, last) of `list`, each followed by `end`.
+void makeLines(const NumberList& list, std::size_t first, std::size_t last, std::string_view end, std::string& lines);
 //! Puts every entry of `list`, in list order, to an open `writer` (without committing it): the
 //! lines are made on every thread, a large slice of the list at a time. `bar`, if given, is set
 //! to `done` plus the entries put so far.

@@ -2,7 +2,6 @@
 // source list, an empty list the target: the entries the selection moves go to MATCHED, the
 // ones it leaves to REST, both in list order.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,16 +186,16 @@ bool streamSelection(const std::string& in, const Selection& select, const std::
                      const std::string& restPath, const Options& options, std::size_t& moved, std::size_t& kept) {
   NumberFileWriter matchedOut(options), restOut(options);
   if (!matchedOut.open(matchedPath) || !restOut.open(restPath)) return false;
-  const int fd = in == kStandardStream ? STDIN_FILENO : ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reportError("cannot read " + in + ": " + std::strerror(errno));
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    reportError("cannot read " + in + ": is a folder");
-    return false;
+  int fd = STDIN_FILENO;
+  std::optional<detail::ClosesFile> closes;  // whatever ends the reading
+  if (in != kStandardStream) {
+    const Result<int> opened = detail::openNumberFile(in);
+    if (!opened) {
+      reportError("cannot read " + opened.error());
+      return false;
+    }
+    fd = opened.value();
+    closes.emplace(fd);
   }
   ProgressBar bar(options.progress, "select");
   bar.start(0);
@@ -204,18 +203,7 @@ bool streamSelection(const std::string& in, const Selection& select, const std::
   std::vector<NumberList> matchedPieces;
   std::vector<std::string> matchedLines, restLines;
   std::string failure;
-  auto linesOf = [end](const NumberList& list, std::string& lines) {
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) bytes += list[i].size() + end.size();
-    lines.resize(bytes);
-    char* at = lines.data();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      const std::string_view text = list[i];
-      std::memcpy(at, text.data(), text.size());
-      std::memcpy(at + text.size(), end.data(), end.size());
-      at += text.size() + end.size();
-    }
-  };
+  auto linesOf = [end](const NumberList& list, std::string& lines) { makeLines(list, 0, list.size(), end, lines); };
   const Result<void> read = forEachNumberRound(fd, in == kStandardStream ? "standard input" : in, EmptyLines::Keep,
                                                [&](std::span<NumberList> pieces) {
     if (!failure.empty() || matchedOut.failed() || restOut.failed()) return;
@@ -244,7 +232,7 @@ bool streamSelection(const std::string& in, const Selection& select, const std::
       restOut.putLines(restLines[p]);
     }
   });
-  if (fd != STDIN_FILENO) ::close(fd);
+  closes.reset();
   if (!read) {
     bar.abandon();
     reportError("cannot read " + read.error());
