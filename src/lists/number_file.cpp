@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "lists/parallel.h"
@@ -81,11 +85,13 @@ std::size_t nextLineStart(const char* bytes, std::size_t at, std::size_t end) {
 //! The most bytes one round reads.
 constexpr std::size_t kRoundLimit = std::size_t{4} << 20;
 
-//! Reads up to `want` bytes, fewer only at the end of the stream.
-Result<std::size_t> readUpTo(int fd, const std::string& name, char* to, std::size_t want) {
+//! Reads up to `want` bytes, fewer only at the end of the stream: from where the descriptor
+//! stands, or from offset `at` of a file when it is given.
+Result<std::size_t> readUpTo(int fd, const std::string& name, char* to, std::size_t want, off_t at = -1) {
   std::size_t got = 0;
   while (got < want) {
-    const ssize_t n = ::read(fd, to + got, want - got);
+    const ssize_t n = at < 0 ? ::read(fd, to + got, want - got)
+                             : ::pread(fd, to + got, want - got, at + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return makeError(name + ": " + std::strerror(errno));
@@ -188,15 +194,206 @@ Result<void> forEachNumberRound(int fd, const std::string& name, EmptyLines empt
   return {};
 }
 
+namespace {
+
+//! A stretch of a regular file read on its own: it begins at a line start and ends where the
+//! next one begins (or at the end of the file).
+struct FilePiece {
+  std::uint64_t begin = 0, end = 0;
+  std::size_t lines = 0;       //!< lines, skipped empty ones included
+  std::size_t entries = 0;     //!< lines kept
+  std::size_t arenaBytes = 0;  //!< bytes of the kept lines too long to be stored inline
+  bool ended = false;          //!< a zero byte or an overlong line ended the text in it
+  std::size_t overlong = 0;    //!< the overlong line's number within the piece
+  std::string error;           //!< a failed read
+};
+
+//! The smallest piece worth a thread of its own.
+constexpr std::uint64_t kLeastPiece = std::uint64_t{64} << 10;
+
+//! Where the first line that begins after a break at `at` or later begins, the break lying
+//! before `searchEnd` (zero bytes are no breaks: the piece that holds one ends the text there);
+//! `fileEnd` when that break ends the file, and no value when there is no such break.
+Result<std::optional<std::uint64_t>> lineStartAfter(int fd, const std::string& name, std::uint64_t at,
+                                                    std::uint64_t searchEnd, std::uint64_t fileEnd) {
+  char bytes[4096];
+  bool afterCr = false;  // the last byte read was a CR: an LF next belongs to the same break
+  while (at < fileEnd && (afterCr || at < searchEnd)) {
+    const std::size_t want = afterCr ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, searchEnd - at));
+    Result<std::size_t> got = readUpTo(fd, name, bytes, want, static_cast<off_t>(at));
+    if (!got) return makeError(got.error());
+    if (got.value() == 0) break;  // the file got shorter: the pass that reads it sees that
+    if (afterCr) return std::optional<std::uint64_t>(at + (bytes[0] == '\n' ? 1 : 0));
+    const char* const stop = bytes + got.value();
+    const char* p = findLineBreak(bytes, stop);
+    while (p < stop && *p == '\0') p = findLineBreak(p + 1, stop);
+    if (p < stop) {
+      const std::uint64_t after = at + static_cast<std::uint64_t>(p - bytes) + 1;
+      if (*p == '\n') return std::optional<std::uint64_t>(after);
+      if (p + 1 < stop) return std::optional<std::uint64_t>(after + (p[1] == '\n' ? 1 : 0));
+      afterCr = true;
+      at = after;
+      continue;
+    }
+    at += got.value();
+  }
+  if (afterCr) return std::optional<std::uint64_t>(at);
+  return std::optional<std::uint64_t>();
+}
+
+//! Cuts the piece's bytes into lines, read `buffer` at a time, and hands each to line(text);
+//! counts them into the piece and notes what ended the text.
+template <class Line>
+void splitPiece(int fd, const std::string& name, FilePiece& piece, std::span<char> buffer, std::size_t maxEntryBytes,
+                Line&& line) {
+  LineSplitter splitter(maxEntryBytes);
+  auto add = [&](std::string_view text) {
+    ++piece.lines;
+    line(text);
+  };
+  for (std::uint64_t at = piece.begin; at < piece.end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), piece.end - at));
+    Result<std::size_t> got = readUpTo(fd, name, buffer.data(), want, static_cast<off_t>(at));
+    if (!got) {
+      piece.error = got.error();
+      return;
+    }
+    if (got.value() == 0) break;
+    if (!splitter.feed(std::string_view(buffer.data(), got.value()), add)) {
+      piece.ended = true;
+      break;
+    }
+    at += got.value();
+  }
+  splitter.finish(add);  // only the piece at the end of the file can have a line without a break
+  piece.overlong = splitter.overlongLine();
+}
+
+//! each(piece, buffer) for every piece, on up to workerThreads() threads that each read
+//! through a buffer of `bufferBytes` of their own.
+template <class Each>
+void forEachPiece(std::size_t pieces, std::size_t bufferBytes, const Each& each) {
+  const std::size_t workers = std::min<std::size_t>(workerThreads(), pieces);
+  std::atomic<std::size_t> next{0};
+  parallelFor(workers, [&](std::size_t) {
+    std::unique_ptr<char[]> buffer(new char[bufferBytes]);
+    for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
+      each(p, std::span<char>(buffer.get(), bufferBytes));
+  });
+}
+
+//! Appends the lines of the regular file in [from, to) to `list`: the file is cut into pieces
+//! at line starts, whose lines are counted on every thread, and then parsed on every thread
+//! straight into the list's entries, each piece into its own range. Nothing is copied twice and
+//! nothing beside the list is held but a buffer a thread. On failure `list` is left as it was.
+Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t from, std::uint64_t to,
+                              NumberList& list, EmptyLines empties, std::size_t blockSize,
+                              std::size_t maxEntryBytes) {
+  const bool skipEmpty = empties == EmptyLines::Skip;
+  const std::uint64_t size = to - from;
+  // Pieces of at most a block, and a few a thread where the file is large enough, so that
+  // uneven pieces even out; what is read does not depend on how many there are.
+  const std::uint64_t byBlocks = (size + blockSize - 1) / blockSize;
+  const std::uint64_t byThreads = std::min<std::uint64_t>(std::uint64_t{workerThreads()} * 4, size / kLeastPiece);
+  const std::size_t count = static_cast<std::size_t>(std::max<std::uint64_t>({byBlocks, byThreads, 1}));
+  std::vector<FilePiece> pieces(count);
+  auto nominal = [&](std::size_t p) { return from + size * p / count; };
+
+  // Each piece but the first begins after the first break at or after its nominal start; one
+  // without a break in its own stretch begins where the next one does.
+  std::vector<std::optional<std::uint64_t>> found(count);
+  std::vector<std::string> errors(count);
+  parallelFor(count > 1 ? count - 1 : 0, [&](std::size_t q) {
+    const std::size_t p = q + 1;
+    Result<std::optional<std::uint64_t>> start = lineStartAfter(fd, name, nominal(p), nominal(p + 1), to);
+    if (start) found[p] = start.value();
+    else errors[p] = start.error();
+  });
+  for (const std::string& error : errors)
+    if (!error.empty()) return makeError(error);
+  pieces[count - 1].end = to;
+  for (std::size_t p = count - 1; p > 0; --p) pieces[p - 1].end = found[p].value_or(pieces[p].end);
+  pieces[0].begin = from;
+  for (std::size_t p = 1; p < count; ++p) {
+    pieces[p - 1].end = std::max(pieces[p - 1].end, pieces[p - 1].begin);
+    pieces[p].begin = pieces[p - 1].end;
+  }
+  pieces[count - 1].end = std::max(pieces[count - 1].end, pieces[count - 1].begin);
+
+  const std::size_t bufferBytes = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, std::max<std::uint64_t>(size, 1)));
+  forEachPiece(count, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
+    FilePiece& piece = pieces[p];
+    splitPiece(fd, name, piece, buffer, maxEntryBytes, [&](std::string_view line) {
+      if (skipEmpty && line.empty()) return;
+      ++piece.entries;
+      if (line.size() > NumberList::kInlineLimit) piece.arenaBytes += line.size();
+    });
+  });
+
+  // In file order: the first failure or end of the text decides what is read.
+  std::vector<std::size_t> entryAt(count + 1), arenaAt(count + 1);
+  std::size_t lineCount = 0, taken = count;
+  for (std::size_t p = 0; p < count; ++p) {
+    const FilePiece& piece = pieces[p];
+    if (!piece.error.empty()) return makeError(piece.error);
+    if (piece.overlong) return detail::overlongLineError(name, lineCount + piece.overlong, maxEntryBytes);
+    lineCount += piece.lines;
+    entryAt[p + 1] = entryAt[p] + piece.entries;
+    arenaAt[p + 1] = arenaAt[p] + piece.arenaBytes;
+    if (piece.ended) {
+      taken = p + 1;
+      break;
+    }
+  }
+
+  NumberList lines;
+  lines.appendUnset(entryAt[taken], arenaAt[taken]);
+  // The second reading must find what the first counted; a file changed in between would
+  // otherwise leave entries unset or write past its room.
+  std::atomic<bool> changed{false};
+  forEachPiece(taken, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
+    FilePiece again;
+    again.begin = pieces[p].begin;
+    again.end = pieces[p].end;
+    std::size_t entry = entryAt[p], arena = arenaAt[p];
+    bool fits = true;
+    splitPiece(fd, name, again, buffer, maxEntryBytes, [&](std::string_view line) {
+      if (!fits || (skipEmpty && line.empty())) return;
+      const std::size_t room = line.size() > NumberList::kInlineLimit ? line.size() : 0;
+      if (entry == entryAt[p + 1] || room > arenaAt[p + 1] - arena) {
+        fits = false;
+        return;
+      }
+      lines.placeAt(entry++, line, arena);
+    });
+    if (!again.error.empty()) pieces[p].error = again.error;
+    else if (!fits || entry != entryAt[p + 1] || arena != arenaAt[p + 1] || again.ended != pieces[p].ended)
+      changed.store(true, std::memory_order_relaxed);
+  });
+  for (std::size_t p = 0; p < taken; ++p)
+    if (!pieces[p].error.empty()) return makeError(pieces[p].error);
+  if (changed.load()) return makeError(name + ": the file changed while it was read");
+  if (list.empty()) list.swap(lines);
+  else list.append(lines);
+  ::lseek(fd, static_cast<off_t>(to), SEEK_SET);
+  return {};
+}
+
+}  // namespace
+
 Result<void> appendNumberStream(int fd, const std::string& name, NumberList& list, EmptyLines empties,
                                 std::size_t blockSize, std::size_t maxEntryBytes) {
-  NumberList lines;
+  maxEntryBytes = std::min(maxEntryBytes, kMaxEntryBytes);
+  if (blockSize == 0) blockSize = 1;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    // A number line takes 12 or 13 bytes with its break: reserve once instead of regrowing.
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    lines.reserve(static_cast<std::size_t>(st.st_size - std::max<off_t>(at, 0)) / 12 + 1);
+    if (at >= 0 && at <= st.st_size)
+      return appendFilePieces(fd, name, static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(st.st_size), list,
+                              empties, blockSize, maxEntryBytes);
   }
+  // A pipe or device is read as it comes, a round at a time.
+  NumberList lines;
   Result<void> r = forEachNumberRound(
       fd, name, empties, [&](std::span<NumberList> pieces) { lines.appendAll(pieces); }, blockSize, maxEntryBytes);
   if (!r) return r;

@@ -99,6 +99,33 @@ public:
   void reserve(std::size_t count) { entries_.reserve(count); }
   //! Appends the entries of every list of `parts`, in order; the parts are copied in parallel.
   void appendAll(std::span<const NumberList> parts);
+  //! Appends `count` entries, unset, and room for `arenaBytes` bytes of long entries, for
+  //! threads that then fill ranges of their own with placeAt() (every new entry must be
+  //! placed); the pages are first touched by those threads. Returns where the room begins.
+  std::size_t appendUnset(std::size_t count, std::size_t arenaBytes) {
+    const std::size_t at = arena_.size();
+    // Both reserved first, so that a failure leaves the list as it was.
+    entries_.reserve(entries_.size() + count);
+    arena_.reserve(at + arenaBytes);
+    entries_.resize(entries_.size() + count);
+    arena_.resize(at + arenaBytes);
+    return at;
+  }
+  //! Makes entry i `text`; a text longer than kInlineLimit goes to the arena at `arenaAt`,
+  //! which is moved past it (within room made by appendUnset).
+  void placeAt(std::size_t i, std::string_view text, std::size_t& arenaAt) {
+    Entry& e = entries_[i];
+    e.length = static_cast<std::uint32_t>(text.size());
+    std::memset(e.bytes, 0, sizeof e.bytes);
+    if (e.length <= kInlineLimit) {
+      if (e.length) std::memcpy(e.bytes, text.data(), e.length);
+      return;
+    }
+    assert(arenaAt + text.size() <= arena_.size());
+    e.setOffset(arenaAt);
+    std::memcpy(arena_.data() + arenaAt, text.data(), text.size());
+    arenaAt += text.size();
+  }
   //! Empties the list and gives its memory back.
   void clear();
   //! Empties the list but keeps its memory for the next entries.

@@ -39,15 +39,6 @@ struct Job {
 //! counter; the mutex guards only the list of jobs, who helps, and the first error.
 class Pool {
 public:
-  ~Pool() {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
   void run(std::size_t parts, PartBody body, unsigned threads) {
     Job job;
     job.body = body;
@@ -101,8 +92,7 @@ private:
     std::unique_lock lock(mutex_);
     for (;;) {
       Job* job = nullptr;
-      wake_.wait(lock, [&] { return quit_ || (job = open()) != nullptr; });
-      if (quit_) return;
+      wake_.wait(lock, [&] { return (job = open()) != nullptr; });
       ++job->helpers;
       ++job->helping;
       lock.unlock();
@@ -116,11 +106,12 @@ private:
   std::condition_variable wake_, ended_;
   Job* jobs_ = nullptr;  //!< posted jobs, oldest first (a list through the jobs: posting allocates nothing)
   std::vector<std::thread> threads_;
-  bool quit_ = false;
 };
 
 Pool& pool() {
-  static Pool instance;
+  // Never destroyed: its threads sleep until the process ends. Joining them at exit would end
+  // each one, and every thread that ends gives its stack back with a flush on every core.
+  static Pool& instance = *new Pool;
   return instance;
 }
 

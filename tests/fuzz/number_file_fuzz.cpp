@@ -1,7 +1,11 @@
 // The number-file reader against the plain line rules: the text is fed to the line splitter in
 // blocks of random sizes (empty ones too) and read from a file with a random block size, with
 // and without a line-length limit; every reading must give the model's lines, fail at the
-// model's overlong line, and leave the list as it was when it fails.
+// model's overlong line, and leave the list as it was when it fails. A file is read in pieces of
+// its own, a pipe as it comes: both are read.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -84,10 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(r.ok() == (want.overlong == 0), "forEachLineInFile: " + (r.ok() ? std::string("no error") : r.error()));
     if (!r.ok()) check(r.error() == overlongError, "forEachLineInFile error: " + r.error());
   }
-  for (const EmptyLines empties : {EmptyLines::Keep, EmptyLines::Skip}) {
-    NumberList list;
-    list.append("keep");
-    const Result<void> r = appendNumberFile(file.path(), list, empties, blockSize, maxLine);
+  // The list read, after an entry that was there before, and the result of the reading.
+  auto checkRead = [&](const Result<void>& r, const NumberList& list, EmptyLines empties, std::string how) {
+    if (empties == EmptyLines::Skip) how += " skipping empty lines";
     std::vector<std::string> got;
     for (std::size_t i = 0; i < list.size(); ++i) got.emplace_back(list[i]);
     Expected whole;
@@ -96,9 +99,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const std::string& line : want.lines)
         if (empties == EmptyLines::Keep || !line.empty()) whole.lines.push_back(line);
     }
-    checkLines(got, whole, empties == EmptyLines::Keep ? "appendNumberFile" : "appendNumberFile skipping empty lines");
-    check(r.ok() == (want.overlong == 0), "appendNumberFile: " + (r.ok() ? std::string("no error") : r.error()));
-    if (!r.ok()) check(r.error() == overlongError, "appendNumberFile error: " + r.error());
+    checkLines(got, whole, how);
+    check(r.ok() == (want.overlong == 0), how + ": " + (r.ok() ? std::string("no error") : r.error()));
+    if (!r.ok()) check(r.error() == overlongError, how + " error: " + r.error());
+  };
+  for (const EmptyLines empties : {EmptyLines::Keep, EmptyLines::Skip}) {
+    NumberList list;
+    list.append("keep");
+    checkRead(appendNumberFile(file.path(), list, empties, blockSize, maxLine), list, empties, "appendNumberFile");
   }
+  // The same text through a pipe that holds all of it (made as large as it takes).
+  int ends[2];
+  check(::pipe(ends) == 0, "no pipe");
+  if ((text.size() <= 65536 || ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(text.size())) >= 0) &&
+      ::write(ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
+    ::close(ends[1]);
+    const EmptyLines empties = blockSize % 2 ? EmptyLines::Keep : EmptyLines::Skip;
+    NumberList list;
+    list.append("keep");
+    checkRead(appendNumberStream(ends[0], file.path(), list, empties, blockSize, maxLine), list, empties,
+              "appendNumberStream from a pipe");
+  } else {
+    ::close(ends[1]);
+  }
+  ::close(ends[0]);
   return 0;
 }

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/line_splitter.h"
+#include "lists/parallel.h"
+
 #include "support/number_lists.h"
+#include "support/pipe_feed.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -20,14 +24,49 @@ TEST(NumberFile, ReadsLinesAtEveryBlockSize) {
   const std::vector<std::string> all = {"\xEF\xBB\xBF" "13800138000", "", "075512345678", std::string(40, '9'),
                                         "1", "", "2"};
   for (size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{13}, size_t{16}, kNumberFileBlockSize}) {
-    NumberList list;
+    NumberList list, piped;
     ASSERT_TRUE(appendNumberFile(path, list, EmptyLines::Keep, block).ok());
     EXPECT_EQ(contents(list), all) << "blocks of " << block;
+    ASSERT_TRUE(test::appendThroughPipe(path, piped, EmptyLines::Keep, block).ok());
+    EXPECT_EQ(contents(piped), all) << "blocks of " << block << " from a pipe";
 
     std::vector<std::string> lines;
     ASSERT_TRUE(forEachLineInFile(path, [&](std::string_view l) { lines.emplace_back(l); }, block).ok());
     EXPECT_EQ(lines, all) << "blocks of " << block;
   }
+}
+
+TEST(NumberFile, PiecesOfAFileMeetAtLineStartsWhereverTheyAreCut) {
+  // Long lines with every kind of break, so that the places where the file is cut into pieces
+  // (and the windows in which a piece looks for its first line) fall inside lines, on a CR
+  // before its LF and on lone CRs. In the second file each piece starts at a line whose CR is
+  // the last byte of the first window read there.
+  std::string mixed;
+  for (int i = 0; i < 400; ++i) {
+    mixed += std::string(1 + (i * 977) % 5000, static_cast<char>('0' + i % 10));
+    mixed += i % 3 == 0 ? "\r\n" : (i % 3 == 1 ? "\r" : "\n");
+  }
+  std::string aligned;
+  for (int i = 0; i < 30; ++i) aligned += std::string(4095, 'x') + (i % 2 ? "\r\n" : "\rx");
+  test::TempDir dir;
+  const struct {
+    std::string path;
+    std::vector<size_t> blocks;
+  } files[] = {{dir.write("mixed.txt", mixed), {4095, 4096, 4097, 8191, 65536}},
+               {dir.write("aligned.txt", aligned), {4097}}};
+  for (const auto& file : files) {
+    std::vector<std::string> all;
+    forEachLine(test::readFile(file.path), [&](std::string_view line) { all.emplace_back(line); });
+    for (unsigned threads : {1u, 3u, 16u}) {
+      setWorkerThreads(threads);
+      for (size_t block : file.blocks) {
+        NumberList list;
+        ASSERT_TRUE(appendNumberFile(file.path, list, EmptyLines::Keep, block).ok());
+        EXPECT_TRUE(contents(list) == all) << file.path << ", blocks of " << block << ", " << threads << " threads";
+      }
+    }
+  }
+  setWorkerThreads(0);
 }
 
 TEST(NumberFile, AppendsAfterExistingEntriesAndCanSkipEmptyLines) {
@@ -44,9 +83,11 @@ TEST(NumberFile, AppendsAfterExistingEntriesAndCanSkipEmptyLines) {
 TEST(NumberFile, StopsAtAZeroByte) {
   test::TempDir dir;
   const std::string path = dir.write("nul.txt", std::string("1\n2\0" "3\n4\n", 8));
-  NumberList list;
+  NumberList list, piped;
   ASSERT_TRUE(appendNumberFile(path, list, EmptyLines::Keep, 2).ok());
   EXPECT_EQ(contents(list), (std::vector<std::string>{"1", "2"}));
+  ASSERT_TRUE(test::appendThroughPipe(path, piped, EmptyLines::Keep, 2).ok());
+  EXPECT_EQ(contents(piped), contents(list));
 }
 
 TEST(NumberFile, ALineLongerThanAnEntryMayBeFailsTheRead) {
@@ -61,6 +102,10 @@ TEST(NumberFile, ALineLongerThanAnEntryMayBeFailsTheRead) {
 
     NumberList kept = test::listOf({"keep"});
     Result<void> r = appendNumberFile(over, kept, EmptyLines::Skip, block, 4);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), over + ": line 3 is longer than 4 bytes");
+    EXPECT_EQ(contents(kept), std::vector<std::string>{"keep"});
+    r = test::appendThroughPipe(over, kept, EmptyLines::Skip, block, 4);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), over + ": line 3 is longer than 4 bytes");
     EXPECT_EQ(contents(kept), std::vector<std::string>{"keep"});

@@ -17,6 +17,7 @@
 #include "lists/number_file.h"
 #include "lists/parallel.h"
 #include "support/number_lists.h"
+#include "support/pipe_feed.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -127,9 +128,11 @@ TEST(ParallelListWork, ReadingGivesTheLinesOfTheLineSplitter) {
     Texts lines;
     EXPECT_TRUE(forEachLineInFile(path, [&](std::string_view line) { lines.emplace_back(line); }).ok());
     EXPECT_TRUE(lines == input.texts);
-    NumberList list;
+    NumberList list, piped;
     EXPECT_TRUE(appendNumberFile(path, list, EmptyLines::Keep, 1u << 16).ok());
     EXPECT_TRUE(contents(list) == lines);
+    EXPECT_TRUE(test::appendThroughPipe(path, piped, EmptyLines::Keep, 1u << 16).ok());
+    EXPECT_TRUE(contents(piped) == lines) << "from a pipe";
     return contents(list);
   });
 }
@@ -211,16 +214,23 @@ TEST(ParallelListWork, TheReaderEndsTheTextAlikeOnEveryThreadCount) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     Threads scope(threads);
     for (std::size_t block : {std::size_t{61}, std::size_t{1000}, kNumberFileBlockSize}) {
-      NumberList list;
-      ASSERT_TRUE(appendNumberFile(withZero, list, EmptyLines::Keep, block).ok());
-      ASSERT_EQ(list.size(), 3002u);
-      EXPECT_EQ(list[3000], "1");
-      EXPECT_EQ(list[3001], "22");
-      NumberList none;
-      const Result<void> r = appendNumberFile(overlong, none, EmptyLines::Keep, block, 14);
-      ASSERT_FALSE(r.ok());
-      EXPECT_EQ(r.error(), overlong + ": line 3001 is longer than 14 bytes");
-      EXPECT_TRUE(none.empty());
+      for (const bool piped : {false, true}) {
+        SCOPED_TRACE(piped ? "from a pipe" : "from the file");
+        auto read = [&](const std::string& path, NumberList& list, std::size_t most) {
+          return piped ? test::appendThroughPipe(path, list, EmptyLines::Keep, block, most)
+                       : appendNumberFile(path, list, EmptyLines::Keep, block, most);
+        };
+        NumberList list;
+        ASSERT_TRUE(read(withZero, list, kMaxEntryBytes).ok());
+        ASSERT_EQ(list.size(), 3002u);
+        EXPECT_EQ(list[3000], "1");
+        EXPECT_EQ(list[3001], "22");
+        NumberList none;
+        const Result<void> r = read(overlong, none, 14);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), overlong + ": line 3001 is longer than 14 bytes");
+        EXPECT_TRUE(none.empty());
+      }
     }
   }
 }
