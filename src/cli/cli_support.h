@@ -38,8 +38,8 @@ public:
   bool open(const std::string& path);
   void put(std::string_view text) override;
   //! Writes bytes that already are whole lines, each ended by lineEnd().
-  void putLines(std::string_view lines);
-  std::string_view lineEnd() const { return lineEnd_; }
+  void putLines(std::string_view lines) override;
+  std::string_view lineEnd() const override { return lineEnd_; }
   //! Whether a write has failed; commit() then reports it.
   bool failed() const { return !ok_; }
   //! Reports a failure (of any write so far) and returns false.

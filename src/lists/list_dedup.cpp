@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -180,6 +182,27 @@ void mergeRuns(A& a, B& b, C& c, TextSink& out) {
   }
 }
 
+//! The distinct texts of one bucket, made on the thread that sorted it.
+struct Survivors {
+  NumberList texts;   //!< for a sink that takes texts
+  std::string lines;  //!< for a sink that writes lines: each text followed by its line end
+  std::size_t count = 0;
+};
+
+//! Appends each text, followed by a line end, to a bucket's lines.
+class LineMaker final : public TextSink {
+public:
+  LineMaker(Survivors& into, std::string_view end) : into_(into), end_(end) {}
+  void put(std::string_view text) override {
+    into_.lines.append(text).append(end_);
+    ++into_.count;
+  }
+
+private:
+  Survivors& into_;
+  std::string_view end_;
+};
+
 //! Buckets [first, last), whose keys are made together.
 struct BucketRun {
   std::size_t first, last;
@@ -200,8 +223,9 @@ public:
   //! Makes the keys of the run's texts, the list's chunks on every thread.
   void makeKeys(const BucketRun& run);
   //! Sorts the keys of buckets [first, last) of the current run and puts the distinct texts
-  //! of bucket first + k into survivors[k], in order, a bucket a thread.
-  void collectBuckets(std::size_t first, std::size_t last, std::vector<NumberList>& survivors);
+  //! of bucket first + k into survivors[k], in order, a bucket a thread: as a list, or for a
+  //! sink that writes lines, as those lines.
+  void collectBuckets(std::size_t first, std::size_t last, std::vector<Survivors>& survivors, std::string_view lineEnd);
 
 private:
   void sortBucket(std::size_t b);
@@ -330,14 +354,26 @@ void DistinctScan::sortBucket(std::size_t b) {
   std::sort(longs, longs + count_[kLong][b], [&list](std::uint32_t x, std::uint32_t y) { return list[x] < list[y]; });
 }
 
-void DistinctScan::collectBuckets(std::size_t first, std::size_t last, std::vector<NumberList>& survivors) {
+void DistinctScan::collectBuckets(std::size_t first, std::size_t last, std::vector<Survivors>& survivors,
+                                  std::string_view lineEnd) {
   parallelFor(last - first, [&](std::size_t k) {
     sortBucket(first + k);
-    // Texts are made from their keys here, on every thread: the caller only hands them on.
-    NumberList& out = survivors[k];
-    out.clear();
-    ListAppender appender(out);
-    emitBucket(first + k, appender);
+    // Texts (or their lines) are made from their keys here, on every thread: the caller only
+    // hands them on.
+    Survivors& out = survivors[k];
+    if (lineEnd.empty()) {
+      out.texts.clear();
+      ListAppender appender(out.texts);
+      emitBucket(first + k, appender);
+      out.count = out.texts.size();
+    } else {
+      out.lines.clear();
+      out.count = 0;
+      // Room for the bucket's texts as phone numbers: most buckets never grow it.
+      out.lines.reserve(entriesIn(first + k) * (11 + lineEnd.size()));
+      LineMaker maker(out, lineEnd);
+      emitBucket(first + k, maker);
+    }
   });
 }
 
@@ -405,11 +441,12 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     // Buckets are sorted a batch at a time, in parallel, and then handed out in order; the
     // stop flag and the progress are looked at between, on the calling thread.
     const std::size_t batch = workerThreads();
-    std::vector<NumberList> survivors(batch);
+    std::vector<Survivors> survivors(batch);
+    const std::string_view lineEnd = out.lineEnd();
     for (const BucketRun& run : scan.runs()) {
       runWaiting(progress, [&] { scan.makeKeys(run); });
       for (std::size_t b = run.first; b < run.last; ++b) {
-        if ((b - run.first) % batch == 0) scan.collectBuckets(b, std::min(run.last, b + batch), survivors);
+        if ((b - run.first) % batch == 0) scan.collectBuckets(b, std::min(run.last, b + batch), survivors, lineEnd);
         const std::size_t inBucket = scan.entriesIn(b);
         for (; nextCheck < judged + inBucket; nextCheck += checkEvery) {
           if (stopRequested(stop)) {
@@ -419,9 +456,10 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
           if (progress && step) progress->position(static_cast<std::int64_t>(nextCheck + 1));
         }
         judged += inBucket;
-        const NumberList& distinct = survivors[(b - run.first) % batch];
-        kept += distinct.size();
-        out.putAll(distinct);
+        const Survivors& distinct = survivors[(b - run.first) % batch];
+        kept += distinct.count;
+        if (lineEnd.empty()) out.putAll(distinct.texts);
+        else out.putLines(distinct.lines);
       }
     }
     result.removed = n - kept;

@@ -41,6 +41,13 @@ public:
   virtual void putAll(const NumberList& texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) put(texts[i]);
   }
+  //! For a sink that writes each text as a line, the end of every line; empty for other sinks.
+  //! Work that makes its texts on several threads then makes their lines there too and hands
+  //! them to putLines() in order.
+  virtual std::string_view lineEnd() const { return {}; }
+  //! Whole lines, each text followed by lineEnd(), as put() of each text would write them
+  //! (called only when lineEnd() is not empty).
+  virtual void putLines(std::string_view lines) { (void)lines; }
 };
 
 //! A sink that appends every text to a list.

@@ -210,6 +210,8 @@ struct FilePiece {
 
 //! The smallest piece worth a thread of its own.
 constexpr std::uint64_t kLeastPiece = std::uint64_t{64} << 10;
+//! The most a thread reads of a piece at once: its buffer is held beside the growing list.
+constexpr std::size_t kPieceReadBytes = std::size_t{128} << 10;
 
 //! Where the first line that begins after a break at `at` or later begins, the break lying
 //! before `searchEnd` (zero bytes are no breaks: the piece that holds one ends the text there);
@@ -320,7 +322,8 @@ Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t fro
   }
   pieces[count - 1].end = std::max(pieces[count - 1].end, pieces[count - 1].begin);
 
-  const std::size_t bufferBytes = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, std::max<std::uint64_t>(size, 1)));
+  const std::size_t bufferBytes =
+      static_cast<std::size_t>(std::min<std::uint64_t>({blockSize, kPieceReadBytes, std::max<std::uint64_t>(size, 1)}));
   forEachPiece(count, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
     FilePiece& piece = pieces[p];
     splitPiece(fd, name, piece, buffer, maxEntryBytes, [&](std::string_view line) {

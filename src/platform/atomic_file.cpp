@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 constexpr const char kTemporaryName[] = ".vx-XXXXXX";
 //! Links followed before giving up, as the kernel does (ELOOP).
 constexpr int kMaxLinkHops = 40;
+//! Bytes of a temporary file after which its writing to disk is started.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
 
 // The temporary files now open, for removeTemporaryFiles(): a signal handler reads them, so
 // they are plain pointers in lock-free slots. A file that finds no free slot is not registered.
@@ -179,12 +181,24 @@ Result<void> AtomicFile::adopt(int fd) {
     return failure(destination_, e);
   }
   error_ = 0;
+  written_ = started_ = 0;
   return {};
 }
 
 bool AtomicFile::write(std::string_view bytes) {
   if (!file_ || error_) return false;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) error_ = errno ? errno : EIO;
+  written_ += bytes.size();
+  // The disk writes of a large temporary file start as it grows, so that the sync at its end
+  // waits for far less. Only a hint: the sync still decides.
+  if (error_ == 0 && !temporary_.empty() && written_ - started_ >= kWritebackStep) {
+    if (std::fflush(file_) != 0) error_ = errno ? errno : EIO;
+#ifdef SYNC_FILE_RANGE_WRITE
+    else ::sync_file_range(::fileno(file_), static_cast<off64_t>(started_), static_cast<off64_t>(written_ - started_),
+                           SYNC_FILE_RANGE_WRITE);
+#endif
+    started_ = written_;
+  }
   return error_ == 0;
 }
 

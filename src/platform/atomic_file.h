@@ -3,6 +3,7 @@
 // when complete, so that a failed write never leaves a half-written file behind.
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,8 @@ private:
   std::FILE* file_ = nullptr;
   bool finished_ = false;  //!< finish() succeeded: the temporary waits for publish()
   int error_ = 0;
+  std::uint64_t written_ = 0;  //!< bytes written to the temporary file so far
+  std::uint64_t started_ = 0;  //!< of those, the ones whose writing to disk has been started
   int slot_ = -1;  //!< where the temporary file is registered for removeTemporaryFiles()
 };
 
