@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "cli/progress_bar.h"
 #include "lists/number_file.h"
@@ -15,6 +16,8 @@ namespace {
 
 //! Bytes gathered before one write: the output goes out in large blocks, not line by line.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+//! Blocks handed on and not yet written, at most: the caller waits beyond that.
+constexpr std::size_t kBlocksInFlight = 2;
 //! Entries that one thread turns into lines at a time when a whole list is written.
 constexpr std::size_t kWriteSlice = std::size_t{1} << 14;
 
@@ -49,10 +52,18 @@ bool readNumbers(const std::string& path, NumberList& list, const Options& optio
 }
 
 NumberFileWriter::NumberFileWriter(const Options& options)
-    : lineEnd_(options.lineFeedOnly ? std::string_view("\n") : std::string_view("\r\n")), block_(kWriteBlock) {}
+    : lineEnd_(options.lineFeedOnly ? std::string_view("\n") : std::string_view("\r\n")) {
+  block_.reserve(kWriteBlock);
+}
+
+NumberFileWriter::~NumberFileWriter() {
+  block_.clear();  // not committed: what was not handed on yet is dropped
+  drain();
+}
 
 bool NumberFileWriter::open(const std::string& path) {
-  used_ = 0;
+  drain();
+  block_.clear();
   ok_ = true;
   standardOutputError_ = 0;
   toStandardOutput_ = path == kStandardStream;
@@ -65,26 +76,84 @@ bool NumberFileWriter::open(const std::string& path) {
 }
 
 void NumberFileWriter::put(std::string_view text) {
-  const std::size_t need = text.size() + lineEnd_.size();
-  if (used_ + need > block_.size()) flush();
-  if (need > block_.size()) {  // an entry longer than a block goes out on its own
-    ok_ = ok_ && write(text) && write(lineEnd_);
-    return;
-  }
-  char* at = block_.data() + used_;
-  std::memcpy(at, text.data(), text.size());
-  std::memcpy(at + text.size(), lineEnd_.data(), lineEnd_.size());
-  used_ += need;
+  block_.append(text).append(lineEnd_);
+  if (block_.size() >= kWriteBlock) flush();
 }
 
-void NumberFileWriter::putLines(std::string_view lines) {
+void NumberFileWriter::putLines(std::string& lines) {
+  if (lines.size() < kWriteBlock / 4) {  // small pieces are gathered
+    block_.append(lines);
+    if (block_.size() >= kWriteBlock) flush();
+    return;
+  }
+  // A large piece goes on without a copy, after what was gathered before it.
   flush();
-  ok_ = ok_ && write(lines);
+  std::swap(block_, lines);
+  flush();
+  lines.clear();
 }
 
 void NumberFileWriter::flush() {
-  if (used_ && ok_) ok_ = write(std::string_view(block_.data(), used_));
-  used_ = 0;
+  if (block_.empty()) return;
+  std::unique_lock lock(mutex_);
+  if (!thread_.joinable()) {
+    try {
+      closing_ = false;
+      thread_ = std::thread([this] { writeBlocks(); });
+    } catch (const std::system_error&) {
+      lock.unlock();
+      writeHere();  // no thread to be had
+      return;
+    }
+  }
+  changed_.wait(lock, [&] { return queued_.size() < kBlocksInFlight; });
+  queued_.push_back(std::move(block_));
+  if (spare_.empty()) {
+    block_ = std::string();
+    block_.reserve(kWriteBlock);
+  } else {
+    block_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  changed_.notify_all();
+}
+
+void NumberFileWriter::writeBlocks() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return !queued_.empty() || closing_; });
+    if (queued_.empty()) return;
+    std::string bytes = std::move(queued_.front());
+    queued_.pop_front();
+    lock.unlock();
+    // After a failure the rest is dropped: the output is not whole anyway.
+    if (ok_.load(std::memory_order_relaxed) && !write(bytes)) ok_.store(false, std::memory_order_relaxed);
+    bytes.clear();
+    lock.lock();
+    spare_.push_back(std::move(bytes));
+    changed_.notify_all();
+  }
+}
+
+void NumberFileWriter::writeHere() {
+  if (block_.empty()) return;
+  if (ok_ && !write(block_)) ok_ = false;
+  block_.clear();
+}
+
+void NumberFileWriter::drain() {
+  // Only this thread starts and ends the writing thread.
+  if (!thread_.joinable()) {
+    writeHere();  // an output of less than a block needs no thread
+    return;
+  }
+  flush();
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
 }
 
 bool NumberFileWriter::write(std::string_view bytes) {
@@ -102,7 +171,7 @@ bool NumberFileWriter::write(std::string_view bytes) {
 }
 
 bool NumberFileWriter::commit() {
-  flush();
+  drain();
   if (toStandardOutput_) {
     if (ok_) return true;
     // A reader that went away (EPIPE) is a failure too: the output is not whole.
@@ -118,7 +187,8 @@ bool NumberFileWriter::commit() {
 }
 
 void NumberFileWriter::discard() {
-  used_ = 0;
+  block_.clear();
+  drain();
   if (!toStandardOutput_) file_.discard();
 }
 
@@ -152,7 +222,7 @@ void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* b
       const std::size_t last = std::min(list.size(), first + kWriteSlice);
       makeLines(list, first, last, end, slices[t]);
     });
-    for (const std::string& lines : slices) writer.putLines(lines);
+    for (std::string& lines : slices) writer.putLines(lines);
   }
 }
 

@@ -2,9 +2,14 @@
 // Reading and writing number files and reporting to standard error, shared by the commands.
 
 #include <cstddef>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
@@ -31,17 +36,24 @@ bool readNumbers(const std::string& path, NumberList& list, const Options& optio
 //! Writes texts as an export does: each followed by CR LF (LF with --lf), bytes unchanged,
 //! gathered into large blocks. The file appears at its path complete, on commit(), or not at all;
 //! "-" is standard output, written into as it comes (a closed pipe is a failure of the write).
+//! Full blocks are written on a thread of the writer's own, in order, while the caller goes on
+//! making the next ones.
 class NumberFileWriter final : public TextSink {
 public:
   explicit NumberFileWriter(const Options& options);
+  ~NumberFileWriter() override;
+  NumberFileWriter(const NumberFileWriter&) = delete;
+  NumberFileWriter& operator=(const NumberFileWriter&) = delete;
   //! Reports a failure and returns false.
   bool open(const std::string& path);
   void put(std::string_view text) override;
-  //! Writes bytes that already are whole lines, each ended by lineEnd().
-  void putLines(std::string_view lines) override;
+  //! Writes bytes that already are whole lines, each ended by lineEnd(); a large piece is
+  //! handed on as it is, leaving `lines` empty.
+  void putLines(std::string& lines) override;
   std::string_view lineEnd() const override { return lineEnd_; }
-  //! Whether a write has failed; commit() then reports it.
-  bool failed() const { return !ok_; }
+  //! Whether a write has failed (so far as the blocks handed on have been written); commit()
+  //! then reports it.
+  bool failed() const { return !ok_.load(std::memory_order_relaxed); }
   //! Reports a failure (of any write so far) and returns false.
   bool commit();
   //! Drops what was written (see platform::AtomicFile::discard).
@@ -51,16 +63,27 @@ public:
   bool writesInPlace() const { return toStandardOutput_ || file_.writesInPlace(); }
 
 private:
+  //! Hands the block gathered so far to the writing thread (started at the first block).
   void flush();
+  //! Waits until every block handed on is written, and ends the writing thread.
+  void drain();
+  void writeBlocks();
+  //! Writes the block gathered so far on the calling thread.
+  void writeHere();
   bool write(std::string_view bytes);
 
   platform::AtomicFile file_;
   bool toStandardOutput_ = false;
-  int standardOutputError_ = 0;
+  int standardOutputError_ = 0;  //!< written by the writing thread; read once it has ended
   std::string_view lineEnd_;
-  std::vector<char> block_;
-  std::size_t used_ = 0;
-  bool ok_ = true;
+  std::string block_;  //!< being gathered
+  std::atomic<bool> ok_{true};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::string> queued_;   //!< handed on, oldest first (under the mutex)
+  std::vector<std::string> spare_;   //!< written blocks, for reuse (under the mutex)
+  bool closing_ = false;             //!< under the mutex
+  std::thread thread_;
 };
 
 class ProgressBar;

@@ -182,6 +182,10 @@ void mergeRuns(A& a, B& b, C& c, TextSink& out) {
   }
 }
 
+//! Entries of a batch of buckets sorted at once, unless a bucket a thread is more: what a
+//! batch holds stays small beside the list.
+constexpr std::size_t kBatchEntries = std::size_t{1} << 18;
+
 //! The distinct texts of one bucket, made on the thread that sorted it.
 struct Survivors {
   NumberList texts;   //!< for a sink that takes texts
@@ -439,14 +443,23 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
       nextCheck = checkEvery;
     }
     // Buckets are sorted a batch at a time, in parallel, and then handed out in order; the
-    // stop flag and the progress are looked at between, on the calling thread.
-    const std::size_t batch = workerThreads();
-    std::vector<Survivors> survivors(batch);
+    // stop flag and the progress are looked at between, on the calling thread. A batch is a
+    // bucket a thread, or more where buckets are small: every batch waits for its slowest thread.
+    const std::size_t threads = workerThreads();
+    std::vector<Survivors> survivors;
+    std::size_t batchFirst = 0, batchEnd = 0;
     const std::string_view lineEnd = out.lineEnd();
     for (const BucketRun& run : scan.runs()) {
       runWaiting(progress, [&] { scan.makeKeys(run); });
       for (std::size_t b = run.first; b < run.last; ++b) {
-        if ((b - run.first) % batch == 0) scan.collectBuckets(b, std::min(run.last, b + batch), survivors, lineEnd);
+        if (b == batchEnd) {
+          std::size_t entries = 0;
+          for (batchEnd = b; batchEnd < run.last; entries += scan.entriesIn(batchEnd++))
+            if (batchEnd - b >= threads && entries + scan.entriesIn(batchEnd) > kBatchEntries) break;
+          batchFirst = b;
+          if (survivors.size() < batchEnd - b) survivors.resize(batchEnd - b);
+          scan.collectBuckets(b, batchEnd, survivors, lineEnd);
+        }
         const std::size_t inBucket = scan.entriesIn(b);
         for (; nextCheck < judged + inBucket; nextCheck += checkEvery) {
           if (stopRequested(stop)) {
@@ -456,7 +469,7 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
           if (progress && step) progress->position(static_cast<std::int64_t>(nextCheck + 1));
         }
         judged += inBucket;
-        const Survivors& distinct = survivors[(b - run.first) % batch];
+        Survivors& distinct = survivors[b - batchFirst];
         kept += distinct.count;
         if (lineEnd.empty()) out.putAll(distinct.texts);
         else out.putLines(distinct.lines);

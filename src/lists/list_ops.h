@@ -46,8 +46,9 @@ public:
   //! them to putLines() in order.
   virtual std::string_view lineEnd() const { return {}; }
   //! Whole lines, each text followed by lineEnd(), as put() of each text would write them
-  //! (called only when lineEnd() is not empty).
-  virtual void putLines(std::string_view lines) { (void)lines; }
+  //! (called only when lineEnd() is not empty). The sink may take the bytes: `lines` is then
+  //! left empty, perhaps with room of the sink's own.
+  virtual void putLines(std::string& lines) { (void)lines; }
 };
 
 //! A sink that appends every text to a list.
