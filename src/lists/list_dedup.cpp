@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -290,17 +291,24 @@ void DistinctScan::groupLongTexts() {
 }
 
 void DistinctScan::planRuns() {
-  // The keys of a run never take more memory than a quarter of the list does (the keys of a
-  // list of phone numbers make two runs), unless one bucket alone needs more: each run costs
-  // one more pass over the list, but the peak stays well below twice the list.
+  // The keys of a run never take much more memory than a quarter of the list does (the keys of
+  // a list of phone numbers make two runs), unless one bucket alone needs more: each run costs
+  // one more pass over the list, but the peak stays well below twice the list. The runs are of
+  // about equal size, each up to a bucket over its share: filled to the limit one after the
+  // other, they would leave a last run of a few buckets that costs a whole pass.
   std::array<std::size_t, 256> keyBytes;
   for (std::size_t b = 0; b < 256; ++b)
     keyBytes[b] = count_[kDigits][b] * sizeof(std::uint64_t) + count_[kShort][b] * sizeof(TextKey);
-  const std::size_t limit = std::max(*std::max_element(keyBytes.begin(), keyBytes.end()), n_ * 4);
+  const std::size_t share = std::max<std::size_t>(n_ * 4, 1);
+  const std::size_t total = std::accumulate(keyBytes.begin(), keyBytes.end(), std::size_t{0});
+  const std::size_t runCount = std::max<std::size_t>(1, (total + share - 1) / share);
+  const std::size_t target = (total + runCount - 1) / runCount;
   std::size_t digitsNeeded = 0, shortNeeded = 0;
   for (std::size_t first = 0; first < 256;) {
     std::size_t last = first, bytes = 0, digits = 0, shorts = 0;
-    while (last < 256 && bytes + keyBytes[last] <= limit) {
+    // Below its share, a run takes the next bucket whatever its size: it ends less than a
+    // bucket over it.
+    while (last < 256 && (bytes < target || keyBytes[last] == 0)) {
       bytes += keyBytes[last];
       digits += count_[kDigits][last];
       shorts += count_[kShort][last++];
