@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
-#include <optional>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -210,6 +210,9 @@ struct FilePiece {
 
 //! The smallest piece worth a thread of its own.
 constexpr std::uint64_t kLeastPiece = std::uint64_t{64} << 10;
+//! The most pieces a file is cut into, whatever the block size (the cuts' arithmetic stays
+//! within 64 bits for files up to 16 TiB).
+constexpr std::uint64_t kMostPieces = std::uint64_t{1} << 20;
 //! The most a thread reads of a piece at once: its buffer is held beside the growing list.
 constexpr std::size_t kPieceReadBytes = std::size_t{128} << 10;
 
@@ -286,8 +289,9 @@ void forEachPiece(std::size_t pieces, std::size_t bufferBytes, const Each& each)
 
 //! Appends the lines of the regular file in [from, to) to `list`: the file is cut into pieces
 //! at line starts, whose lines are counted on every thread, and then parsed on every thread
-//! straight into the list's entries, each piece into its own range. Nothing is copied twice and
-//! nothing beside the list is held but a buffer a thread. On failure `list` is left as it was.
+//! straight into the list's entries, each piece into its own range. No line goes through a list
+//! of its own, and nothing beside the list is held but a buffer a thread. On failure `list` is
+//! left as it was.
 Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t from, std::uint64_t to,
                               NumberList& list, EmptyLines empties, std::size_t blockSize,
                               std::size_t maxEntryBytes) {
@@ -297,7 +301,8 @@ Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t fro
   // uneven pieces even out; what is read does not depend on how many there are.
   const std::uint64_t byBlocks = (size + blockSize - 1) / blockSize;
   const std::uint64_t byThreads = std::min<std::uint64_t>(std::uint64_t{workerThreads()} * 4, size / kLeastPiece);
-  const std::size_t count = static_cast<std::size_t>(std::max<std::uint64_t>({byBlocks, byThreads, 1}));
+  const std::size_t count =
+      static_cast<std::size_t>(std::min(kMostPieces, std::max<std::uint64_t>({byBlocks, byThreads, 1})));
   std::vector<FilePiece> pieces(count);
   auto nominal = [&](std::size_t p) { return from + size * p / count; };
 
