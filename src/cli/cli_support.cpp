@@ -18,6 +18,9 @@ namespace {
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
 //! Blocks handed on and not yet written, at most: the caller waits beyond that.
 constexpr std::size_t kBlocksInFlight = 2;
+//! Lines of at least this many bytes are handed on as they are, without a copy into a block
+//! (a slice of a written list, a de-duplication bucket); shorter ones are gathered.
+constexpr std::size_t kLinesHandedOn = std::size_t{64} << 10;
 //! Entries that one thread turns into lines at a time when a whole list is written.
 constexpr std::size_t kWriteSlice = std::size_t{1} << 14;
 
@@ -81,7 +84,7 @@ void NumberFileWriter::put(std::string_view text) {
 }
 
 void NumberFileWriter::putLines(std::string& lines) {
-  if (lines.size() < kWriteBlock / 4) {  // small pieces are gathered
+  if (lines.size() < kLinesHandedOn) {
     block_.append(lines);
     if (block_.size() >= kWriteBlock) flush();
     return;
@@ -200,14 +203,25 @@ bool writeNumbers(const std::string& path, const NumberList& list, const Options
 void makeLines(const NumberList& list, std::size_t first, std::size_t last, std::string_view end, std::string& lines) {
   std::size_t bytes = 0;
   for (std::size_t i = first; i < last; ++i) bytes += list[i].size() + end.size();
-  lines.resize(bytes);
+  // An entry stored inline is copied as all 12 bytes of its record, and a line end as two
+  // bytes: fixed sizes, without a call. What lands past a line is overwritten by the next one,
+  // or by the room at the end, which is cut off.
+  constexpr std::size_t kInline = NumberList::kInlineLimit;
+  constexpr std::size_t kRoom = kInline + 2;
+  char endBytes[2] = {};
+  const bool shortEnd = end.size() <= sizeof endBytes;
+  if (shortEnd) std::memcpy(endBytes, end.data(), end.size());
+  lines.resize(bytes + kRoom);
   char* at = lines.data();
   for (std::size_t i = first; i < last; ++i) {
     const std::string_view text = list[i];
-    std::memcpy(at, text.data(), text.size());
-    std::memcpy(at + text.size(), end.data(), end.size());
+    if (text.size() <= kInline && kInline > 0) std::memcpy(at, text.data(), kInline);
+    else std::memcpy(at, text.data(), text.size());
+    if (shortEnd) std::memcpy(at + text.size(), endBytes, sizeof endBytes);
+    else std::memcpy(at + text.size(), end.data(), end.size());
     at += text.size() + end.size();
   }
+  lines.resize(bytes);
 }
 
 void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* bar, std::int64_t done) {

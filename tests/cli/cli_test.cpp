@@ -68,6 +68,28 @@ TEST(Cli, CommandsWriteTheWindowsResult) {
   }
 }
 
+TEST(Cli, WritesEntriesOfEveryLengthAsTheyCame) {
+  // Entries of 0 to 40 bytes (short ones stored whole, long ones apart) after one another, over
+  // several slices of lines made at once; the filter removes none, so OUT is IN again.
+  test::TempDir dir;
+  std::string input, crlf;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string entry = std::string(static_cast<std::size_t>(i % 41), static_cast<char>('0' + i % 10));
+    input += entry + "\n";
+    crlf += entry + "\r\n";
+  }
+  const std::string in = dir.write("in.txt", input);
+  const std::string none = dir.write("none.txt", "");
+  for (const bool lf : {true, false}) {
+    std::vector<std::string> args;
+    if (lf) args.push_back("--lf");
+    for (const std::string& a : {std::string("filter"), in, none, dir.file("out.txt")}) args.push_back(a);
+    const CliRun run = runCli(dir, args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(test::readFile(dir.file("out.txt")) == (lf ? input : crlf)) << (lf ? "LF" : "CR LF");
+  }
+}
+
 TEST(Cli, ShuffleKeepsEveryLine) {
   test::TempDir dir;
   std::string input;
