@@ -16,8 +16,9 @@ namespace {
 
 //! Bytes gathered before one write: the output goes out in large blocks, not line by line.
 constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
-//! Blocks handed on and not yet written, at most: the caller waits beyond that.
-constexpr std::size_t kBlocksInFlight = 2;
+//! Bytes handed on and not yet written, at most (unless a single block is larger): the caller
+//! waits beyond that.
+constexpr std::size_t kBytesInFlight = std::size_t{4} << 20;
 //! Lines of at least this many bytes are handed on as they are, without a copy into a block
 //! (a slice of a written list, a de-duplication bucket); shorter ones are gathered.
 constexpr std::size_t kLinesHandedOn = std::size_t{64} << 10;
@@ -109,7 +110,8 @@ void NumberFileWriter::flush() {
       return;
     }
   }
-  changed_.wait(lock, [&] { return queued_.size() < kBlocksInFlight; });
+  changed_.wait(lock, [&] { return queued_.empty() || queuedBytes_ + block_.size() <= kBytesInFlight; });
+  queuedBytes_ += block_.size();
   queued_.push_back(std::move(block_));
   if (spare_.empty()) {
     block_ = std::string();
@@ -128,11 +130,13 @@ void NumberFileWriter::writeBlocks() {
     if (queued_.empty()) return;
     std::string bytes = std::move(queued_.front());
     queued_.pop_front();
+    const std::size_t size = bytes.size();
     lock.unlock();
     // After a failure the rest is dropped: the output is not whole anyway.
     if (ok_.load(std::memory_order_relaxed) && !write(bytes)) ok_.store(false, std::memory_order_relaxed);
     bytes.clear();
     lock.lock();
+    queuedBytes_ -= size;
     spare_.push_back(std::move(bytes));
     changed_.notify_all();
   }

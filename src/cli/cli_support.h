@@ -81,6 +81,7 @@ private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::string> queued_;   //!< handed on, oldest first (under the mutex)
+  std::size_t queuedBytes_ = 0;      //!< their bytes, the one being written included (under the mutex)
   std::vector<std::string> spare_;   //!< written blocks, for reuse (under the mutex)
   bool closing_ = false;             //!< under the mutex
   std::thread thread_;
