@@ -344,13 +344,27 @@ void DistinctScan::makeKeys(const BucketRun& run) {
   parallelFor(chunks_, [&](std::size_t c) {
     std::array<std::size_t, 256> nextDigit = digitAt[c], nextShort = shortAt[c];
     const auto [begin, end] = partRange(n_, chunks_, c);
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::uint8_t b = bucketOf_[i];
-      if (b < run.first || b >= run.last) continue;
-      const std::string_view text = list_[i];
-      const Kind kind = kindOf(text);
-      if (kind == kDigits) digitKeys_[nextDigit[b]++] = makeDigitKey(text);
-      else if (kind == kShort) textKeys_[nextShort[b]++] = makeTextKey(text);
+    // Whether an entry is in the run is a coin toss for the branch predictor: the entries of
+    // the run are first gathered without a branch, a block at a time, and then keyed.
+    constexpr std::size_t kBlock = 1024;
+    std::uint32_t inRun[kBlock];
+    const auto firstBucket = static_cast<unsigned>(run.first);
+    const auto buckets = static_cast<unsigned>(run.last - run.first);
+    for (std::size_t from = begin; from < end; from += kBlock) {
+      const std::size_t to = std::min(end, from + kBlock);
+      std::size_t found = 0;
+      for (std::size_t i = from; i < to; ++i) {
+        inRun[found] = static_cast<std::uint32_t>(i - from);
+        found += static_cast<unsigned>(bucketOf_[i]) - firstBucket < buckets;
+      }
+      for (std::size_t k = 0; k < found; ++k) {
+        const std::size_t i = from + inRun[k];
+        const std::uint8_t b = bucketOf_[i];
+        const std::string_view text = list_[i];
+        const Kind kind = kindOf(text);
+        if (kind == kDigits) digitKeys_[nextDigit[b]++] = makeDigitKey(text);
+        else if (kind == kShort) textKeys_[nextShort[b]++] = makeTextKey(text);
+      }
     }
   });
 }

@@ -224,7 +224,8 @@ Result<std::optional<std::uint64_t>> lineStartAfter(int fd, const std::string& n
   char bytes[4096];
   bool afterCr = false;  // the last byte read was a CR: an LF next belongs to the same break
   while (at < fileEnd && (afterCr || at < searchEnd)) {
-    const std::size_t want = afterCr ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, searchEnd - at));
+    const std::size_t want =
+        afterCr ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, searchEnd - at));
     Result<std::size_t> got = readUpTo(fd, name, bytes, want, static_cast<off_t>(at));
     if (!got) return makeError(got.error());
     if (got.value() == 0) break;  // the file got shorter: the pass that reads it sees that
