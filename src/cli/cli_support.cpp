@@ -55,6 +55,28 @@ bool readNumbers(const std::string& path, NumberList& list, const Options& optio
   return true;
 }
 
+bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& words, const Options& options) {
+  words.reset();
+  if (path == kStandardStream) return true;
+  ProgressBar bar(options.progress, "reading");
+  bar.start(0);
+  Result<std::optional<WordFile>> read = makeError("");
+  if (Result<int> fd = detail::openNumberFile(path); !fd) {
+    read = makeError(fd.error());
+  } else {
+    const detail::ClosesFile closes{fd.value()};
+    read = readWordFile(fd.value(), path, kind);
+  }
+  if (!read) {
+    bar.abandon();
+    reportError("cannot read " + read.error());
+    return false;
+  }
+  bar.done();
+  words = std::move(read.value());
+  return true;
+}
+
 NumberFileWriter::NumberFileWriter(const Options& options)
     : lineEnd_(options.lineFeedOnly ? std::string_view("\n") : std::string_view("\r\n")) {
   block_.reserve(kWriteBlock);
@@ -242,6 +264,52 @@ void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* b
     });
     for (std::string& lines : slices) writer.putLines(lines);
   }
+}
+
+void putWords(NumberFileWriter& writer, const WordFile& file) {
+  const std::string_view end = writer.lineEnd();
+  const std::size_t threads = workerThreads();
+  const std::size_t n = file.words.size();
+  std::vector<std::string> slices(threads);
+  // Every text is written as all 12 bytes of its key and a line end as two: what lands past a
+  // line is overwritten by the next one, or cut off at the end.
+  constexpr std::size_t kRoom = 12 + 2;
+  char endBytes[2] = {};
+  const bool shortEnd = end.size() <= sizeof endBytes;
+  if (shortEnd) std::memcpy(endBytes, end.data(), end.size());
+  for (std::size_t k = 0; k < n && !writer.failed(); k += threads * kWriteSlice) {
+    parallelFor(threads, [&](std::size_t t) {
+      const std::size_t first = std::min(n, k + t * kWriteSlice);
+      const std::size_t last = std::min(n, first + kWriteSlice);
+      std::string& lines = slices[t];
+      lines.resize((last - first) * (12 + end.size()) + kRoom);
+      char* at = lines.data();
+      char bytes[12];
+      for (std::size_t i = first; i < last; ++i) {
+        const std::string_view text = wordText(file.kind, file.words[i], bytes);
+        std::memcpy(at, bytes, sizeof bytes);
+        if (shortEnd) std::memcpy(at + text.size(), endBytes, sizeof endBytes);
+        else std::memcpy(at + text.size(), end.data(), end.size());
+        at += text.size() + end.size();
+      }
+      lines.resize(static_cast<std::size_t>(at - lines.data()));
+    });
+    for (std::string& lines : slices) writer.putLines(lines);
+  }
+}
+
+bool writeWords(const std::string& path, const WordFile& file, const Options& options) {
+  NumberFileWriter writer(options);
+  if (!writer.open(path)) return false;
+  ProgressBar bar(options.progress, "writing");
+  bar.start(static_cast<std::int64_t>(file.words.size()));
+  putWords(writer, file);
+  if (!writer.commit()) {
+    bar.abandon();
+    return false;
+  }
+  bar.done();
+  return true;
 }
 
 bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options) {

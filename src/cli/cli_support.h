@@ -14,6 +14,7 @@
 
 #include "cli/commands.h"
 #include "lists/list_ops.h"
+#include "lists/number_file.h"
 #include "lists/number_list.h"
 #include "platform/atomic_file.h"
 
@@ -32,6 +33,11 @@ inline constexpr std::string_view kStandardStream = "-";
 //! Reads `path` (standard input for "-") as an import into an empty list does: every line,
 //! empty ones included, bytes unchanged. Reports a failure and returns false.
 bool readNumbers(const std::string& path, NumberList& list, const Options& options);
+
+//! Reads the regular file at `path` as words (see readWordFile) when all its lines are short
+//! digit texts, into `words`; leaves `words` empty for standard input and for any other file,
+//! which is then read as a list. Reports a failure and returns false.
+bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& words, const Options& options);
 
 //! Writes texts as an export does: each followed by CR LF (LF with --lf), bytes unchanged,
 //! gathered into large blocks. The file appears at its path complete, on commit(), or not at all;
@@ -95,6 +101,10 @@ void makeLines(const NumberList& list, std::size_t first, std::size_t last, std:
 //! lines are made on every thread, a large slice of the list at a time. `bar`, if given, is set
 //! to `done` plus the entries put so far.
 void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* bar = nullptr, std::int64_t done = 0);
+//! putNumbers for the texts of the words of `file`, in order.
+void putWords(NumberFileWriter& writer, const WordFile& file);
+//! Writes the texts of the words of `file` to the file at `path` and commits it.
+bool writeWords(const std::string& path, const WordFile& file, const Options& options);
 //! Writes every entry of `list`, in list order, to an open `writer` as putNumbers does and
 //! commits it.
 bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options);

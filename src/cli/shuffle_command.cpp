@@ -10,16 +10,20 @@ namespace vornix::cli {
 int runShuffle(const Invocation& invocation) {
   const std::string& in = invocation.arguments[0];
   const std::string& out = invocation.arguments[1];
+  // A file of phone numbers is shuffled as words, half the memory of a list.
+  std::optional<WordFile> words;
+  if (!readWords(in, LineWord::Text, words, invocation.options)) return kExitFailed;
   NumberList list;
-  if (!readNumbers(in, list, invocation.options)) return kExitFailed;
+  if (!words && !readNumbers(in, list, invocation.options)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "shuffle");
   bar.start(0);
-  if (ListWorkResult r = shuffleNumbers(list); r.failed()) {
+  if (ListWorkResult r = words ? shuffleWords(*words) : shuffleNumbers(list); r.failed()) {
     bar.abandon();
     reportError("shuffle failed: " + r.error);
     return kExitFailed;
   }
   bar.done();
+  if (words) return writeWords(out, *words, invocation.options) ? kExitOk : kExitFailed;
   return writeNumbers(out, list, invocation.options) ? kExitOk : kExitFailed;
 }
 

@@ -10,21 +10,25 @@ namespace vornix::cli {
 int runSort(const Invocation& invocation) {
   const std::string& in = invocation.arguments[0];
   const std::string& out = invocation.arguments[1];
+  // A file of phone numbers is sorted as words (value and length), half the memory of a list;
+  // any other file as the window's list is, in place (the list's own memory is its scratch).
+  std::optional<WordFile> words;
+  if (!readWords(in, LineWord::Value, words, invocation.options)) return kExitFailed;
   NumberList list;
-  if (!readNumbers(in, list, invocation.options)) return kExitFailed;
+  if (!words && !readNumbers(in, list, invocation.options)) return kExitFailed;
   NumberFileWriter writer(invocation.options);
   if (!writer.open(out)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "sort");
   bar.start(0);
-  // The window's sort, in place (the list's own memory is its scratch space), then the list
-  // written out on every thread.
-  if (ListWorkResult r = sortNumbers(list); r.failed()) {
+  if (ListWorkResult r = words ? sortValueWords(*words) : sortNumbers(list); r.failed()) {
     bar.abandon();
     reportError("sort failed: " + r.error);
     return kExitFailed;
   }
   bar.done();
-  return writeNumbers(writer, list, invocation.options) ? kExitOk : kExitFailed;
+  if (!words) return writeNumbers(writer, list, invocation.options) ? kExitOk : kExitFailed;
+  putWords(writer, *words);
+  return writer.commit() ? kExitOk : kExitFailed;
 }
 
 }  // namespace vornix::cli

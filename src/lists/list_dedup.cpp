@@ -23,6 +23,7 @@
 
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
+#include "lists/number_file.h"
 #include "lists/parallel.h"
 #include "lists/text_keys.h"
 
@@ -495,6 +496,79 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
         kept += distinct.count;
         if (lineEnd.empty()) out.putAll(distinct.texts);
         else out.putLines(distinct.lines);
+      }
+    }
+    result.removed = n - kept;
+  });
+  return result;
+}
+
+ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress, std::size_t step) {
+  ListWorkResult result;
+  result.error = failureOf([&] {
+    if (file.kind != LineWord::Distinct || file.runStart.size() != 257) throw std::invalid_argument("no words by bucket");
+    const std::size_t n = file.words.size();
+    if (progress) progress->start(static_cast<std::int64_t>(n));
+    if (n > 0 && progress && step) progress->position(1);
+    const std::size_t checkEvery = step ? step : kStopCheckStep;
+    std::size_t judged = 0, nextCheck = checkEvery, kept = 0;
+    std::uint64_t* const words = file.words.data();
+    auto entriesIn = [&](std::size_t b) { return file.runStart[b + 1] - file.runStart[b]; };
+    const std::string_view lineEnd = out.lineEnd();
+    const std::size_t threads = workerThreads();
+    // Buckets are sorted a batch at a time, a bucket a thread (or more where they are small),
+    // each bucket's lines made on its thread; the calling thread hands them on in order.
+    std::vector<std::string> lines;
+    std::vector<std::size_t> distinct;
+    for (std::size_t first = 0, last; first < 256; first = last) {
+      std::size_t entries = 0;
+      for (last = first; last < 256; entries += entriesIn(last++))
+        if (last - first >= threads && entries + entriesIn(last) > kBatchEntries) break;
+      lines.resize(std::max(lines.size(), last - first));
+      distinct.assign(last - first, 0);
+      parallelFor(last - first, [&](std::size_t k) {
+        const std::size_t b = first + k, count = entriesIn(b);
+        std::uint64_t* const keys = words + file.runStart[b];
+        std::unique_ptr<std::uint64_t[]> scratch(count >= kRadixMinimum ? new std::uint64_t[count] : nullptr);
+        // The bucket byte is the same for all: the low six bytes order them.
+        sortKeys<DigitKeyBytes>(keys, count, scratch.get());
+        std::size_t same = 0;
+        for (std::size_t i = 1; i < count; ++i) same += keys[i] == keys[i - 1];
+        distinct[k] = count - same;
+        if (lineEnd.empty()) return;
+        // Every text is written as all 12 bytes of its key and a line end as two: what lands
+        // past a line is overwritten by the next one, or cut off at the end.
+        constexpr std::size_t kRoom = kKeyBytes + 2;
+        char endBytes[2] = {};
+        const bool shortEnd = lineEnd.size() <= sizeof endBytes;
+        if (shortEnd) std::memcpy(endBytes, lineEnd.data(), lineEnd.size());
+        std::string& to = lines[k];
+        to.resize(distinct[k] * (kKeyBytes + lineEnd.size()) + kRoom);
+        char* at = to.data();
+        char bytes[kKeyBytes];
+        for (std::size_t i = 0; i < count; ++i) {
+          if (i > 0 && keys[i] == keys[i - 1]) continue;
+          const std::string_view text = wordText(LineWord::Distinct, keys[i], bytes);
+          std::memcpy(at, bytes, kKeyBytes);
+          if (shortEnd) std::memcpy(at + text.size(), endBytes, sizeof endBytes);
+          else std::memcpy(at + text.size(), lineEnd.data(), lineEnd.size());
+          at += text.size() + lineEnd.size();
+        }
+        to.resize(static_cast<std::size_t>(at - to.data()));
+      });
+      for (std::size_t b = first; b < last; ++b) {
+        judged += entriesIn(b);
+        for (; progress && step && nextCheck < judged; nextCheck += checkEvery)
+          progress->position(static_cast<std::int64_t>(nextCheck + 1));
+        kept += distinct[b - first];
+        if (!lineEnd.empty()) {
+          out.putLines(lines[b - first]);
+          continue;
+        }
+        const std::uint64_t* const keys = words + file.runStart[b];
+        char bytes[kKeyBytes];
+        for (std::size_t i = 0; i < entriesIn(b); ++i)
+          if (i == 0 || keys[i] != keys[i - 1]) out.put(wordText(LineWord::Distinct, keys[i], bytes));
       }
     }
     result.removed = n - kept;

@@ -16,6 +16,8 @@
 
 namespace vornix {
 
+struct WordFile;
+
 //! Progress step of de-duplication, in entries.
 inline constexpr std::size_t kDuplicateProgressStep = 20000;
 //! Progress step of the number filter, in entries.
@@ -78,6 +80,10 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
 ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
                            std::size_t step = kStopCheckStep);
 
+//! Sorts the Value words of `file` (number_file.h) into the order that sortNumbers gives a list
+//! of their texts.
+ListWorkResult sortValueWords(WordFile& file);
+
 // --- De-duplication --------------------------------------------------------------------------
 
 //! The bucket that orders survivors: the CRC-8 (polynomial 0x07, initial value 0, no final
@@ -95,6 +101,12 @@ bool survivesBefore(std::string_view a, std::string_view b);
 //! done() to the caller. Stopped or failed: `out` may have had part of the texts.
 ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSink* progress, const StopFlag* stop,
                                std::size_t step = kDuplicateProgressStep);
+
+//! forEachDistinct for the texts of the Distinct words of `file` (number_file.h): the same texts
+//! in the same order, and the same progress (without a stop flag). The words are sorted in
+//! place.
+ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress = nullptr,
+                                   std::size_t step = kDuplicateProgressStep);
 
 //! The source-list de-duplication: keeps one copy of every distinct text, in survivor order;
 //! a list without duplicates is left exactly as it was. Progress as forEachDistinct, then
@@ -148,5 +160,13 @@ ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr, 
 ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop = nullptr,
                               ProgressSink* progress = nullptr, std::size_t step = kStopCheckStep,
                               std::size_t chunk = kShuffleChunk);
+//! Words that a bucket of shuffleWords holds on average.
+inline constexpr std::size_t kShuffleBucketWords = std::size_t{1} << 15;
+//! Puts the words of `file` (number_file.h) into a uniformly random order, on every thread: each
+//! word is scattered into a bucket drawn at random, and each bucket is shuffled by Fisher-Yates
+//! on its own (bucketWords on average; tests shrink it). Twice the words' memory at the peak.
+ListWorkResult shuffleWords(WordFile& file);
+//! The same with a fixed seed: one seed, one order, whatever the number of threads.
+ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords = kShuffleBucketWords);
 
 }  // namespace vornix

@@ -12,6 +12,7 @@
 #include "lists/compare_numbers.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
+#include "lists/number_file.h"
 #include "lists/parallel.h"
 
 namespace vornix {
@@ -389,8 +390,8 @@ namespace {
 
 //! Fisher-Yates over [first, first + count): the entry for the last open place is drawn from
 //! the places still open. `looks` is called before exchange k with k.
-template <class Looks>
-bool fisherYates(NumberList& list, std::size_t first, std::size_t count, std::mt19937_64& generator, Looks&& looks) {
+template <class List, class Looks>
+bool fisherYates(List& list, std::size_t first, std::size_t count, std::mt19937_64& generator, Looks&& looks) {
   for (std::size_t open = count; open > 1; --open) {
     if (!looks(count - open)) return false;
     std::uniform_int_distribution<std::size_t> draw(0, open - 1);
@@ -405,7 +406,8 @@ bool fisherYates(NumberList& list, std::size_t first, std::size_t count, std::mt
 //! runs out (taking from the right exchanges with the first of the left side's rest, whose
 //! order that changes without favouring any), and the entries left are put in by Fisher-Yates
 //! insertion. For sides of about equal length few are left: the square root of the length.
-void mergeShuffled(NumberList& list, std::size_t first, std::size_t middle, std::size_t end,
+template <class List>
+void mergeShuffled(List& list, std::size_t first, std::size_t middle, std::size_t end,
                    std::mt19937_64& generator) {
   std::size_t i = first, j = middle;  // the left side's rest is [i, j), the right side's [j, end)
   std::uint64_t coins = 0;
@@ -431,7 +433,8 @@ void mergeShuffled(NumberList& list, std::size_t first, std::size_t middle, std:
   }
 }
 
-void shuffleWith(NumberList& list, std::mt19937_64& generator, const StopFlag* stop, ProgressSink* progress,
+template <class List>
+void shuffleWith(List& list, std::mt19937_64& generator, const StopFlag* stop, ProgressSink* progress,
                  std::size_t step, std::size_t chunk, ListWorkResult& result) {
   const std::size_t n = list.size();
   Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n));
@@ -483,6 +486,18 @@ void shuffleWith(NumberList& list, std::mt19937_64& generator, const StopFlag* s
   }
 }
 
+//! The words of a file, shuffled as a list's entries are.
+class WordRange {
+public:
+  explicit WordRange(WordFile& file) : words_(file.words.data()), size_(file.words.size()) {}
+  std::size_t size() const { return size_; }
+  void exchange(std::size_t i, std::size_t j) { std::swap(words_[i], words_[j]); }
+
+private:
+  std::uint64_t* words_;
+  std::size_t size_;
+};
+
 }  // namespace
 
 ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop, ProgressSink* progress, std::size_t step) {
@@ -502,6 +517,152 @@ ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFl
   result.error = failureOf([&] {
     std::mt19937_64 generator(seed);
     shuffleWith(list, generator, stop, progress, step, chunk, result);
+  });
+  return result;
+}
+
+namespace {
+
+//! Bucket numbers of `bits` bits each, uniform and independent: the bits of the generator's
+//! words, taken a number at a time.
+class BucketDraws {
+public:
+  BucketDraws(std::uint64_t seed, unsigned bits) : generator_(seed), bits_(bits), mask_((std::uint64_t{1} << bits) - 1) {}
+  std::size_t next() {
+    if (left_ < bits_) {
+      word_ = generator_();
+      left_ = 64;
+    }
+    const std::size_t b = static_cast<std::size_t>(word_ & mask_);
+    word_ >>= bits_;
+    left_ -= bits_;
+    return b;
+  }
+
+private:
+  std::mt19937_64 generator_;
+  unsigned bits_;
+  std::uint64_t mask_;
+  std::uint64_t word_ = 0;
+  unsigned left_ = 0;
+};
+
+//! The most buckets of the words' shuffle: more would scatter into more streams than the
+//! caches keep apart.
+constexpr unsigned kMostBucketBits = 12;
+
+//! Shuffles the words by a scatter into random buckets: each word goes to a bucket drawn for
+//! it alone, in file order, and each bucket is then put into random order by Fisher-Yates, in
+//! the cache and in parallel. Every arrangement of the words is equally likely: the chance of
+//! any one is the sum, over the buckets' sizes, of the chance of those sizes' words landing
+//! there, times one over the orders within the buckets, the same for every arrangement. The
+//! words are drawn in slices of 2 * `bucketWords`, each slice and each bucket with a generator of
+//! its own seeded in a fixed order: the order depends on the seed only.
+void shuffleWordsWith(WordFile& file, std::mt19937_64& generator, std::size_t bucketWords) {
+  const std::size_t n = file.words.size();
+  if (bucketWords == 0) bucketWords = 1;
+  if (n <= bucketWords) {
+    WordRange all(file);
+    fisherYates(all, 0, n, generator, [](std::size_t) { return true; });
+    return;
+  }
+  const auto bits = std::min(kMostBucketBits, static_cast<unsigned>(std::bit_width((n - 1) / bucketWords)));
+  const std::size_t buckets = std::size_t{1} << bits, slice = 2 * bucketWords;
+  const std::size_t slices = (n + slice - 1) / slice;
+  std::vector<std::uint64_t> sliceSeed(slices), bucketSeed(buckets);
+  for (std::uint64_t& seed : sliceSeed) seed = generator();
+  for (std::uint64_t& seed : bucketSeed) seed = generator();
+  // Each slice's words by bucket: counted with the slice's draws, then scattered with the same
+  // draws again, after those of the slices before it.
+  std::vector<std::size_t> at(slices * buckets);
+  parallelFor(slices, [&](std::size_t s) {
+    BucketDraws draws(sliceSeed[s], bits);
+    std::size_t* const count = at.data() + s * buckets;
+    for (std::size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) ++count[draws.next()];
+  });
+  std::vector<std::size_t> bucketStart(buckets + 1);
+  for (std::size_t b = 0; b < buckets; ++b) {
+    std::size_t sum = bucketStart[b];
+    for (std::size_t s = 0; s < slices; ++s) sum += std::exchange(at[s * buckets + b], sum);
+    bucketStart[b + 1] = sum;
+  }
+  {
+    Words scattered(n);
+    const std::uint64_t* const words = file.words.data();
+    parallelFor(slices, [&](std::size_t s) {
+      BucketDraws draws(sliceSeed[s], bits);
+      std::size_t* const next = at.data() + s * buckets;
+      for (std::size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) scattered[next[draws.next()]++] = words[i];
+    });
+    std::swap(file.words, scattered);
+  }
+  WordRange all(file);
+  parallelFor(buckets, [&](std::size_t b) {
+    std::mt19937_64 own(bucketSeed[b]);
+    fisherYates(all, bucketStart[b], bucketStart[b + 1] - bucketStart[b], own, [](std::size_t) { return true; });
+  });
+}
+
+}  // namespace
+
+ListWorkResult shuffleWords(WordFile& file) {
+  ListWorkResult result;
+  result.error = failureOf([&] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
+    std::mt19937_64 generator(seed);
+    shuffleWordsWith(file, generator, kShuffleBucketWords);
+  });
+  return result;
+}
+
+ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords) {
+  ListWorkResult result;
+  result.error = failureOf([&] {
+    std::mt19937_64 generator(seed);
+    shuffleWordsWith(file, generator, bucketWords);
+  });
+  return result;
+}
+
+ListWorkResult sortValueWords(WordFile& file) {
+  ListWorkResult result;
+  result.error = failureOf([&] {
+    if (file.kind != LineWord::Value) throw std::invalid_argument("no value words");
+    std::uint64_t* const words = file.words.data();
+    const std::size_t n = file.words.size();
+    if (n == 0) return;
+    // The values above the lowest, so that the top bits that scatter them vary (phone numbers
+    // fill a narrow band of the 40 bits of 12 digits); the length below stays where it is.
+    const std::size_t slices = (n + kSortSlice - 1) / kSortSlice;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> range(slices);
+    parallelFor(slices, [&](std::size_t s) {
+      std::uint64_t low = UINT64_MAX, high = 0;
+      for (std::size_t i = s * kSortSlice; i < std::min(n, (s + 1) * kSortSlice); ++i) {
+        low = std::min(low, words[i] >> 4);
+        high = std::max(high, words[i] >> 4);
+      }
+      range[s] = {low, high};
+    });
+    std::uint64_t lowest = UINT64_MAX, highest = 0;
+    for (const auto& [low, high] : range) {
+      lowest = std::min(lowest, low);
+      highest = std::max(highest, high);
+    }
+    auto rebase = [&](bool down) {
+      const std::uint64_t by = lowest << 4;
+      parallelFor(slices, [&](std::size_t s) {
+        for (std::size_t i = s * kSortSlice; i < std::min(n, (s + 1) * kSortSlice); ++i)
+          words[i] = down ? words[i] - by : words[i] + by;
+      });
+    };
+    rebase(true);
+    {
+      Words scratch(n);
+      // Stable: equal values keep file order, as the list's sort keeps list order.
+      sortKeysInParallel(words, scratch.data(), n, 4, static_cast<unsigned>(std::bit_width(highest - lowest)));
+    }
+    rebase(false);
   });
   return result;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "lists/list_ops.h"
 #include "lists/parallel.h"
+#include "lists/text_keys.h"
 
 namespace vornix {
 namespace detail {
@@ -288,18 +291,12 @@ void forEachPiece(std::size_t pieces, std::size_t bufferBytes, const Each& each)
   });
 }
 
-//! Appends the lines of the regular file in [from, to) to `list`: the file is cut into pieces
-//! at line starts, whose lines are counted on every thread, and then parsed on every thread
-//! straight into the list's entries, each piece into its own range. No line goes through a list
-//! of its own, and nothing beside the list is held but a buffer a thread. On failure `list` is
-//! left as it was.
-Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t from, std::uint64_t to,
-                              NumberList& list, EmptyLines empties, std::size_t blockSize,
-                              std::size_t maxEntryBytes) {
-  const bool skipEmpty = empties == EmptyLines::Skip;
+//! The regular file's bytes [from, to) cut into pieces at line starts: at most a block each, and
+//! a few a thread where the file is large enough, so that uneven pieces even out; what is read
+//! does not depend on how many there are.
+Result<std::vector<FilePiece>> cutFilePieces(int fd, const std::string& name, std::uint64_t from, std::uint64_t to,
+                                             std::size_t blockSize) {
   const std::uint64_t size = to - from;
-  // Pieces of at most a block, and a few a thread where the file is large enough, so that
-  // uneven pieces even out; what is read does not depend on how many there are.
   const std::uint64_t byBlocks = (size + blockSize - 1) / blockSize;
   const std::uint64_t byThreads = std::min<std::uint64_t>(std::uint64_t{workerThreads()} * 4, size / kLeastPiece);
   const std::size_t count =
@@ -327,9 +324,28 @@ Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t fro
     pieces[p].begin = pieces[p - 1].end;
   }
   pieces[count - 1].end = std::max(pieces[count - 1].end, pieces[count - 1].begin);
+  return pieces;
+}
 
-  const std::size_t bufferBytes =
-      static_cast<std::size_t>(std::min<std::uint64_t>({blockSize, kPieceReadBytes, std::max<std::uint64_t>(size, 1)}));
+//! The bytes a thread reads of a piece at once.
+std::size_t pieceBufferBytes(std::uint64_t size, std::size_t blockSize) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>({blockSize, kPieceReadBytes, std::max<std::uint64_t>(size, 1)}));
+}
+
+//! Appends the lines of the regular file in [from, to) to `list`: the file is cut into pieces
+//! at line starts, whose lines are counted on every thread, and then parsed on every thread
+//! straight into the list's entries, each piece into its own range. No line goes through a list
+//! of its own, and nothing beside the list is held but a buffer a thread. On failure `list` is
+//! left as it was.
+Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t from, std::uint64_t to,
+                              NumberList& list, EmptyLines empties, std::size_t blockSize,
+                              std::size_t maxEntryBytes) {
+  const bool skipEmpty = empties == EmptyLines::Skip;
+  Result<std::vector<FilePiece>> cut = cutFilePieces(fd, name, from, to, blockSize);
+  if (!cut) return makeError(cut.error());
+  std::vector<FilePiece>& pieces = cut.value();
+  const std::size_t count = pieces.size();
+  const std::size_t bufferBytes = pieceBufferBytes(to - from, blockSize);
   forEachPiece(count, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
     FilePiece& piece = pieces[p];
     splitPiece(fd, name, piece, buffer, maxEntryBytes, [&](std::string_view line) {
@@ -388,7 +404,156 @@ Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t fro
   return {};
 }
 
+//! The word of a short digit text.
+std::uint64_t lineWord(LineWord kind, std::string_view text) {
+  if (kind == LineWord::Value) {
+    std::uint64_t value = 0;
+    for (const char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
+    return (value << 4) | text.size();
+  }
+  const std::uint64_t key = detail::makeDigitKey(text);
+  return kind == LineWord::Distinct ? key | (std::uint64_t{duplicateBucket(text)} << 56) : key;
+}
+
 }  // namespace
+
+std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]) {
+  if (kind == LineWord::Value) {
+    const auto length = static_cast<std::size_t>(word & 0xF);
+    std::uint64_t value = word >> 4;
+    for (std::size_t p = length; p-- > 0; value /= 10) bytes[p] = static_cast<char>('0' + value % 10);
+    return std::string_view(bytes, length);
+  }
+  return detail::digitKeyText(word & ((std::uint64_t{1} << 48) - 1), bytes);
+}
+
+namespace {
+
+//! The lines of a piece as LineSplitter cuts them (a break is CR, LF or CR LF; a last line
+//! without one is a line too), counted without cutting them; no value when a zero byte or a
+//! failed read comes (the piece's error then says which).
+std::optional<std::size_t> countLines(int fd, const std::string& name, FilePiece& piece, std::span<char> buffer) {
+  std::size_t breaks = 0, pairs = 0;
+  bool zero = false, afterCr = false;
+  char last = '\n';
+  for (std::uint64_t at = piece.begin; at < piece.end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), piece.end - at));
+    Result<std::size_t> got = readUpTo(fd, name, buffer.data(), want, static_cast<off_t>(at));
+    if (!got) {
+      piece.error = got.error();
+      return std::nullopt;
+    }
+    const std::size_t n = got.value();
+    if (n == 0) break;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+    // Simple enough for the compiler to do many bytes at a time.
+    std::size_t lf = 0, cr = 0, crlf = 0;
+    unsigned nul = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      lf += bytes[i] == '\n';
+      cr += bytes[i] == '\r';
+      nul |= bytes[i] == 0;
+    }
+    for (std::size_t i = 0; i + 1 < n; ++i) crlf += (bytes[i] == '\r') & (bytes[i + 1] == '\n');
+    if (afterCr && bytes[0] == '\n') ++crlf;
+    breaks += lf + cr;
+    pairs += crlf;
+    zero |= nul != 0;
+    afterCr = bytes[n - 1] == '\r';
+    last = static_cast<char>(bytes[n - 1]);
+    at += n;
+  }
+  if (zero) return std::nullopt;
+  return breaks - pairs + (piece.end > piece.begin && last != '\n' && last != '\r' ? 1 : 0);
+}
+
+}  // namespace
+
+Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, LineWord kind, std::size_t blockSize) {
+  if (blockSize == 0) blockSize = 1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::optional<WordFile>();
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || at > st.st_size) return std::optional<WordFile>();
+  const auto from = static_cast<std::uint64_t>(at), to = static_cast<std::uint64_t>(st.st_size);
+  Result<std::vector<FilePiece>> cut = cutFilePieces(fd, name, from, to, blockSize);
+  if (!cut) return makeError(cut.error());
+  std::vector<FilePiece>& pieces = cut.value();
+  const std::size_t count = pieces.size();
+  const std::size_t bufferBytes = pieceBufferBytes(to - from, blockSize);
+
+  // The first reading learns where each piece's words go: of words by bucket, each piece's
+  // count in each bucket (its lines cut and their buckets found); of the others, only its
+  // number of lines, from its line breaks.
+  const std::size_t runs = kind == LineWord::Distinct ? 256 : 1;
+  std::vector<std::size_t> wordAt(count * runs);
+  std::vector<char> other(count);
+  forEachPiece(count, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
+    FilePiece& piece = pieces[p];
+    std::size_t* const counts = wordAt.data() + p * runs;
+    if (runs == 1) {
+      const std::optional<std::size_t> lines = countLines(fd, name, piece, buffer);
+      other[p] = !lines;
+      counts[0] = lines.value_or(0);
+      return;
+    }
+    bool others = false;
+    splitPiece(fd, name, piece, buffer, kMaxEntryBytes, [&](std::string_view line) {
+      if (!detail::isDigitText(line)) others = true;
+      else ++counts[duplicateBucket(line)];
+    });
+    other[p] = others || piece.ended;
+  });
+  for (const FilePiece& piece : pieces)
+    if (!piece.error.empty()) return makeError(piece.error);
+  if (std::find(other.begin(), other.end(), 1) != other.end()) return std::optional<WordFile>();
+  WordFile file;
+  file.kind = kind;
+  file.runStart.assign(runs + 1, 0);
+  for (std::size_t r = 0; r < runs; ++r) {
+    std::size_t sum = file.runStart[r];
+    for (std::size_t p = 0; p < count; ++p) sum += std::exchange(wordAt[p * runs + r], sum);
+    file.runStart[r + 1] = sum;
+  }
+
+  // The second one makes the words, each piece's into its places; a line of any other text, or
+  // a count that does not come out (a file that changed meanwhile), leaves the file to a list.
+  file.words.resize(file.runStart[runs]);
+  forEachPiece(count, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
+    FilePiece again;
+    again.begin = pieces[p].begin;
+    again.end = pieces[p].end;
+    // The piece's words of each run end where the next piece's begin.
+    const std::size_t* const start = wordAt.data() + p * runs;
+    std::array<std::size_t, 256> next{}, end{};
+    for (std::size_t r = 0; r < runs; ++r) {
+      next[r] = start[r];
+      end[r] = p + 1 < count ? start[runs + r] : file.runStart[r + 1];
+    }
+    bool fits = true;
+    splitPiece(fd, name, again, buffer, kMaxEntryBytes, [&](std::string_view line) {
+      if (!fits) return;
+      if (!detail::isDigitText(line)) {
+        fits = false;
+        return;
+      }
+      const std::uint64_t word = lineWord(kind, line);
+      const std::size_t r = runs > 1 ? static_cast<std::size_t>(word >> 56) : 0;
+      if (next[r] == end[r]) {
+        fits = false;
+        return;
+      }
+      file.words[next[r]++] = word;
+    });
+    if (!again.error.empty()) pieces[p].error = again.error;
+    else if (!fits || again.ended || next != end) other[p] = 1;
+  });
+  for (const FilePiece& piece : pieces)
+    if (!piece.error.empty()) return makeError(piece.error);
+  if (std::find(other.begin(), other.end(), 1) != other.end()) return std::optional<WordFile>();
+  ::lseek(fd, static_cast<off_t>(to), SEEK_SET);
+  return std::optional<WordFile>(std::move(file));
+}
 
 Result<void> appendNumberStream(int fd, const std::string& name, NumberList& list, EmptyLines empties,
                                 std::size_t blockSize, std::size_t maxEntryBytes) {

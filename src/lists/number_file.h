@@ -3,7 +3,9 @@
 // line rules). Import, filter and the removal commands all read through here.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,5 +97,31 @@ Result<void> forEachNumberRound(int fd, const std::string& name, EmptyLines empt
 Result<void> appendNumberStream(int fd, const std::string& name, NumberList& list, EmptyLines empties,
                                 std::size_t blockSize = kNumberFileBlockSize,
                                 std::size_t maxEntryBytes = kMaxEntryBytes);
+
+//! What readWordFile makes of a line.
+enum class LineWord {
+  Text,      //!< the text's digit key, from which wordText gives the text back exactly
+  Distinct,  //!< the same under the text's de-duplication bucket (the top byte), a run a bucket
+  Value,     //!< the text's value (NumberValue) above its length (the low 4 bits)
+};
+
+//! A file whose lines are all short digit texts, as one word a line instead of a list: half the
+//! memory of a list of the same lines. The words are in runs (one, or one a de-duplication
+//! bucket), each run in file order.
+struct WordFile {
+  LineWord kind = LineWord::Text;
+  std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>> words;
+  std::vector<std::size_t> runStart;  //!< runs + 1: run r is words [runStart[r], runStart[r + 1])
+};
+
+//! The text of a word of `kind`, into `bytes`.
+std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]);
+
+//! Reads the regular file open at `fd`, from where it stands to its end, as words when every
+//! line (line breaks as for appendNumberStream, empty lines kept) is empty or up to 12 decimal
+//! digits and no zero byte ends the text. No value, and the descriptor left where it stood, when
+//! it is no regular file or another line comes: read it as a list then.
+Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, LineWord kind,
+                                             std::size_t blockSize = kNumberFileBlockSize);
 
 }  // namespace vornix

@@ -46,6 +46,7 @@ TEST(Cli, CommandsWriteTheWindowsResult) {
       {"sort by value", {}, "sort", "20\n3\nabc\n100\n", "", "abc\r\n3\r\n20\r\n100\r\n", ""},
       {"--lf", {"--lf"}, "sort", "20\r\n3\r\nabc\r\n100\r\n", "", "abc\n3\n20\n100\n", ""},
       {"empty lines are entries", {}, "sort", "5\r\n\r\n3", "", "\r\n3\r\n5\r\n", ""},
+      {"equal values keep their order", {}, "sort", "8\n007\n7\n07\n0\n", "", "0\r\n007\r\n7\r\n07\r\n8\r\n", ""},
       // Buckets 171 and 250.
       {"bytes as stored", {"--progress"}, "dedup", "\xD6\xD0\n\xEF\xBB\xBF" "1\n\xD6\xD0\n", "",
        "\xEF\xBB\xBF" "1\r\n\xD6\xD0\r\n", ""},

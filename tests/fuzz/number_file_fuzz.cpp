@@ -2,12 +2,14 @@
 // blocks of random sizes (empty ones too) and read from a file with a random block size, with
 // and without a line-length limit; every reading must give the model's lines, fail at the
 // model's overlong line, and leave the list as it was when it fails. A file is read in pieces of
-// its own, a pipe as it comes: both are read.
+// its own, a pipe as it comes: both are read. A file of short digit lines read as words gives
+// the model's lines; any other file is left to the list.
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NumberList list;
     list.append("keep");
     checkRead(appendNumberFile(file.path(), list, empties, blockSize, maxLine), list, empties, "appendNumberFile");
+  }
+  // As words: the model's lines exactly when each is empty or up to 12 digits and no zero byte
+  // ends the text.
+  {
+    bool digits = text.find('\0') == std::string_view::npos;
+    for (const std::string& line : fuzz::modelLines(text))
+      digits = digits && line.size() <= 12 && line.find_first_not_of("0123456789") == std::string::npos;
+    const int fd = ::open(file.path().c_str(), O_RDONLY);
+    check(fd >= 0, "cannot open the file");
+    Result<std::optional<WordFile>> r = readWordFile(fd, file.path(), LineWord::Text, blockSize);
+    ::close(fd);
+    check(r.ok(), "readWordFile: " + (r.ok() ? std::string() : r.error()));
+    check(r.value().has_value() == digits, digits ? "readWordFile left digit lines to the list" : "readWordFile took other lines");
+    if (r.value()) {
+      std::vector<std::string> got;
+      char bytes[12];
+      for (const std::uint64_t w : r.value()->words) got.emplace_back(wordText(LineWord::Text, w, bytes));
+      checkLines(got, Expected{fuzz::modelLines(text), 0}, "readWordFile, blocks of " + std::to_string(blockSize));
+    }
   }
   // The same text through a pipe that holds all of it (made as large as it takes).
   int ends[2];

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -202,6 +206,125 @@ TEST(ParallelListWork, ShuffleWithOneSeed) {
   });
 }
 
+//! The inputs whose every line is empty or up to 12 digits, which are read as words.
+std::vector<Input> digitInputs() {
+  std::vector<Input> digits;
+  for (const Input& input : allInputs()) {
+    Input only{input.name, {}};
+    for (const std::string& t : input.texts)
+      if (t.size() <= 12 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        only.texts.push_back(t);
+    if (only.texts.size() == input.texts.size() || !only.texts.empty()) digits.push_back(std::move(only));
+  }
+  return digits;
+}
+
+//! The words of the file at `path`, with the reading's blocks of `block` bytes; no value when
+//! it is read as a list (the descriptor is then where it was).
+std::optional<WordFile> wordsOf(const std::string& path, LineWord kind, std::size_t block = kNumberFileBlockSize) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  EXPECT_GE(fd, 0);
+  Result<std::optional<WordFile>> read = readWordFile(fd, path, kind, block);
+  EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error());
+  if (read.ok() && !read.value()) {
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+  }
+  ::close(fd);
+  return read.ok() ? std::move(read.value()) : std::nullopt;
+}
+
+Texts textsOf(const WordFile& file) {
+  Texts texts;
+  char bytes[12];
+  for (const std::uint64_t w : file.words) texts.emplace_back(wordText(file.kind, w, bytes));
+  return texts;
+}
+
+TEST(ParallelListWork, FilesOfDigitLinesAsWordsGiveTheListsResults) {
+  // Read in file order, sorted, and de-duplicated, the words give what the list of the same
+  // lines gives, on every thread count and around the reader's piece edges.
+  test::TempDir dir;
+  for (const Input& input : digitInputs()) {
+    SCOPED_TRACE(input.name);
+    const std::string path = dir.write("in.txt", fileOf(input.texts));
+    NumberList list = listOf(input.texts), sorted = listOf(input.texts);
+    ASSERT_FALSE(sortNumbers(sorted).failed());
+    CollectTexts distinct;
+    const ListWorkResult listed = forEachDistinct(list, distinct, nullptr, nullptr);
+    for (unsigned threads : {1u, 2u, 3u, 7u, 16u}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      Threads scope(threads);
+      for (std::size_t block : {std::size_t{61}, std::size_t{1000}, kNumberFileBlockSize}) {
+        SCOPED_TRACE(block);
+        std::optional<WordFile> text = wordsOf(path, LineWord::Text, block);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(textsOf(*text) == input.texts);
+        std::optional<WordFile> value = wordsOf(path, LineWord::Value, block);
+        ASSERT_TRUE(value.has_value());
+        ASSERT_FALSE(sortValueWords(*value).failed());
+        EXPECT_TRUE(textsOf(*value) == contents(sorted));
+        std::optional<WordFile> keyed = wordsOf(path, LineWord::Distinct, block);
+        ASSERT_TRUE(keyed.has_value());
+        CollectTexts fromWords;
+        const ListWorkResult worded = forEachDistinctWord(*keyed, fromWords);
+        EXPECT_FALSE(worded.failed());
+        EXPECT_EQ(worded.removed, listed.removed);
+        EXPECT_TRUE(fromWords.texts == distinct.texts);
+      }
+    }
+  }
+}
+
+TEST(ParallelListWork, OtherFilesAreLeftToTheList) {
+  test::TempDir dir;
+  const std::string numbers = "13800138000\r\n\n0\r007\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a line of letters", numbers + "13800x38000\n" + numbers},
+      {"a sign", numbers + "+8613800138000\n"},
+      {"13 digits", numbers + "1380013800012\n"},
+      {"a zero byte", numbers + "138" + std::string(1, '\0') + "00\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write("in.txt", c.bytes);
+    for (LineWord kind : {LineWord::Text, LineWord::Value, LineWord::Distinct})
+      for (std::size_t block : {std::size_t{5}, kNumberFileBlockSize}) EXPECT_FALSE(wordsOf(path, kind, block));
+  }
+  // Nor is a pipe read as words: it can be read only once.
+  const Result<std::optional<WordFile>> piped =
+      test::readThroughPipe(numbers, [](int fd) { return readWordFile(fd, "pipe", LineWord::Text); });
+  ASSERT_TRUE(piped.ok());
+  EXPECT_FALSE(piped.value());
+}
+
+TEST(ParallelListWork, ShuffleOfWordsWithOneSeed) {
+  test::TempDir dir;
+  for (const Input& input : digitInputs()) {
+    SCOPED_TRACE(input.name);
+    const std::string path = dir.write("in.txt", fileOf(input.texts));
+    Texts one;
+    for (unsigned threads = 1; threads <= kMostThreads; ++threads) {
+      Threads scope(threads);
+      std::optional<WordFile> words = wordsOf(path, LineWord::Text);
+      ASSERT_TRUE(words.has_value());
+      ASSERT_FALSE(shuffleWords(*words, 2024).failed());
+      Texts shuffled = textsOf(*words);
+      if (threads == 1) {
+        Texts sortedIn = input.texts, sortedOut = shuffled;
+        std::sort(sortedIn.begin(), sortedIn.end());
+        std::sort(sortedOut.begin(), sortedOut.end());
+        EXPECT_TRUE(sortedOut == sortedIn);
+        one = std::move(shuffled);
+      } else {
+        EXPECT_TRUE(shuffled == one) << threads << " threads";
+      }
+    }
+  }
+}
+
 TEST(ParallelListWork, TheReaderEndsTheTextAlikeOnEveryThreadCount) {
   // A zero byte far into the file ends the text; an overlong line far into it fails the read
   // with its line number, whichever piece of a round holds it.
@@ -235,22 +358,35 @@ TEST(ParallelListWork, TheReaderEndsTheTextAlikeOnEveryThreadCount) {
   }
 }
 
-//! How often each order of `n` entries comes up in `runs` shuffles with chunks of `chunk`.
-std::map<Texts, int> orderCounts(int n, std::size_t chunk, int runs) {
+//! The texts "a", "b", ... in the order that a shuffle of a list (or, with `words`, of a word
+//! file) with `seed` and chunks (buckets) of `chunk` gives them.
+Texts shuffledOnce(int n, std::size_t chunk, std::uint64_t seed, bool words) {
   Texts input;
-  for (int i = 0; i < n; ++i) input.push_back(std::string(1, static_cast<char>('a' + i)));
-  std::map<Texts, int> seen;
-  for (int seed = 0; seed < runs; ++seed) {
-    NumberList list = listOf(input);
-    (void)shuffleNumbers(list, static_cast<std::uint64_t>(seed), nullptr, nullptr, kStopCheckStep, chunk);
-    ++seen[contents(list)];
+  for (int i = 0; i < n; ++i) input.push_back(std::to_string(i));
+  if (words) {
+    WordFile file;
+    for (const std::string& t : input) file.words.push_back(std::stoull(t) + 1);  // a stand-in word per text
+    (void)shuffleWords(file, seed, chunk);
+    Texts out;
+    for (const std::uint64_t w : file.words) out.push_back(std::to_string(w - 1));
+    return out;
   }
+  NumberList list = listOf(input);
+  (void)shuffleNumbers(list, seed, nullptr, nullptr, kStopCheckStep, chunk);
+  return contents(list);
+}
+
+//! How often each order of `n` entries comes up in `runs` shuffles with chunks of `chunk`.
+std::map<Texts, int> orderCounts(int n, std::size_t chunk, int runs, bool words) {
+  std::map<Texts, int> seen;
+  for (int seed = 0; seed < runs; ++seed) ++seen[shuffledOnce(n, chunk, static_cast<std::uint64_t>(seed), words)];
   return seen;
 }
 
 TEST(ShuffleNumbers, MergedChunksGiveEveryOrderEquallyOften) {
   // Chunks of one entry merged in two levels (4 entries: 24 orders) and chunks of two with an
-  // odd one left over (5 entries: 120 orders). A chi-square statistic over the orders stays
+  // odd one left over (5 entries: 120 orders); for words, the same sizes scattered into four
+  // buckets from two slices. A chi-square statistic over the orders stays
   // below the value that a uniform shuffle exceeds once in a thousand tries; a merge that
   // favoured one side (a coin of 1/3, say) lands far above it.
   struct Case {
@@ -259,10 +395,11 @@ TEST(ShuffleNumbers, MergedChunksGiveEveryOrderEquallyOften) {
     int orders;
     double limit;  // chi-square, orders - 1 degrees of freedom, p = 0.001
   };
+  for (const bool words : {false, true})
   for (const Case& c : {Case{4, 1, 24, 49.7}, Case{5, 2, 120, 173.6}}) {
-    SCOPED_TRACE(c.entries);
+    SCOPED_TRACE(testing::Message() << c.entries << (words ? " words" : " entries"));
     const int runs = 100 * c.orders;
-    const std::map<Texts, int> seen = orderCounts(c.entries, c.chunk, runs);
+    const std::map<Texts, int> seen = orderCounts(c.entries, c.chunk, runs, words);
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.orders));
     const double expected = static_cast<double>(runs) / c.orders;
     double chiSquare = 0;
@@ -272,27 +409,27 @@ TEST(ShuffleNumbers, MergedChunksGiveEveryOrderEquallyOften) {
 }
 
 TEST(ShuffleNumbers, EveryEntryReachesEveryPlaceAcrossChunks) {
-  // 130 entries in chunks of 32 (the last one short): where the first and the last entry land
-  // is uniform over the places.
+  // 130 entries in chunks of 32 (the last one short), and 130 words in eight buckets from three
+  // slices: where the first and the last one land is uniform over the places.
   const int n = 130, runs = 10000;
-  std::vector<int> firstAt(n), lastAt(n);
-  Texts input;
-  for (int i = 0; i < n; ++i) input.push_back(std::to_string(i));
-  for (int seed = 0; seed < runs; ++seed) {
-    NumberList list = listOf(input);
-    (void)shuffleNumbers(list, static_cast<std::uint64_t>(seed), nullptr, nullptr, kStopCheckStep, 32);
-    for (int p = 0; p < n; ++p) {
-      if (list[p] == "0") ++firstAt[p];
-      if (list[p] == "129") ++lastAt[p];
+  for (const bool words : {false, true}) {
+    SCOPED_TRACE(words ? "words" : "entries");
+    std::vector<int> firstAt(n), lastAt(n);
+    for (int seed = 0; seed < runs; ++seed) {
+      const Texts order = shuffledOnce(n, 32, static_cast<std::uint64_t>(seed), words);
+      for (int p = 0; p < n; ++p) {
+        if (order[p] == "0") ++firstAt[p];
+        if (order[p] == "129") ++lastAt[p];
+      }
     }
+    // By tenths of the list: 1000 expected in each, a standard deviation of 30.
+    for (const std::vector<int>* at : {&firstAt, &lastAt})
+      for (int tenth = 0; tenth < 10; ++tenth) {
+        int count = 0;
+        for (int p = tenth * 13; p < (tenth + 1) * 13; ++p) count += (*at)[p];
+        EXPECT_NEAR(count, runs / 10, 150) << "tenth " << tenth;
+      }
   }
-  // By tenths of the list: 1000 expected in each, a standard deviation of 30.
-  for (const std::vector<int>* at : {&firstAt, &lastAt})
-    for (int tenth = 0; tenth < 10; ++tenth) {
-      int count = 0;
-      for (int p = tenth * 13; p < (tenth + 1) * 13; ++p) count += (*at)[p];
-      EXPECT_NEAR(count, runs / 10, 150) << "tenth " << tenth;
-    }
 }
 
 }  // namespace
