@@ -102,12 +102,15 @@ bool NumberFileWriter::open(const std::string& path) {
 }
 
 void NumberFileWriter::put(std::string_view text) {
+  // A block is handed on before it would outgrow its room: grown, it would double.
+  if (block_.size() + text.size() + lineEnd_.size() > block_.capacity()) flush();
   block_.append(text).append(lineEnd_);
   if (block_.size() >= kWriteBlock) flush();
 }
 
 void NumberFileWriter::putLines(std::string& lines) {
   if (lines.size() < kLinesHandedOn) {
+    if (block_.size() + lines.size() > block_.capacity()) flush();
     block_.append(lines);
     if (block_.size() >= kWriteBlock) flush();
     return;
@@ -137,11 +140,12 @@ void NumberFileWriter::flush() {
   queued_.push_back(std::move(block_));
   if (spare_.empty()) {
     block_ = std::string();
-    block_.reserve(kWriteBlock);
   } else {
     block_ = std::move(spare_.back());
     spare_.pop_back();
   }
+  // A spare may be a smaller piece that was handed on whole.
+  if (block_.capacity() < kWriteBlock) block_.reserve(kWriteBlock);
   changed_.notify_all();
 }
 

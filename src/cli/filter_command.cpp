@@ -36,6 +36,20 @@ int runFilter(const Invocation& invocation) {
   const std::string& in = invocation.arguments[0];
   const std::string& filterFile = invocation.arguments[1];
   const std::string& out = invocation.arguments[2];
+  // A file of phone numbers is filtered as words, half the memory of a list.
+  std::optional<WordFile> words;
+  if (!readWords(in, LineWord::Text, words, invocation.options)) return kExitFailed;
+  if (words) {
+    ProgressBar bar(invocation.options.progress, "filter");
+    bar.start(0);
+    if (ListWorkResult r = filterWords(*words, filterFile); r.failed()) {
+      bar.abandon();
+      reportError("cannot filter: " + r.error);
+      return kExitFailed;
+    }
+    bar.done();
+    return writeWords(out, *words, invocation.options) ? kExitOk : kExitFailed;
+  }
   NumberList list;
   if (!readNumbers(in, list, invocation.options)) return kExitFailed;
   FilterBar bar(invocation.options.progress, list.size());

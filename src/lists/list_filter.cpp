@@ -1,6 +1,7 @@
 // The number filter: entries that equal a line of a file are removed.
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -109,6 +110,47 @@ ListWorkResult filterIn(NumberList& list, const std::string& filterFile, Progres
 ListWorkResult filterNumbers(NumberList& list, const std::string& filterFile, ProgressSink* progress,
                              const StopFlag* stop, std::size_t step) {
   return filterIn(list, filterFile, progress, stop, step, +1);
+}
+
+ListWorkResult filterWords(WordFile& file, const std::string& filterFile) {
+  ListWorkResult result;
+  std::string readError;
+  result.error = failureOf([&] {
+    NumberList lines;
+    if (Result<void> read = appendNumberFile(filterFile, lines, EmptyLines::Keep); !read) {
+      readError = read.error();
+      return;
+    }
+    const TextSet leaveOut(lines);
+    lines = NumberList();
+    // Each slice keeps its words at its front, on every thread; the kept runs are then moved
+    // down after one another.
+    std::uint64_t* const words = file.words.data();
+    const std::size_t n = file.words.size(), slices = (n + kLookupSlice - 1) / kLookupSlice;
+    std::vector<std::size_t> kept(slices);
+    parallelFor(slices, [&](std::size_t s) {
+      const std::size_t first = s * kLookupSlice, last = std::min(n, first + kLookupSlice);
+      std::size_t to = first;
+      char bytes[12], ahead[12];
+      for (std::size_t j = first; j < last; ++j) {
+        if (j + kLookAhead < last) leaveOut.prefetch(wordText(file.kind, words[j + kLookAhead], ahead));
+        const std::uint64_t word = words[j];
+        words[to] = word;
+        to += !leaveOut.contains(wordText(file.kind, word, bytes));
+      }
+      kept[s] = to - first;
+    });
+    std::size_t size = 0;
+    for (std::size_t s = 0; s < slices; ++s) {
+      if (size != s * kLookupSlice) std::memmove(words + size, words + s * kLookupSlice, kept[s] * sizeof *words);
+      size += kept[s];
+    }
+    result.removed = n - size;
+    file.words.resize(size);
+    if (!file.runStart.empty()) file.runStart.assign({0, size});
+  });
+  if (!readError.empty()) result.error = std::move(readError);
+  return result;
 }
 
 ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFile, ProgressSink* gauge,

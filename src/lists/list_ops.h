@@ -140,6 +140,10 @@ ListWorkResult filterNumbers(NumberList& list, const std::string& filterFile, Pr
 ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFile, ProgressSink* gauge = nullptr,
                                    const StopFlag* stop = nullptr, std::size_t step = kFilterProgressStep);
 
+//! filterNumbers for the words of `file` (number_file.h): the words whose texts are no line of
+//! `filterFile` are kept, in order; no progress and no stop.
+ListWorkResult filterWords(WordFile& file, const std::string& filterFile);
+
 // --- Shuffle ---------------------------------------------------------------------------------
 
 //! Entries that the shuffle puts into random order on one thread before it merges them.

@@ -51,6 +51,7 @@ TEST(Cli, CommandsWriteTheWindowsResult) {
       {"bytes as stored", {"--progress"}, "dedup", "\xD6\xD0\n\xEF\xBB\xBF" "1\n\xD6\xD0\n", "",
        "\xEF\xBB\xBF" "1\r\n\xD6\xD0\r\n", ""},
       {"filter by exact lines", {}, "filter", "A\nC\nA\n B\n", "A\r\nB\r\n", "C\r\n B\r\n", ""},
+      {"filter of digit lines", {}, "filter", "1\n22\n\n1\r\n333", "1\r\n22x\r\n", "22\r\n\r\n333\r\n", ""},
       {"empty input", {}, "dedup", "", "", "", "共清除[0]个重复号码！\n"},
   };
   for (const Case& c : cases) {

@@ -241,8 +241,8 @@ Texts textsOf(const WordFile& file) {
 }
 
 TEST(ParallelListWork, FilesOfDigitLinesAsWordsGiveTheListsResults) {
-  // Read in file order, sorted, and de-duplicated, the words give what the list of the same
-  // lines gives, on every thread count and around the reader's piece edges.
+  // Read in file order, sorted, de-duplicated and filtered, the words give what the list of the
+  // same lines gives, on every thread count and around the reader's piece edges.
   test::TempDir dir;
   for (const Input& input : digitInputs()) {
     SCOPED_TRACE(input.name);
@@ -251,6 +251,12 @@ TEST(ParallelListWork, FilesOfDigitLinesAsWordsGiveTheListsResults) {
     ASSERT_FALSE(sortNumbers(sorted).failed());
     CollectTexts distinct;
     const ListWorkResult listed = forEachDistinct(list, distinct, nullptr, nullptr);
+    // The filter leaves out a third of the texts, some of them as other texts ("x" after them).
+    Texts leaveOut;
+    for (std::size_t i = 0; i < input.texts.size(); i += 3) leaveOut.push_back(input.texts[i] + (i % 2 ? "" : "x"));
+    const std::string filterFile = dir.write("filter.txt", fileOf(leaveOut));
+    NumberList filtered = listOf(input.texts);
+    ASSERT_FALSE(filterNumbers(filtered, filterFile).failed());
     for (unsigned threads : {1u, 2u, 3u, 7u, 16u}) {
       SCOPED_TRACE(testing::Message() << threads << " threads");
       Threads scope(threads);
@@ -270,12 +276,16 @@ TEST(ParallelListWork, FilesOfDigitLinesAsWordsGiveTheListsResults) {
         EXPECT_FALSE(worded.failed());
         EXPECT_EQ(worded.removed, listed.removed);
         EXPECT_TRUE(fromWords.texts == distinct.texts);
+        ListWorkResult left = filterWords(*text, filterFile);
+        EXPECT_FALSE(left.failed());
+        EXPECT_EQ(left.removed, input.texts.size() - filtered.size());
+        EXPECT_TRUE(textsOf(*text) == contents(filtered));
       }
     }
   }
 }
 
-TEST(ParallelListWork, OtherFilesAreLeftToTheList) {
+TEST(ParallelListWork, OtherFilesAreLeftToTheListAndAMissingFilterFileFails) {
   test::TempDir dir;
   const std::string numbers = "13800138000\r\n\n0\r007\n";
   const struct {
@@ -293,6 +303,13 @@ TEST(ParallelListWork, OtherFilesAreLeftToTheList) {
     for (LineWord kind : {LineWord::Text, LineWord::Value, LineWord::Distinct})
       for (std::size_t block : {std::size_t{5}, kNumberFileBlockSize}) EXPECT_FALSE(wordsOf(path, kind, block));
   }
+  // A filter file that cannot be read fails the filter and leaves the words alone.
+  std::optional<WordFile> words = wordsOf(dir.write("in.txt", numbers), LineWord::Text);
+  ASSERT_TRUE(words.has_value());
+  const ListWorkResult missing = filterWords(*words, dir.file("missing.txt"));
+  EXPECT_TRUE(missing.failed());
+  EXPECT_NE(missing.error.find("missing.txt"), std::string::npos) << missing.error;
+  EXPECT_EQ(words->words.size(), 4u);
   // Nor is a pipe read as words: it can be read only once.
   const Result<std::optional<WordFile>> piped =
       test::readThroughPipe(numbers, [](int fd) { return readWordFile(fd, "pipe", LineWord::Text); });
