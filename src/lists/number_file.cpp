@@ -404,6 +404,66 @@ Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t fro
   return {};
 }
 
+//! The most bytes of a digit line and its break (CR LF).
+constexpr std::size_t kDigitLineBytes = 12 + 2;
+
+//! The length of the run of decimal digits at `p`, looking at no byte at or past `end`; a run
+//! longer than 12 may be given as any length above 12.
+inline std::size_t digitRun(const char* p, const char* end) {
+#if defined(__SSE2__)
+  if (end - p >= 16) {
+    const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(9)), x);
+    return static_cast<std::size_t>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(digit))));
+  }
+#endif
+  std::size_t n = 0;
+  while (p + n < end && n <= 12 && static_cast<unsigned char>(p[n] - '0') <= 9) ++n;
+  return n;
+}
+
+//! Cuts the piece into lines as LineSplitter does while each is empty or up to 12 digits, and
+//! hands each to line(text), counted into the piece; false as soon as any other line or a zero
+//! byte comes. Read `buffer` at a time (at least 2 * kDigitLineBytes); a line that the buffer's
+//! end cuts is moved to its front before the next read.
+template <class Line>
+bool splitDigitPiece(int fd, const std::string& name, FilePiece& piece, std::span<char> buffer, Line&& line) {
+  std::size_t kept = 0;
+  for (std::uint64_t at = piece.begin;;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - kept, piece.end - at));
+    Result<std::size_t> got = readUpTo(fd, name, buffer.data() + kept, want, static_cast<off_t>(at));
+    if (!got) {
+      piece.error = got.error();
+      return true;
+    }
+    at += got.value();
+    // The end of the piece, or of a file that got shorter (its count then does not come out).
+    const bool last = at >= piece.end || got.value() < want;
+    const char* p = buffer.data();
+    const char* const end = p + kept + got.value();
+    while (p < end) {
+      const std::size_t length = digitRun(p, end), left = static_cast<std::size_t>(end - p);
+      if (length > 12) return false;
+      // A line whose break has not been read yet, or a CR whose LF may still follow, waits for
+      // the next read; at the end of the piece it is complete.
+      if (length == left || (p[length] == '\r' && length + 1 == left)) {
+        if (!last) break;
+        ++piece.lines;
+        line(std::string_view(p, length));
+        p = end;
+        break;
+      }
+      if (p[length] != '\n' && p[length] != '\r') return false;
+      ++piece.lines;
+      line(std::string_view(p, length));
+      p += length + 1 + (p[length] == '\r' && p[length + 1] == '\n' ? 1 : 0);
+    }
+    if (last) return true;
+    kept = static_cast<std::size_t>(end - p);
+    std::memmove(buffer.data(), p, kept);
+  }
+}
+
 //! The word of a short digit text.
 std::uint64_t lineWord(LineWord kind, std::string_view text) {
   if (kind == LineWord::Value) {
@@ -480,7 +540,7 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
   if (!cut) return makeError(cut.error());
   std::vector<FilePiece>& pieces = cut.value();
   const std::size_t count = pieces.size();
-  const std::size_t bufferBytes = pieceBufferBytes(to - from, blockSize);
+  const std::size_t bufferBytes = std::max(pieceBufferBytes(to - from, blockSize), 4 * kDigitLineBytes);
 
   // The first reading learns where each piece's words go: of words by bucket, each piece's
   // count in each bucket (its lines cut and their buckets found); of the others, only its
@@ -497,12 +557,7 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
       counts[0] = lines.value_or(0);
       return;
     }
-    bool others = false;
-    splitPiece(fd, name, piece, buffer, kMaxEntryBytes, [&](std::string_view line) {
-      if (!detail::isDigitText(line)) others = true;
-      else ++counts[duplicateBucket(line)];
-    });
-    other[p] = others || piece.ended;
+    other[p] = !splitDigitPiece(fd, name, piece, buffer, [&](std::string_view line) { ++counts[duplicateBucket(line)]; });
   });
   for (const FilePiece& piece : pieces)
     if (!piece.error.empty()) return makeError(piece.error);
@@ -531,12 +586,8 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
       end[r] = p + 1 < count ? start[runs + r] : file.runStart[r + 1];
     }
     bool fits = true;
-    splitPiece(fd, name, again, buffer, kMaxEntryBytes, [&](std::string_view line) {
+    const bool digits = splitDigitPiece(fd, name, again, buffer, [&](std::string_view line) {
       if (!fits) return;
-      if (!detail::isDigitText(line)) {
-        fits = false;
-        return;
-      }
       const std::uint64_t word = lineWord(kind, line);
       const std::size_t r = runs > 1 ? static_cast<std::size_t>(word >> 56) : 0;
       if (next[r] == end[r]) {
@@ -546,7 +597,7 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
       file.words[next[r]++] = word;
     });
     if (!again.error.empty()) pieces[p].error = again.error;
-    else if (!fits || again.ended || next != end) other[p] = 1;
+    else if (!digits || !fits || next != end) other[p] = 1;
   });
   for (const FilePiece& piece : pieces)
     if (!piece.error.empty()) return makeError(piece.error);
