@@ -55,7 +55,8 @@ bool readNumbers(const std::string& path, NumberList& list, const Options& optio
   return true;
 }
 
-bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& words, const Options& options) {
+bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& words, const Options& options,
+               std::optional<RandomRuns> randomRuns) {
   words.reset();
   if (path == kStandardStream) return true;
   ProgressBar bar(options.progress, "reading");
@@ -65,7 +66,7 @@ bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& 
     read = makeError(fd.error());
   } else {
     const detail::ClosesFile closes{fd.value()};
-    read = readWordFile(fd.value(), path, kind);
+    read = readWordFile(fd.value(), path, kind, kNumberFileBlockSize, randomRuns);
   }
   if (!read) {
     bar.abandon();

@@ -37,7 +37,8 @@ bool readNumbers(const std::string& path, NumberList& list, const Options& optio
 //! Reads the regular file at `path` as words (see readWordFile) when all its lines are short
 //! digit texts, into `words`; leaves `words` empty for standard input and for any other file,
 //! which is then read as a list. Reports a failure and returns false.
-bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& words, const Options& options);
+bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& words, const Options& options,
+               std::optional<RandomRuns> randomRuns = std::nullopt);
 
 //! Writes texts as an export does: each followed by CR LF (LF with --lf), bytes unchanged,
 //! gathered into large blocks. The file appears at its path complete, on commit(), or not at all;

@@ -172,5 +172,8 @@ inline constexpr std::size_t kShuffleBucketWords = std::size_t{1} << 15;
 ListWorkResult shuffleWords(WordFile& file);
 //! The same with a fixed seed: one seed, one order, whatever the number of threads.
 ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords = kShuffleBucketWords);
+//! The second half of shuffleWords for words that readWordFile scattered into random runs as it
+//! read them (RandomRuns): each run shuffled on its own, seeded from `seed`.
+ListWorkResult shuffleRuns(WordFile& file, std::uint64_t seed);
 
 }  // namespace vornix

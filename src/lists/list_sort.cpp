@@ -523,84 +523,58 @@ ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFl
 
 namespace {
 
-//! Bucket numbers of `bits` bits each, uniform and independent: the bits of the generator's
-//! words, taken a number at a time.
-class BucketDraws {
-public:
-  BucketDraws(std::uint64_t seed, unsigned bits) : generator_(seed), bits_(bits), mask_((std::uint64_t{1} << bits) - 1) {}
-  std::size_t next() {
-    if (left_ < bits_) {
-      word_ = generator_();
-      left_ = 64;
-    }
-    const std::size_t b = static_cast<std::size_t>(word_ & mask_);
-    word_ >>= bits_;
-    left_ -= bits_;
-    return b;
-  }
+//! Shuffles each run of the words by Fisher-Yates on its own, in the cache and in parallel, each
+//! with a generator of its own seeded in run order from `generator`.
+void shuffleEachRun(WordFile& file, std::mt19937_64& generator) {
+  const std::size_t runs = file.runStart.size() - 1;
+  std::vector<std::uint64_t> seeds(runs);
+  for (std::uint64_t& seed : seeds) seed = generator();
+  WordRange all(file);
+  parallelFor(runs, [&](std::size_t r) {
+    std::mt19937_64 own(seeds[r]);
+    fisherYates(all, file.runStart[r], file.runStart[r + 1] - file.runStart[r], own, [](std::size_t) { return true; });
+  });
+}
 
-private:
-  std::mt19937_64 generator_;
-  unsigned bits_;
-  std::uint64_t mask_;
-  std::uint64_t word_ = 0;
-  unsigned left_ = 0;
-};
-
-//! The most buckets of the words' shuffle: more would scatter into more streams than the
-//! caches keep apart.
-constexpr unsigned kMostBucketBits = 12;
-
-//! Shuffles the words by a scatter into random buckets: each word goes to a bucket drawn for
-//! it alone, in file order, and each bucket is then put into random order by Fisher-Yates, in
-//! the cache and in parallel. Every arrangement of the words is equally likely: the chance of
-//! any one is the sum, over the buckets' sizes, of the chance of those sizes' words landing
-//! there, times one over the orders within the buckets, the same for every arrangement. The
-//! words are drawn in slices of 2 * `bucketWords`, each slice and each bucket with a generator of
-//! its own seeded in a fixed order: the order depends on the seed only.
-void shuffleWordsWith(WordFile& file, std::mt19937_64& generator, std::size_t bucketWords) {
+//! Shuffles the words by a scatter into random runs: each word goes to a run drawn for it alone,
+//! in file order, and each run is then shuffled on its own. Every arrangement of the words is
+//! equally likely: the chance of any one is the sum, over the runs' sizes, of the chance of
+//! those sizes' words landing there, times one over the orders within the runs, the same for
+//! every arrangement. The words are drawn in slices of 2 * `wordsPerRun`, each with a
+//! generator of its own seeded in a fixed order: the order depends on the seed only.
+void shuffleWordsWith(WordFile& file, std::mt19937_64& generator, std::size_t wordsPerRun) {
   const std::size_t n = file.words.size();
-  if (bucketWords == 0) bucketWords = 1;
-  if (n <= bucketWords) {
-    WordRange all(file);
-    fisherYates(all, 0, n, generator, [](std::size_t) { return true; });
-    return;
-  }
-  const auto bits = std::min(kMostBucketBits, static_cast<unsigned>(std::bit_width((n - 1) / bucketWords)));
-  const std::size_t buckets = std::size_t{1} << bits, slice = 2 * bucketWords;
-  const std::size_t slices = (n + slice - 1) / slice;
-  std::vector<std::uint64_t> sliceSeed(slices), bucketSeed(buckets);
+  const unsigned bits = detail::randomRunBits(n, wordsPerRun);
+  const std::size_t runs = std::size_t{1} << bits, slice = 2 * std::max<std::size_t>(wordsPerRun, 1);
+  const std::size_t slices = bits ? (n + slice - 1) / slice : 0;
+  std::vector<std::uint64_t> sliceSeed(slices);
   for (std::uint64_t& seed : sliceSeed) seed = generator();
-  for (std::uint64_t& seed : bucketSeed) seed = generator();
-  // Each slice's words by bucket: counted with the slice's draws, then scattered with the same
+  // Each slice's words by run: counted with the slice's draws, then scattered with the same
   // draws again, after those of the slices before it.
-  std::vector<std::size_t> at(slices * buckets);
+  std::vector<std::size_t> at(slices * runs);
   parallelFor(slices, [&](std::size_t s) {
-    BucketDraws draws(sliceSeed[s], bits);
-    std::size_t* const count = at.data() + s * buckets;
+    detail::RunDraws draws(sliceSeed[s], bits);
+    std::size_t* const count = at.data() + s * runs;
     for (std::size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) ++count[draws.next()];
   });
-  std::vector<std::size_t> bucketStart(buckets + 1);
-  for (std::size_t b = 0; b < buckets; ++b) {
-    std::size_t sum = bucketStart[b];
-    for (std::size_t s = 0; s < slices; ++s) sum += std::exchange(at[s * buckets + b], sum);
-    bucketStart[b + 1] = sum;
-  }
-  {
+  file.runStart.assign(runs + 1, 0);
+  file.runStart[1] = n;
+  if (slices) {
+    for (std::size_t r = 0; r < runs; ++r) {
+      std::size_t sum = file.runStart[r];
+      for (std::size_t s = 0; s < slices; ++s) sum += std::exchange(at[s * runs + r], sum);
+      file.runStart[r + 1] = sum;
+    }
     Words scattered(n);
     const std::uint64_t* const words = file.words.data();
     parallelFor(slices, [&](std::size_t s) {
-      BucketDraws draws(sliceSeed[s], bits);
-      std::size_t* const next = at.data() + s * buckets;
+      detail::RunDraws draws(sliceSeed[s], bits);
+      std::size_t* const next = at.data() + s * runs;
       for (std::size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) scattered[next[draws.next()]++] = words[i];
     });
     std::swap(file.words, scattered);
   }
-  WordRange all(file);
-  parallelFor(buckets, [&](std::size_t b) {
-    std::mt19937_64 own(bucketSeed[b]);
-    fisherYates(all, bucketStart[b], bucketStart[b + 1] - bucketStart[b], own, [](std::size_t) { return true; });
-  });
+  shuffleEachRun(file, generator);
 }
 
 }  // namespace
@@ -621,6 +595,16 @@ ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t buck
   result.error = failureOf([&] {
     std::mt19937_64 generator(seed);
     shuffleWordsWith(file, generator, bucketWords);
+  });
+  return result;
+}
+
+ListWorkResult shuffleRuns(WordFile& file, std::uint64_t seed) {
+  ListWorkResult result;
+  result.error = failureOf([&] {
+    if (file.runStart.size() < 2) throw std::invalid_argument("no runs");
+    std::mt19937_64 generator(seed);
+    shuffleEachRun(file, generator);
   });
   return result;
 }

@@ -11,12 +11,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
+#include <random>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "lists/list_ops.h"
+#include "lists/list_work_detail.h"
 #include "lists/parallel.h"
 #include "lists/text_keys.h"
 
@@ -292,13 +295,13 @@ void forEachPiece(std::size_t pieces, std::size_t bufferBytes, const Each& each)
 }
 
 //! The regular file's bytes [from, to) cut into pieces at line starts: at most a block each, and
-//! a few a thread where the file is large enough, so that uneven pieces even out; what is read
+//! a few for each of `threads` where the file is large enough, so that uneven pieces even out; what is read
 //! does not depend on how many there are.
 Result<std::vector<FilePiece>> cutFilePieces(int fd, const std::string& name, std::uint64_t from, std::uint64_t to,
-                                             std::size_t blockSize) {
+                                             std::size_t blockSize, std::size_t threads) {
   const std::uint64_t size = to - from;
   const std::uint64_t byBlocks = (size + blockSize - 1) / blockSize;
-  const std::uint64_t byThreads = std::min<std::uint64_t>(std::uint64_t{workerThreads()} * 4, size / kLeastPiece);
+  const std::uint64_t byThreads = std::min<std::uint64_t>(std::uint64_t{threads} * 4, size / kLeastPiece);
   const std::size_t count =
       static_cast<std::size_t>(std::min(kMostPieces, std::max<std::uint64_t>({byBlocks, byThreads, 1})));
   std::vector<FilePiece> pieces(count);
@@ -327,6 +330,9 @@ Result<std::vector<FilePiece>> cutFilePieces(int fd, const std::string& name, st
   return pieces;
 }
 
+//! The threads that a file is cut for where the cut must not depend on the thread count.
+constexpr std::size_t kFixedSpread = 16;
+
 //! The bytes a thread reads of a piece at once.
 std::size_t pieceBufferBytes(std::uint64_t size, std::size_t blockSize) {
   return static_cast<std::size_t>(std::min<std::uint64_t>({blockSize, kPieceReadBytes, std::max<std::uint64_t>(size, 1)}));
@@ -341,7 +347,7 @@ Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t fro
                               NumberList& list, EmptyLines empties, std::size_t blockSize,
                               std::size_t maxEntryBytes) {
   const bool skipEmpty = empties == EmptyLines::Skip;
-  Result<std::vector<FilePiece>> cut = cutFilePieces(fd, name, from, to, blockSize);
+  Result<std::vector<FilePiece>> cut = cutFilePieces(fd, name, from, to, blockSize, workerThreads());
   if (!cut) return makeError(cut.error());
   std::vector<FilePiece>& pieces = cut.value();
   const std::size_t count = pieces.size();
@@ -505,22 +511,33 @@ std::optional<std::size_t> countLines(int fd, const std::string& name, FilePiece
     }
     const std::size_t n = got.value();
     if (n == 0) break;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
-    // Simple enough for the compiler to do many bytes at a time.
-    std::size_t lf = 0, cr = 0, crlf = 0;
-    unsigned nul = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      lf += bytes[i] == '\n';
-      cr += bytes[i] == '\r';
-      nul |= bytes[i] == 0;
+    const char* const bytes = buffer.data();
+    std::size_t i = 0;
+    // Sixteen bytes at a time: the CRs, the LFs, and the CRs an LF follows (a CR at the end of
+    // the last sixteen pairs with an LF at the start of these).
+#if defined(__SSE2__)
+    const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r'), nuls = _mm_setzero_si128();
+    unsigned crBefore = afterCr ? 1 : 0, nulSeen = 0;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)));
+      const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs)));
+      nulSeen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, nuls)));
+      breaks += static_cast<std::size_t>(__builtin_popcount(lf) + __builtin_popcount(cr));
+      pairs += static_cast<std::size_t>(__builtin_popcount(((cr << 1) | crBefore) & lf));
+      crBefore = cr >> 15;
     }
-    for (std::size_t i = 0; i + 1 < n; ++i) crlf += (bytes[i] == '\r') & (bytes[i + 1] == '\n');
-    if (afterCr && bytes[0] == '\n') ++crlf;
-    breaks += lf + cr;
-    pairs += crlf;
-    zero |= nul != 0;
-    afterCr = bytes[n - 1] == '\r';
-    last = static_cast<char>(bytes[n - 1]);
+    afterCr = crBefore != 0;
+    zero |= nulSeen != 0;
+#endif
+    for (; i < n; ++i) {
+      const char c = bytes[i];
+      breaks += c == '\n' || c == '\r';
+      pairs += c == '\n' && afterCr;
+      zero |= c == '\0';
+      afterCr = c == '\r';
+    }
+    last = bytes[n - 1];
     at += n;
   }
   if (zero) return std::nullopt;
@@ -529,14 +546,18 @@ std::optional<std::size_t> countLines(int fd, const std::string& name, FilePiece
 
 }  // namespace
 
-Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, LineWord kind, std::size_t blockSize) {
+Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, LineWord kind, std::size_t blockSize,
+                                             std::optional<RandomRuns> randomRuns) {
   if (blockSize == 0) blockSize = 1;
+  if (randomRuns && kind == LineWord::Distinct) return makeError("words by bucket cannot be in random runs");
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::optional<WordFile>();
   const off_t at = ::lseek(fd, 0, SEEK_CUR);
   if (at < 0 || at > st.st_size) return std::optional<WordFile>();
   const auto from = static_cast<std::uint64_t>(at), to = static_cast<std::uint64_t>(st.st_size);
-  Result<std::vector<FilePiece>> cut = cutFilePieces(fd, name, from, to, blockSize);
+  // Random runs are drawn a piece at a time: the pieces must not depend on the thread count.
+  Result<std::vector<FilePiece>> cut =
+      cutFilePieces(fd, name, from, to, blockSize, randomRuns ? kFixedSpread : workerThreads());
   if (!cut) return makeError(cut.error());
   std::vector<FilePiece>& pieces = cut.value();
   const std::size_t count = pieces.size();
@@ -545,23 +566,49 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
   // The first reading learns where each piece's words go: of words by bucket, each piece's
   // count in each bucket (its lines cut and their buckets found); of the others, only its
   // number of lines, from its line breaks.
-  const std::size_t runs = kind == LineWord::Distinct ? 256 : 1;
-  std::vector<std::size_t> wordAt(count * runs);
+  const bool byBucket = kind == LineWord::Distinct;
+  std::vector<std::size_t> lines(count);
+  std::vector<std::array<std::size_t, 256>> inBucket(byBucket ? count : 0);
   std::vector<char> other(count);
   forEachPiece(count, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
     FilePiece& piece = pieces[p];
-    std::size_t* const counts = wordAt.data() + p * runs;
-    if (runs == 1) {
-      const std::optional<std::size_t> lines = countLines(fd, name, piece, buffer);
-      other[p] = !lines;
-      counts[0] = lines.value_or(0);
+    if (!byBucket) {
+      const std::optional<std::size_t> counted = countLines(fd, name, piece, buffer);
+      other[p] = !counted;
+      lines[p] = counted.value_or(0);
       return;
     }
+    std::array<std::size_t, 256>& counts = inBucket[p];
+    counts.fill(0);
     other[p] = !splitDigitPiece(fd, name, piece, buffer, [&](std::string_view line) { ++counts[duplicateBucket(line)]; });
   });
   for (const FilePiece& piece : pieces)
     if (!piece.error.empty()) return makeError(piece.error);
   if (std::find(other.begin(), other.end(), 1) != other.end()) return std::optional<WordFile>();
+
+  // Each piece's words by run: by bucket, by the draws of the piece's own generator, or all in
+  // one run.
+  std::size_t total = 0;
+  for (std::size_t p = 0; p < count; ++p) total += byBucket ? std::accumulate(inBucket[p].begin(), inBucket[p].end(), std::size_t{0}) : lines[p];
+  const unsigned drawBits = randomRuns ? detail::randomRunBits(total, randomRuns->wordsPerRun) : 0;
+  const std::size_t runs = byBucket ? 256 : std::size_t{1} << drawBits;
+  std::vector<std::uint64_t> pieceSeed(randomRuns ? count : 0);
+  if (randomRuns) {
+    std::mt19937_64 generator(randomRuns->seed);
+    for (std::uint64_t& seed : pieceSeed) seed = generator();
+  }
+  std::vector<std::size_t> wordAt(count * runs);
+  parallelFor(count, [&](std::size_t p) {
+    std::size_t* const counts = wordAt.data() + p * runs;
+    if (byBucket) {
+      std::copy(inBucket[p].begin(), inBucket[p].end(), counts);
+    } else if (drawBits == 0) {
+      counts[0] = lines[p];
+    } else {
+      detail::RunDraws draws(pieceSeed[p], drawBits);
+      for (std::size_t i = 0; i < lines[p]; ++i) ++counts[draws.next()];
+    }
+  });
   WordFile file;
   file.kind = kind;
   file.runStart.assign(runs + 1, 0);
@@ -580,16 +627,15 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
     again.end = pieces[p].end;
     // The piece's words of each run end where the next piece's begin.
     const std::size_t* const start = wordAt.data() + p * runs;
-    std::array<std::size_t, 256> next{}, end{};
-    for (std::size_t r = 0; r < runs; ++r) {
-      next[r] = start[r];
-      end[r] = p + 1 < count ? start[runs + r] : file.runStart[r + 1];
-    }
+    std::vector<std::size_t> next(start, start + runs), end(runs);
+    for (std::size_t r = 0; r < runs; ++r) end[r] = p + 1 < count ? start[runs + r] : file.runStart[r + 1];
+    std::optional<detail::RunDraws> draws;
+    if (drawBits) draws.emplace(pieceSeed[p], drawBits);
     bool fits = true;
     const bool digits = splitDigitPiece(fd, name, again, buffer, [&](std::string_view line) {
       if (!fits) return;
       const std::uint64_t word = lineWord(kind, line);
-      const std::size_t r = runs > 1 ? static_cast<std::size_t>(word >> 56) : 0;
+      const std::size_t r = byBucket ? static_cast<std::size_t>(word >> 56) : draws ? draws->next() : 0;
       if (next[r] == end[r]) {
         fits = false;
         return;

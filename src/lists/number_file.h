@@ -117,11 +117,20 @@ struct WordFile {
 //! The text of a word of `kind`, into `bytes`.
 std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]);
 
+//! For the shuffle, words that readWordFile scatters as it reads them into random runs of
+//! about `wordsPerRun` (shuffleRuns then shuffles each run): each word's run is drawn for it
+//! alone, by generators seeded in a fixed order from `seed`, whatever the thread count.
+struct RandomRuns {
+  std::uint64_t seed;
+  std::size_t wordsPerRun;
+};
+
 //! Reads the regular file open at `fd`, from where it stands to its end, as words when every
 //! line (line breaks as for appendNumberStream, empty lines kept) is empty or up to 12 decimal
 //! digits and no zero byte ends the text. No value, and the descriptor left where it stood, when
 //! it is no regular file or another line comes: read it as a list then.
 Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, LineWord kind,
-                                             std::size_t blockSize = kNumberFileBlockSize);
+                                             std::size_t blockSize = kNumberFileBlockSize,
+                                             std::optional<RandomRuns> randomRuns = std::nullopt);
 
 }  // namespace vornix

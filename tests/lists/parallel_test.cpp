@@ -329,8 +329,18 @@ TEST(ParallelListWork, ShuffleOfWordsWithOneSeed) {
       ASSERT_TRUE(words.has_value());
       ASSERT_FALSE(shuffleWords(*words, 2024).failed());
       Texts shuffled = textsOf(*words);
+      // Scattered into runs as they are read, with runs small enough to make many.
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      Result<std::optional<WordFile>> read = readWordFile(fd, path, LineWord::Text, 1000, RandomRuns{7, 100});
+      ::close(fd);
+      ASSERT_TRUE(read.ok() && read.value());
+      ASSERT_FALSE(shuffleRuns(*read.value(), 8).failed());
+      shuffled.push_back("--");
+      for (std::string& t : textsOf(*read.value())) shuffled.push_back(std::move(t));
       if (threads == 1) {
         Texts sortedIn = input.texts, sortedOut = shuffled;
+        for (const std::string& t : input.texts) sortedIn.push_back(t);
+        sortedIn.push_back("--");
         std::sort(sortedIn.begin(), sortedIn.end());
         std::sort(sortedOut.begin(), sortedOut.end());
         EXPECT_TRUE(sortedOut == sortedIn);
@@ -375,12 +385,30 @@ TEST(ParallelListWork, TheReaderEndsTheTextAlikeOnEveryThreadCount) {
   }
 }
 
-//! The texts "a", "b", ... in the order that a shuffle of a list (or, with `words`, of a word
-//! file) with `seed` and chunks (buckets) of `chunk` gives them.
-Texts shuffledOnce(int n, std::size_t chunk, std::uint64_t seed, bool words) {
+//! What is shuffled: a list, words in memory, or words scattered into runs as they are read.
+enum class Shuffled { List, Words, ReadWords };
+
+//! The texts "0", "1", ... in the order that a shuffle with `seed` and chunks (runs) of `chunk`
+//! gives them.
+Texts shuffledOnce(int n, std::size_t chunk, std::uint64_t seed, Shuffled how) {
   Texts input;
   for (int i = 0; i < n; ++i) input.push_back(std::to_string(i));
-  if (words) {
+  if (how == Shuffled::ReadWords) {
+    static const test::TempDir dir;
+    static std::string path;
+    static int written = -1;
+    if (written != n) {
+      path = dir.write("in.txt", fileOf(input));
+      written = n;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    Result<std::optional<WordFile>> read = readWordFile(fd, path, LineWord::Text, kNumberFileBlockSize, RandomRuns{seed, chunk});
+    ::close(fd);
+    if (!read.ok() || !read.value()) return {};
+    (void)shuffleRuns(*read.value(), ~seed);
+    return textsOf(*read.value());
+  }
+  if (how == Shuffled::Words) {
     WordFile file;
     for (const std::string& t : input) file.words.push_back(std::stoull(t) + 1);  // a stand-in word per text
     (void)shuffleWords(file, seed, chunk);
@@ -394,16 +422,16 @@ Texts shuffledOnce(int n, std::size_t chunk, std::uint64_t seed, bool words) {
 }
 
 //! How often each order of `n` entries comes up in `runs` shuffles with chunks of `chunk`.
-std::map<Texts, int> orderCounts(int n, std::size_t chunk, int runs, bool words) {
+std::map<Texts, int> orderCounts(int n, std::size_t chunk, int runs, Shuffled how) {
   std::map<Texts, int> seen;
-  for (int seed = 0; seed < runs; ++seed) ++seen[shuffledOnce(n, chunk, static_cast<std::uint64_t>(seed), words)];
+  for (int seed = 0; seed < runs; ++seed) ++seen[shuffledOnce(n, chunk, static_cast<std::uint64_t>(seed), how)];
   return seen;
 }
 
 TEST(ShuffleNumbers, MergedChunksGiveEveryOrderEquallyOften) {
   // Chunks of one entry merged in two levels (4 entries: 24 orders) and chunks of two with an
   // odd one left over (5 entries: 120 orders); for words, the same sizes scattered into four
-  // buckets from two slices. A chi-square statistic over the orders stays
+  // runs, in memory from two slices and as they are read. A chi-square statistic over the orders stays
   // below the value that a uniform shuffle exceeds once in a thousand tries; a merge that
   // favoured one side (a coin of 1/3, say) lands far above it.
   struct Case {
@@ -412,11 +440,11 @@ TEST(ShuffleNumbers, MergedChunksGiveEveryOrderEquallyOften) {
     int orders;
     double limit;  // chi-square, orders - 1 degrees of freedom, p = 0.001
   };
-  for (const bool words : {false, true})
+  for (const Shuffled how : {Shuffled::List, Shuffled::Words, Shuffled::ReadWords})
   for (const Case& c : {Case{4, 1, 24, 49.7}, Case{5, 2, 120, 173.6}}) {
-    SCOPED_TRACE(testing::Message() << c.entries << (words ? " words" : " entries"));
+    SCOPED_TRACE(testing::Message() << c.entries << " entries, way " << static_cast<int>(how));
     const int runs = 100 * c.orders;
-    const std::map<Texts, int> seen = orderCounts(c.entries, c.chunk, runs, words);
+    const std::map<Texts, int> seen = orderCounts(c.entries, c.chunk, runs, how);
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.orders));
     const double expected = static_cast<double>(runs) / c.orders;
     double chiSquare = 0;
@@ -426,14 +454,15 @@ TEST(ShuffleNumbers, MergedChunksGiveEveryOrderEquallyOften) {
 }
 
 TEST(ShuffleNumbers, EveryEntryReachesEveryPlaceAcrossChunks) {
-  // 130 entries in chunks of 32 (the last one short), and 130 words in eight buckets from three
-  // slices: where the first and the last one land is uniform over the places.
+  // 130 entries in chunks of 32 (the last one short), and 130 words in eight runs, from three
+  // slices in memory and as they are read: where the first and the last one land is uniform
+  // over the places.
   const int n = 130, runs = 10000;
-  for (const bool words : {false, true}) {
-    SCOPED_TRACE(words ? "words" : "entries");
+  for (const Shuffled how : {Shuffled::List, Shuffled::Words, Shuffled::ReadWords}) {
+    SCOPED_TRACE(static_cast<int>(how));
     std::vector<int> firstAt(n), lastAt(n);
     for (int seed = 0; seed < runs; ++seed) {
-      const Texts order = shuffledOnce(n, 32, static_cast<std::uint64_t>(seed), words);
+      const Texts order = shuffledOnce(n, 32, static_cast<std::uint64_t>(seed), how);
       for (int p = 0; p < n; ++p) {
         if (order[p] == "0") ++firstAt[p];
         if (order[p] == "129") ++lastAt[p];
