@@ -102,16 +102,22 @@ bool NumberFileWriter::open(const std::string& path) {
   return true;
 }
 
+void NumberFileWriter::gather(std::size_t more) {
+  // A block is handed on before it would outgrow its room: grown, it would double. A block that
+  // came back from a piece handed on whole may be smaller than a block.
+  if (block_.size() + more > block_.capacity()) flush();
+  if (block_.capacity() < kWriteBlock) block_.reserve(kWriteBlock);
+}
+
 void NumberFileWriter::put(std::string_view text) {
-  // A block is handed on before it would outgrow its room: grown, it would double.
-  if (block_.size() + text.size() + lineEnd_.size() > block_.capacity()) flush();
+  gather(text.size() + lineEnd_.size());
   block_.append(text).append(lineEnd_);
   if (block_.size() >= kWriteBlock) flush();
 }
 
 void NumberFileWriter::putLines(std::string& lines) {
   if (lines.size() < kLinesHandedOn) {
-    if (block_.size() + lines.size() > block_.capacity()) flush();
+    gather(lines.size());
     block_.append(lines);
     if (block_.size() >= kWriteBlock) flush();
     return;
@@ -139,14 +145,14 @@ void NumberFileWriter::flush() {
   changed_.wait(lock, [&] { return queued_.empty() || queuedBytes_ + block_.size() <= kBytesInFlight; });
   queuedBytes_ += block_.size();
   queued_.push_back(std::move(block_));
+  // The next block gets its room when lines are gathered into it (see gather): after a piece
+  // handed on whole it is often swapped for the next such piece at once.
   if (spare_.empty()) {
     block_ = std::string();
   } else {
     block_ = std::move(spare_.back());
     spare_.pop_back();
   }
-  // A spare may be a smaller piece that was handed on whole.
-  if (block_.capacity() < kWriteBlock) block_.reserve(kWriteBlock);
   changed_.notify_all();
 }
 

@@ -70,6 +70,8 @@ public:
   bool writesInPlace() const { return toStandardOutput_ || file_.writesInPlace(); }
 
 private:
+  //! Makes room in the block for `more` bytes, handing it on first when they would not fit.
+  void gather(std::size_t more);
   //! Hands the block gathered so far to the writing thread (started at the first block).
   void flush();
   //! Waits until every block handed on is written, and ends the writing thread.
