@@ -513,22 +513,33 @@ std::optional<std::size_t> countLines(int fd, const std::string& name, FilePiece
     if (n == 0) break;
     const char* const bytes = buffer.data();
     std::size_t i = 0;
-    // Sixteen bytes at a time: the CRs, the LFs, and the CRs an LF follows (a CR at the end of
-    // the last sixteen pairs with an LF at the start of these).
+    // Sixteen bytes at a time: the CRs and LFs, and the CRs an LF follows, counted in byte lanes
+    // (each lane counts up to 255 before the lanes are added up).
 #if defined(__SSE2__)
+    // A CR that ended the last read pairs with an LF here; the blocks count every pair that
+    // begins in them (the byte after each block is read too), so the tail starts afresh.
+    if (afterCr && bytes[0] == '\n') ++pairs;
+    afterCr = false;
     const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r'), nuls = _mm_setzero_si128();
-    unsigned crBefore = afterCr ? 1 : 0, nulSeen = 0;
-    for (; i + 16 <= n; i += 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lfs)));
-      const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, crs)));
-      nulSeen |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, nuls)));
-      breaks += static_cast<std::size_t>(__builtin_popcount(lf) + __builtin_popcount(cr));
-      pairs += static_cast<std::size_t>(__builtin_popcount(((cr << 1) | crBefore) & lf));
-      crBefore = cr >> 15;
+    __m128i nulSeen = _mm_setzero_si128();
+    auto laneSum = [](__m128i lanes) {
+      const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+      return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    };
+    while (i + 17 <= n) {
+      __m128i breakLanes = _mm_setzero_si128(), pairLanes = _mm_setzero_si128();
+      for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+        const __m128i cr = _mm_cmpeq_epi8(block, crs);
+        breakLanes = _mm_sub_epi8(breakLanes, _mm_or_si128(cr, _mm_cmpeq_epi8(block, lfs)));
+        pairLanes = _mm_sub_epi8(pairLanes, _mm_and_si128(cr, _mm_cmpeq_epi8(after, lfs)));
+        nulSeen = _mm_or_si128(nulSeen, _mm_cmpeq_epi8(block, nuls));
+      }
+      breaks += laneSum(breakLanes);
+      pairs += laneSum(pairLanes);
     }
-    afterCr = crBefore != 0;
-    zero |= nulSeen != 0;
+    zero |= _mm_movemask_epi8(nulSeen) != 0;
 #endif
     for (; i < n; ++i) {
       const char c = bytes[i];
