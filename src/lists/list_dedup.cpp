@@ -506,7 +506,8 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
 ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress, std::size_t step) {
   ListWorkResult result;
   result.error = failureOf([&] {
-    if (file.kind != LineWord::Distinct || file.runStart.size() != 257) throw std::invalid_argument("no words by bucket");
+    if (file.kind != LineWord::Distinct || file.runStart.size() != 257)
+      throw std::invalid_argument("no words by bucket");
     const std::size_t n = file.words.size();
     if (progress) progress->start(static_cast<std::int64_t>(n));
     if (n > 0 && progress && step) progress->position(1);

@@ -335,7 +335,8 @@ constexpr std::size_t kFixedSpread = 16;
 
 //! The bytes a thread reads of a piece at once.
 std::size_t pieceBufferBytes(std::uint64_t size, std::size_t blockSize) {
-  return static_cast<std::size_t>(std::min<std::uint64_t>({blockSize, kPieceReadBytes, std::max<std::uint64_t>(size, 1)}));
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>({blockSize, kPieceReadBytes, std::max<std::uint64_t>(size, 1)}));
 }
 
 //! Appends the lines of the regular file in [from, to) to `list`: the file is cut into pieces
@@ -591,7 +592,8 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
     }
     std::array<std::size_t, 256>& counts = inBucket[p];
     counts.fill(0);
-    other[p] = !splitDigitPiece(fd, name, piece, buffer, [&](std::string_view line) { ++counts[duplicateBucket(line)]; });
+    other[p] = !splitDigitPiece(fd, name, piece, buffer,
+                                [&](std::string_view line) { ++counts[duplicateBucket(line)]; });
   });
   for (const FilePiece& piece : pieces)
     if (!piece.error.empty()) return makeError(piece.error);
@@ -600,7 +602,8 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
   // Each piece's words by run: by bucket, by the draws of the piece's own generator, or all in
   // one run.
   std::size_t total = 0;
-  for (std::size_t p = 0; p < count; ++p) total += byBucket ? std::accumulate(inBucket[p].begin(), inBucket[p].end(), std::size_t{0}) : lines[p];
+  for (std::size_t p = 0; p < count; ++p)
+    total += byBucket ? std::accumulate(inBucket[p].begin(), inBucket[p].end(), std::size_t{0}) : lines[p];
   const unsigned drawBits = randomRuns ? detail::randomRunBits(total, randomRuns->wordsPerRun) : 0;
   const std::size_t runs = byBucket ? 256 : std::size_t{1} << drawBits;
   std::vector<std::uint64_t> pieceSeed(randomRuns ? count : 0);

@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Result<std::optional<WordFile>> r = readWordFile(fd, file.path(), LineWord::Text, blockSize);
     ::close(fd);
     check(r.ok(), "readWordFile: " + (r.ok() ? std::string() : r.error()));
-    check(r.value().has_value() == digits, digits ? "readWordFile left digit lines to the list" : "readWordFile took other lines");
+    check(r.value().has_value() == digits,
+          digits ? "readWordFile left digit lines to the list" : "readWordFile took other lines");
     if (r.value()) {
       std::vector<std::string> got;
       char bytes[12];

@@ -402,7 +402,8 @@ Texts shuffledOnce(int n, std::size_t chunk, std::uint64_t seed, Shuffled how) {
       written = n;
     }
     const int fd = ::open(path.c_str(), O_RDONLY);
-    Result<std::optional<WordFile>> read = readWordFile(fd, path, LineWord::Text, kNumberFileBlockSize, RandomRuns{seed, chunk});
+    Result<std::optional<WordFile>> read =
+        readWordFile(fd, path, LineWord::Text, kNumberFileBlockSize, RandomRuns{seed, chunk});
     ::close(fd);
     if (!read.ok() || !read.value()) return {};
     (void)shuffleRuns(*read.value(), ~seed);
