@@ -506,30 +506,45 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
 ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress, std::size_t step) {
   ListWorkResult result;
   result.error = failureOf([&] {
-    if (file.kind != LineWord::Distinct || file.runStart.size() != 257)
+    if (file.kind != LineWord::Distinct || file.runStart.size() != 513 || file.runEnd.size() != 512)
       throw std::invalid_argument("no words by bucket");
-    const std::size_t n = file.words.size();
+    // Bucket b is run b and run 256 + b.
+    auto runSize = [&](std::size_t r) { return file.runEnd[r] - file.runStart[r]; };
+    auto entriesIn = [&](std::size_t b) { return runSize(b) + runSize(256 + b); };
+    std::size_t n = 0;
+    for (std::size_t b = 0; b < 256; ++b) n += entriesIn(b);
     if (progress) progress->start(static_cast<std::int64_t>(n));
     if (n > 0 && progress && step) progress->position(1);
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     std::size_t judged = 0, nextCheck = checkEvery, kept = 0;
     std::uint64_t* const words = file.words.data();
-    auto entriesIn = [&](std::size_t b) { return file.runStart[b + 1] - file.runStart[b]; };
     const std::string_view lineEnd = out.lineEnd();
     const std::size_t threads = workerThreads();
     // Buckets are sorted a batch at a time, a bucket a thread (or more where they are small),
     // each bucket's lines made on its thread; the calling thread hands them on in order.
     std::vector<std::string> lines;
     std::vector<std::size_t> distinct;
+    std::vector<std::vector<std::uint64_t>> spilled;
+    std::vector<const std::uint64_t*> sortedAt;
     for (std::size_t first = 0, last; first < 256; first = last) {
       std::size_t entries = 0;
       for (last = first; last < 256; entries += entriesIn(last++))
         if (last - first >= threads && entries + entriesIn(last) > kBatchEntries) break;
       lines.resize(std::max(lines.size(), last - first));
+      spilled.resize(std::max(spilled.size(), last - first));
+      sortedAt.assign(last - first, nullptr);
       distinct.assign(last - first, 0);
       parallelFor(last - first, [&](std::size_t k) {
         const std::size_t b = first + k, count = entriesIn(b);
-        std::uint64_t* const keys = words + file.runStart[b];
+        // A bucket sorts in its region; one that overflowed it is first gathered, region and
+        // overflow, into a vector of its own.
+        std::uint64_t* keys = words + file.runStart[b];
+        if (runSize(256 + b)) {
+          spilled[k].assign(keys, keys + runSize(b));
+          spilled[k].insert(spilled[k].end(), words + file.runStart[256 + b], words + file.runEnd[256 + b]);
+          keys = spilled[k].data();
+        }
+        sortedAt[k] = keys;
         std::unique_ptr<std::uint64_t[]> scratch(count >= kRadixMinimum ? new std::uint64_t[count] : nullptr);
         // The bucket byte is the same for all: the low six bytes order them.
         sortKeys<DigitKeyBytes>(keys, count, scratch.get());
@@ -566,7 +581,7 @@ ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* 
           out.putLines(lines[b - first]);
           continue;
         }
-        const std::uint64_t* const keys = words + file.runStart[b];
+        const std::uint64_t* const keys = sortedAt[b - first];
         char bytes[kKeyBytes];
         for (std::size_t i = 0; i < entriesIn(b); ++i)
           if (i == 0 || keys[i] != keys[i - 1]) out.put(wordText(LineWord::Distinct, keys[i], bytes));

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -556,6 +557,105 @@ std::optional<std::size_t> countLines(int fd, const std::string& name, FilePiece
   return breaks - pairs + (piece.end > piece.begin && last != '\n' && last != '\r' ? 1 : 0);
 }
 
+//! Words a thread gathers from its piece before it puts them into their buckets' regions.
+constexpr std::size_t kBucketChunk = std::size_t{1} << 13;
+
+//! readWordFile for words by bucket, once each piece's lines are counted (`lines`). Phone numbers
+//! spread evenly over the 256 buckets, so each bucket gets a region of its share and a margin of
+//! eight standard deviations; each thread gathers a chunk of its piece's words, counts them by
+//! bucket, reserves their places in the regions and puts them there. What a skewed file puts
+//! beyond a region goes to an overflow area after the regions, grouped by bucket at the end.
+Result<std::optional<WordFile>> readDistinctWords(int fd, const std::string& name, std::vector<FilePiece>& pieces,
+                                                  const std::vector<std::size_t>& lines, std::size_t bufferBytes,
+                                                  std::uint64_t to) {
+  const std::size_t count = pieces.size();
+  const std::size_t total = std::accumulate(lines.begin(), lines.end(), std::size_t{0});
+  const std::size_t share = total / 256;
+  const std::size_t room = share + 8 * static_cast<std::size_t>(std::sqrt(static_cast<double>(share))) + 64;
+  const std::size_t overflowAt = 256 * room;
+  WordFile file;
+  file.kind = LineWord::Distinct;
+  // Uninitialised: only the pages that words land in are ever touched.
+  file.words.resize(overflowAt + total);
+  std::uint64_t* const words = file.words.data();
+  std::array<std::atomic<std::size_t>, 256> fill;
+  for (auto& f : fill) f.store(0, std::memory_order_relaxed);
+  std::atomic<std::size_t> overflow{0};
+  std::vector<char> other(count);
+  forEachPiece(count, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
+    thread_local std::vector<std::uint64_t> chunk;
+    if (chunk.size() < kBucketChunk) chunk.resize(kBucketChunk);
+    std::size_t inChunk = 0;
+    auto place = [&] {
+      std::array<std::size_t, 256> inBucket{}, at{}, left{}, over{};
+      for (std::size_t i = 0; i < inChunk; ++i) ++inBucket[chunk[i] >> 56];
+      for (std::size_t b = 0; b < 256; ++b) {
+        if (inBucket[b] == 0) continue;
+        const std::size_t from = fill[b].fetch_add(inBucket[b], std::memory_order_relaxed);
+        left[b] = from < room ? std::min(inBucket[b], room - from) : 0;
+        at[b] = b * room + from;
+        if (left[b] < inBucket[b])
+          over[b] = overflowAt + overflow.fetch_add(inBucket[b] - left[b], std::memory_order_relaxed);
+      }
+      for (std::size_t i = 0; i < inChunk; ++i) {
+        const std::uint64_t word = chunk[i];
+        const std::size_t b = word >> 56;
+        if (left[b]) {
+          words[at[b]++] = word;
+          --left[b];
+        } else {
+          words[over[b]++] = word;
+        }
+      }
+      inChunk = 0;
+    };
+    FilePiece again;
+    again.begin = pieces[p].begin;
+    again.end = pieces[p].end;
+    bool fits = true;
+    const bool digits = splitDigitPiece(fd, name, again, buffer, [&](std::string_view text) {
+      if (!fits) return;
+      if (again.lines > lines[p]) {
+        fits = false;
+        return;
+      }
+      chunk[inChunk++] = lineWord(LineWord::Distinct, text);
+      if (inChunk == kBucketChunk) place();
+    });
+    if (!again.error.empty()) pieces[p].error = again.error;
+    else if (!digits || !fits || again.lines != lines[p]) other[p] = 1;
+    else place();
+  });
+  for (const FilePiece& piece : pieces)
+    if (!piece.error.empty()) return makeError(piece.error);
+  if (std::find(other.begin(), other.end(), 1) != other.end()) return std::optional<WordFile>();
+  ::lseek(fd, static_cast<off_t>(to), SEEK_SET);
+
+  // Run b is bucket b's region, run 256 + b its words in the overflow area.
+  file.runStart.assign(513, 0);
+  file.runEnd.assign(512, 0);
+  for (std::size_t b = 0; b < 256; ++b) {
+    file.runStart[b] = b * room;
+    file.runEnd[b] = b * room + std::min(fill[b].load(std::memory_order_relaxed), room);
+  }
+  const std::size_t overflowed = overflow.load(std::memory_order_relaxed);
+  std::array<std::size_t, 257> overStart{};
+  if (overflowed) {
+    std::vector<std::uint64_t> spilled(words + overflowAt, words + overflowAt + overflowed);
+    for (const std::uint64_t word : spilled) ++overStart[(word >> 56) + 1];
+    for (std::size_t b = 0; b < 256; ++b) overStart[b + 1] += overStart[b];
+    std::array<std::size_t, 256> next;
+    std::copy_n(overStart.begin(), 256, next.begin());
+    for (const std::uint64_t word : spilled) words[overflowAt + next[word >> 56]++] = word;
+  }
+  for (std::size_t b = 0; b < 256; ++b) {
+    file.runStart[256 + b] = overflowAt + overStart[b];
+    file.runEnd[256 + b] = overflowAt + overStart[b + 1];
+  }
+  file.runStart[512] = overflowAt + overflowed;
+  return std::optional<WordFile>(std::move(file));
+}
+
 }  // namespace
 
 Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, LineWord kind, std::size_t blockSize,
@@ -575,37 +675,23 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
   const std::size_t count = pieces.size();
   const std::size_t bufferBytes = std::max(pieceBufferBytes(to - from, blockSize), 4 * kDigitLineBytes);
 
-  // The first reading learns where each piece's words go: of words by bucket, each piece's
-  // count in each bucket (its lines cut and their buckets found); of the others, only its
-  // number of lines, from its line breaks.
-  const bool byBucket = kind == LineWord::Distinct;
+  // The first reading only counts each piece's lines, from its line breaks: where its words go.
   std::vector<std::size_t> lines(count);
-  std::vector<std::array<std::size_t, 256>> inBucket(byBucket ? count : 0);
   std::vector<char> other(count);
   forEachPiece(count, bufferBytes, [&](std::size_t p, std::span<char> buffer) {
-    FilePiece& piece = pieces[p];
-    if (!byBucket) {
-      const std::optional<std::size_t> counted = countLines(fd, name, piece, buffer);
-      other[p] = !counted;
-      lines[p] = counted.value_or(0);
-      return;
-    }
-    std::array<std::size_t, 256>& counts = inBucket[p];
-    counts.fill(0);
-    other[p] = !splitDigitPiece(fd, name, piece, buffer,
-                                [&](std::string_view line) { ++counts[duplicateBucket(line)]; });
+    const std::optional<std::size_t> counted = countLines(fd, name, pieces[p], buffer);
+    other[p] = !counted;
+    lines[p] = counted.value_or(0);
   });
   for (const FilePiece& piece : pieces)
     if (!piece.error.empty()) return makeError(piece.error);
   if (std::find(other.begin(), other.end(), 1) != other.end()) return std::optional<WordFile>();
+  if (kind == LineWord::Distinct) return readDistinctWords(fd, name, pieces, lines, bufferBytes, to);
 
-  // Each piece's words by run: by bucket, by the draws of the piece's own generator, or all in
-  // one run.
-  std::size_t total = 0;
-  for (std::size_t p = 0; p < count; ++p)
-    total += byBucket ? std::accumulate(inBucket[p].begin(), inBucket[p].end(), std::size_t{0}) : lines[p];
+  // Each piece's words by run: by the draws of the piece's own generator, or all in one run.
+  const std::size_t total = std::accumulate(lines.begin(), lines.end(), std::size_t{0});
   const unsigned drawBits = randomRuns ? detail::randomRunBits(total, randomRuns->wordsPerRun) : 0;
-  const std::size_t runs = byBucket ? 256 : std::size_t{1} << drawBits;
+  const std::size_t runs = std::size_t{1} << drawBits;
   std::vector<std::uint64_t> pieceSeed(randomRuns ? count : 0);
   if (randomRuns) {
     std::mt19937_64 generator(randomRuns->seed);
@@ -614,9 +700,7 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
   std::vector<std::size_t> wordAt(count * runs);
   parallelFor(count, [&](std::size_t p) {
     std::size_t* const counts = wordAt.data() + p * runs;
-    if (byBucket) {
-      std::copy(inBucket[p].begin(), inBucket[p].end(), counts);
-    } else if (drawBits == 0) {
+    if (drawBits == 0) {
       counts[0] = lines[p];
     } else {
       detail::RunDraws draws(pieceSeed[p], drawBits);
@@ -649,7 +733,7 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
     const bool digits = splitDigitPiece(fd, name, again, buffer, [&](std::string_view line) {
       if (!fits) return;
       const std::uint64_t word = lineWord(kind, line);
-      const std::size_t r = byBucket ? static_cast<std::size_t>(word >> 56) : draws ? draws->next() : 0;
+      const std::size_t r = draws ? draws->next() : 0;
       if (next[r] == end[r]) {
         fits = false;
         return;

@@ -101,17 +101,21 @@ Result<void> appendNumberStream(int fd, const std::string& name, NumberList& lis
 //! What readWordFile makes of a line.
 enum class LineWord {
   Text,      //!< the text's digit key, from which wordText gives the text back exactly
-  Distinct,  //!< the same under the text's de-duplication bucket (the top byte), a run a bucket
+  Distinct,  //!< the same under the text's de-duplication bucket (the top byte), runs by bucket
   Value,     //!< the text's value (NumberValue) above its length (the low 4 bits)
 };
 
 //! A file whose lines are all short digit texts, as one word a line instead of a list: half the
-//! memory of a list of the same lines. The words are in runs (one, or one a de-duplication
-//! bucket), each run in file order.
+//! memory of a list of the same lines. The words are in runs: one in file order, random runs
+//! for the shuffle, or runs by de-duplication bucket (in no order within a run).
 struct WordFile {
   LineWord kind = LineWord::Text;
   std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>> words;
   std::vector<std::size_t> runStart;  //!< runs + 1: run r is words [runStart[r], runStart[r + 1])
+  //! Where given, run r ends at runEnd[r] instead, and `words` has unused room between runs:
+  //! Distinct words, whose bucket b is runs b and 256 + b (a region of its own, and what did
+  //! not fit there).
+  std::vector<std::size_t> runEnd;
 };
 
 //! The text of a word of `kind`, into `bytes`.
