@@ -282,28 +282,11 @@ void putWords(NumberFileWriter& writer, const WordFile& file) {
   const std::size_t threads = workerThreads();
   const std::size_t n = file.words.size();
   std::vector<std::string> slices(threads);
-  // Every text is written as all 12 bytes of its key and a line end as two: what lands past a
-  // line is overwritten by the next one, or cut off at the end.
-  constexpr std::size_t kRoom = 12 + 2;
-  char endBytes[2] = {};
-  const bool shortEnd = end.size() <= sizeof endBytes;
-  if (shortEnd) std::memcpy(endBytes, end.data(), end.size());
   for (std::size_t k = 0; k < n && !writer.failed(); k += threads * kWriteSlice) {
     parallelFor(threads, [&](std::size_t t) {
       const std::size_t first = std::min(n, k + t * kWriteSlice);
       const std::size_t last = std::min(n, first + kWriteSlice);
-      std::string& lines = slices[t];
-      lines.resize((last - first) * (12 + end.size()) + kRoom);
-      char* at = lines.data();
-      char bytes[12];
-      for (std::size_t i = first; i < last; ++i) {
-        const std::string_view text = wordText(file.kind, file.words[i], bytes);
-        std::memcpy(at, bytes, sizeof bytes);
-        if (shortEnd) std::memcpy(at + text.size(), endBytes, sizeof endBytes);
-        else std::memcpy(at + text.size(), end.data(), end.size());
-        at += text.size() + end.size();
-      }
-      lines.resize(static_cast<std::size_t>(at - lines.data()));
+      makeWordLines(file.kind, file.words.data() + first, last - first, end, false, slices[t]);
     });
     for (std::string& lines : slices) writer.putLines(lines);
   }
@@ -311,7 +294,10 @@ void putWords(NumberFileWriter& writer, const WordFile& file) {
 
 bool writeWords(const std::string& path, const WordFile& file, const Options& options) {
   NumberFileWriter writer(options);
-  if (!writer.open(path)) return false;
+  return writer.open(path) && writeWords(writer, file, options);
+}
+
+bool writeWords(NumberFileWriter& writer, const WordFile& file, const Options& options) {
   ProgressBar bar(options.progress, "writing");
   bar.start(static_cast<std::int64_t>(file.words.size()));
   putWords(writer, file);

@@ -106,7 +106,9 @@ void makeLines(const NumberList& list, std::size_t first, std::size_t last, std:
 void putNumbers(NumberFileWriter& writer, const NumberList& list, ProgressBar* bar = nullptr, std::int64_t done = 0);
 //! putNumbers for the texts of the words of `file`, in order.
 void putWords(NumberFileWriter& writer, const WordFile& file);
-//! Writes the texts of the words of `file` to the file at `path` and commits it.
+//! Writes the texts of the words of `file` to an open `writer` as putWords does and commits it.
+bool writeWords(NumberFileWriter& writer, const WordFile& file, const Options& options);
+//! The same through a NumberFileWriter opened on `path`.
 bool writeWords(const std::string& path, const WordFile& file, const Options& options);
 //! Writes every entry of `list`, in list order, to an open `writer` as putNumbers does and
 //! commits it.

@@ -10,9 +10,10 @@ namespace vornix::cli {
 int runDedup(const Invocation& invocation) {
   const std::string& in = invocation.arguments[0];
   const std::string& out = invocation.arguments[1];
-  // A file of phone numbers is read as words, half the memory of a list and without one.
+  // A file of phone numbers is read as words, half the memory of a list and without one; not
+  // for standard output, which takes the list (see below).
   std::optional<WordFile> words;
-  if (!readWords(in, LineWord::Distinct, words, invocation.options)) return kExitFailed;
+  if (out != kStandardStream && !readWords(in, LineWord::Distinct, words, invocation.options)) return kExitFailed;
   NumberList list;
   if (!words && !readNumbers(in, list, invocation.options)) return kExitFailed;
   NumberFileWriter writer(invocation.options);

@@ -26,9 +26,9 @@ int runSort(const Invocation& invocation) {
     return kExitFailed;
   }
   bar.done();
-  if (!words) return writeNumbers(writer, list, invocation.options) ? kExitOk : kExitFailed;
-  putWords(writer, *words);
-  return writer.commit() ? kExitOk : kExitFailed;
+  const bool written =
+      words ? writeWords(writer, *words, invocation.options) : writeNumbers(writer, list, invocation.options);
+  return written ? kExitOk : kExitFailed;
 }
 
 }  // namespace vornix::cli

@@ -188,6 +188,16 @@ void mergeRuns(A& a, B& b, C& c, TextSink& out) {
 //! batch holds stays small beside the list.
 constexpr std::size_t kBatchEntries = std::size_t{1} << 18;
 
+//! The end of the batch of buckets that begins at `first`, below `last`: a bucket a thread, or
+//! more while they hold no more than kBatchEntries together.
+template <class EntriesIn>
+std::size_t batchEnd(std::size_t first, std::size_t last, std::size_t threads, const EntriesIn& entriesIn) {
+  std::size_t end = first, entries = 0;
+  for (; end < last; entries += entriesIn(end++))
+    if (end - first >= threads && entries + entriesIn(end) > kBatchEntries) break;
+  return end;
+}
+
 //! The distinct texts of one bucket, made on the thread that sorted it.
 struct Survivors {
   NumberList texts;   //!< for a sink that takes texts
@@ -470,18 +480,16 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     // bucket a thread, or more where buckets are small: every batch waits for its slowest thread.
     const std::size_t threads = workerThreads();
     std::vector<Survivors> survivors;
-    std::size_t batchFirst = 0, batchEnd = 0;
+    std::size_t batchFirst = 0, batchLast = 0;
     const std::string_view lineEnd = out.lineEnd();
     for (const BucketRun& run : scan.runs()) {
       runWaiting(progress, [&] { scan.makeKeys(run); });
       for (std::size_t b = run.first; b < run.last; ++b) {
-        if (b == batchEnd) {
-          std::size_t entries = 0;
-          for (batchEnd = b; batchEnd < run.last; entries += scan.entriesIn(batchEnd++))
-            if (batchEnd - b >= threads && entries + scan.entriesIn(batchEnd) > kBatchEntries) break;
+        if (b == batchLast) {
+          batchLast = batchEnd(b, run.last, threads, [&](std::size_t c) { return scan.entriesIn(c); });
           batchFirst = b;
-          if (survivors.size() < batchEnd - b) survivors.resize(batchEnd - b);
-          scan.collectBuckets(b, batchEnd, survivors, lineEnd);
+          if (survivors.size() < batchLast - b) survivors.resize(batchLast - b);
+          scan.collectBuckets(b, batchLast, survivors, lineEnd);
         }
         const std::size_t inBucket = scan.entriesIn(b);
         for (; nextCheck < judged + inBucket; nextCheck += checkEvery) {
@@ -506,7 +514,7 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
 ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress, std::size_t step) {
   ListWorkResult result;
   result.error = failureOf([&] {
-    if (file.kind != LineWord::Distinct || file.runStart.size() != 513 || file.runEnd.size() != 512)
+    if (file.kind != LineWord::Distinct || file.runStart.size() != 512 || file.runEnd.size() != 512)
       throw std::invalid_argument("no words by bucket");
     // Bucket b is run b and run 256 + b.
     auto runSize = [&](std::size_t r) { return file.runEnd[r] - file.runStart[r]; };
@@ -527,9 +535,7 @@ ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* 
     std::vector<std::vector<std::uint64_t>> spilled;
     std::vector<const std::uint64_t*> sortedAt;
     for (std::size_t first = 0, last; first < 256; first = last) {
-      std::size_t entries = 0;
-      for (last = first; last < 256; entries += entriesIn(last++))
-        if (last - first >= threads && entries + entriesIn(last) > kBatchEntries) break;
+      last = batchEnd(first, 256, threads, entriesIn);
       lines.resize(std::max(lines.size(), last - first));
       spilled.resize(std::max(spilled.size(), last - first));
       sortedAt.assign(last - first, nullptr);
@@ -548,29 +554,13 @@ ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* 
         std::unique_ptr<std::uint64_t[]> scratch(count >= kRadixMinimum ? new std::uint64_t[count] : nullptr);
         // The bucket byte is the same for all: the low six bytes order them.
         sortKeys<DigitKeyBytes>(keys, count, scratch.get());
+        if (!lineEnd.empty()) {
+          distinct[k] = makeWordLines(LineWord::Distinct, keys, count, lineEnd, true, lines[k]);
+          return;
+        }
         std::size_t same = 0;
         for (std::size_t i = 1; i < count; ++i) same += keys[i] == keys[i - 1];
         distinct[k] = count - same;
-        if (lineEnd.empty()) return;
-        // Every text is written as all 12 bytes of its key and a line end as two: what lands
-        // past a line is overwritten by the next one, or cut off at the end.
-        constexpr std::size_t kRoom = kKeyBytes + 2;
-        char endBytes[2] = {};
-        const bool shortEnd = lineEnd.size() <= sizeof endBytes;
-        if (shortEnd) std::memcpy(endBytes, lineEnd.data(), lineEnd.size());
-        std::string& to = lines[k];
-        to.resize(distinct[k] * (kKeyBytes + lineEnd.size()) + kRoom);
-        char* at = to.data();
-        char bytes[kKeyBytes];
-        for (std::size_t i = 0; i < count; ++i) {
-          if (i > 0 && keys[i] == keys[i - 1]) continue;
-          const std::string_view text = wordText(LineWord::Distinct, keys[i], bytes);
-          std::memcpy(at, bytes, kKeyBytes);
-          if (shortEnd) std::memcpy(at + text.size(), endBytes, sizeof endBytes);
-          else std::memcpy(at + text.size(), lineEnd.data(), lineEnd.size());
-          at += text.size() + lineEnd.size();
-        }
-        to.resize(static_cast<std::size_t>(at - to.data()));
       });
       for (std::size_t b = first; b < last; ++b) {
         judged += entriesIn(b);

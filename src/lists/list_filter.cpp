@@ -131,12 +131,21 @@ ListWorkResult filterWords(WordFile& file, const std::string& filterFile) {
     parallelFor(slices, [&](std::size_t s) {
       const std::size_t first = s * kLookupSlice, last = std::min(n, first + kLookupSlice);
       std::size_t to = first;
-      char bytes[12], ahead[12];
+      // Each word's text is made once, kLookAhead words ahead, for the prefetch, and kept in a
+      // ring until its look-up.
+      char texts[kLookAhead][12];
+      std::string_view ahead[kLookAhead];
+      for (std::size_t j = first; j < std::min(last, first + kLookAhead); ++j)
+        leaveOut.prefetch(ahead[j % kLookAhead] = wordText(file.kind, words[j], texts[j % kLookAhead]));
       for (std::size_t j = first; j < last; ++j) {
-        if (j + kLookAhead < last) leaveOut.prefetch(wordText(file.kind, words[j + kLookAhead], ahead));
         const std::uint64_t word = words[j];
+        const bool match = leaveOut.contains(ahead[j % kLookAhead]);
+        if (j + kLookAhead < last) {
+          const std::size_t slot = j % kLookAhead;
+          leaveOut.prefetch(ahead[slot] = wordText(file.kind, words[j + kLookAhead], texts[slot]));
+        }
         words[to] = word;
-        to += !leaveOut.contains(wordText(file.kind, word, bytes));
+        to += !match;
       }
       kept[s] = to - first;
     });

@@ -169,8 +169,8 @@ inline constexpr std::size_t kShuffleBucketWords = std::size_t{1} << 15;
 //! Puts the words of `file` (number_file.h) into a uniformly random order, on every thread: each
 //! word is scattered into a bucket drawn at random, and each bucket is shuffled by Fisher-Yates
 //! on its own (bucketWords on average; tests shrink it). Twice the words' memory at the peak.
-ListWorkResult shuffleWords(WordFile& file);
-//! The same with a fixed seed: one seed, one order, whatever the number of threads.
+//! One seed, one order, whatever the number of threads. (vornix-cli scatters while it reads:
+//! readWordFile's RandomRuns and shuffleRuns.)
 ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords = kShuffleBucketWords);
 //! The second half of shuffleWords for words that readWordFile scattered into random runs as it
 //! read them (RandomRuns): each run shuffled on its own, seeded from `seed`.

@@ -14,6 +14,7 @@
 #include "lists/list_work_detail.h"
 #include "lists/number_file.h"
 #include "lists/parallel.h"
+#include "lists/text_keys.h"
 
 namespace vornix {
 namespace {
@@ -122,8 +123,7 @@ std::size_t rebuildableLength(std::string_view text, std::size_t longest) {
 
 //! `value`'s digits with leading zeros to `length`, into `digits`.
 std::string_view digitsOf(std::uint64_t value, std::size_t length, char (&digits)[kRebuiltDigits]) {
-  for (std::size_t p = length; p-- > 0; value /= 10) digits[p] = static_cast<char>('0' + value % 10);
-  return std::string_view(digits, length);
+  return detail::writeDigits(value, length, digits);
 }
 
 using Words = std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>>;
@@ -578,17 +578,6 @@ void shuffleWordsWith(WordFile& file, std::mt19937_64& generator, std::size_t wo
 }
 
 }  // namespace
-
-ListWorkResult shuffleWords(WordFile& file) {
-  ListWorkResult result;
-  result.error = failureOf([&] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-    std::mt19937_64 generator(seed);
-    shuffleWordsWith(file, generator, kShuffleBucketWords);
-  });
-  return result;
-}
 
 ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords) {
   ListWorkResult result;

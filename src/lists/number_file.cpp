@@ -486,13 +486,33 @@ std::uint64_t lineWord(LineWord kind, std::string_view text) {
 }  // namespace
 
 std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]) {
-  if (kind == LineWord::Value) {
-    const auto length = static_cast<std::size_t>(word & 0xF);
-    std::uint64_t value = word >> 4;
-    for (std::size_t p = length; p-- > 0; value /= 10) bytes[p] = static_cast<char>('0' + value % 10);
-    return std::string_view(bytes, length);
-  }
+  if (kind == LineWord::Value) return detail::writeDigits(word >> 4, static_cast<std::size_t>(word & 0xF), bytes);
   return detail::digitKeyText(word & ((std::uint64_t{1} << 48) - 1), bytes);
+}
+
+std::size_t makeWordLines(LineWord kind, const std::uint64_t* words, std::size_t count, std::string_view end,
+                          bool skipRepeats, std::string& lines) {
+  // Every text is written as all 12 bytes of its key and a line end as two: what lands past a
+  // line is overwritten by the next one, or cut off at the end.
+  constexpr std::size_t kText = 12, kRoom = kText + 2;
+  char endBytes[2] = {};
+  const bool shortEnd = end.size() <= sizeof endBytes;
+  if (shortEnd) std::memcpy(endBytes, end.data(), end.size());
+  lines.resize(count * (kText + end.size()) + kRoom);
+  char* at = lines.data();
+  char bytes[kText];
+  std::size_t made = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (skipRepeats && i > 0 && words[i] == words[i - 1]) continue;
+    const std::string_view text = wordText(kind, words[i], bytes);
+    std::memcpy(at, bytes, kText);
+    if (shortEnd) std::memcpy(at + text.size(), endBytes, sizeof endBytes);
+    else std::memcpy(at + text.size(), end.data(), end.size());
+    at += text.size() + end.size();
+    ++made;
+  }
+  lines.resize(static_cast<std::size_t>(at - lines.data()));
+  return made;
 }
 
 namespace {
@@ -632,7 +652,7 @@ Result<std::optional<WordFile>> readDistinctWords(int fd, const std::string& nam
   ::lseek(fd, static_cast<off_t>(to), SEEK_SET);
 
   // Run b is bucket b's region, run 256 + b its words in the overflow area.
-  file.runStart.assign(513, 0);
+  file.runStart.assign(512, 0);
   file.runEnd.assign(512, 0);
   for (std::size_t b = 0; b < 256; ++b) {
     file.runStart[b] = b * room;
@@ -652,7 +672,6 @@ Result<std::optional<WordFile>> readDistinctWords(int fd, const std::string& nam
     file.runStart[256 + b] = overflowAt + overStart[b];
     file.runEnd[256 + b] = overflowAt + overStart[b + 1];
   }
-  file.runStart[512] = overflowAt + overflowed;
   return std::optional<WordFile>(std::move(file));
 }
 

@@ -112,14 +112,18 @@ struct WordFile {
   LineWord kind = LineWord::Text;
   std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>> words;
   std::vector<std::size_t> runStart;  //!< runs + 1: run r is words [runStart[r], runStart[r + 1])
-  //! Where given, run r ends at runEnd[r] instead, and `words` has unused room between runs:
-  //! Distinct words, whose bucket b is runs b and 256 + b (a region of its own, and what did
-  //! not fit there).
+  //! Where given, run r ends at runEnd[r] instead (runStart then holds as many starts), and
+  //! `words` has unused room between runs: Distinct words, whose bucket b is runs b and 256 + b
+  //! (a region of its own, and what did not fit there).
   std::vector<std::size_t> runEnd;
 };
 
 //! The text of a word of `kind`, into `bytes`.
 std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]);
+//! Makes `lines` the texts of words[0, count) of `kind`, each followed by `end`; with
+//! `skipRepeats` a word equal to the one before it is left out. Returns the number of lines.
+std::size_t makeWordLines(LineWord kind, const std::uint64_t* words, std::size_t count, std::string_view end,
+                          bool skipRepeats, std::string& lines);
 
 //! For the shuffle, words that readWordFile scatters as it reads them into random runs of
 //! about `wordsPerRun` (shuffleRuns then shuffles each run): each word's run is drawn for it

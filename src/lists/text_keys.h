@@ -105,6 +105,12 @@ inline std::string_view digitKeyText(std::uint64_t key, char (&bytes)[kKeyBytes]
   return std::string_view(bytes, length);
 }
 
+//! `value`'s decimal digits with leading zeros to `length`, into to[0, length).
+inline std::string_view writeDigits(std::uint64_t value, std::size_t length, char* to) {
+  for (std::size_t p = length; p-- > 0; value /= 10) to[p] = static_cast<char>('0' + value % 10);
+  return std::string_view(to, length);
+}
+
 //! Any other text of up to 12 bytes as two numbers in the text's byte order: head = bytes 0 to
 //! 7, big-endian, zero-padded; tail = bytes 8 to 11, big-endian, then three zero bytes and the
 //! length.
