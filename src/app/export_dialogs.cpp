@@ -47,11 +47,11 @@ QSpinBox* numberRow(QDialog* dialog, QVBoxLayout* v, const QString& before, int 
   return box;
 }
 
-//! OK and cancel at the bottom of `v`; OK is off while work holds a list.
+//! OK and cancel at the bottom of `v`; OK is off while work holds the list chosen for export.
 QPushButton* buttons(QDialog* dialog, Tfhmain* owner, QVBoxLayout* v) {
   const DialogButtons pair = addDialogButtons(dialog, v, QStringLiteral("确  定"));
   QObject::connect(pair.cancel, &QPushButton::clicked, dialog, &QDialog::close);
-  owner->holdWithBothLists(pair.ok);
+  owner->holdWithExportList(pair.ok);
   return pair.ok;
 }
 

@@ -10,15 +10,16 @@ QString DialogFileChooser::openFile(QWidget* parent, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
 }
 
-QString DialogFileChooser::saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
-                                    bool confirmOverwrite) {
-  QFileDialog dialog(parent, QString(), lastSaved_, filter);
+QString DialogFileChooser::saveFile(QWidget* parent, SaveKind kind, const QString& filter,
+                                    const QString& defaultSuffix, bool confirmOverwrite) {
+  QString& last = lastSaved_[kind];
+  QFileDialog dialog(parent, QString(), last, filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(defaultSuffix);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  lastSaved_ = dialog.selectedFiles().constFirst();  // the next save starts from it
-  return lastSaved_;
+  last = dialog.selectedFiles().constFirst();  // the next save of this kind starts from it
+  return last;
 }
 
 }  // namespace vornix

@@ -1,6 +1,7 @@
 #pragma once
 // The open and save dialogs behind a port, so that tests can answer them.
 
+#include <QHash>
 #include <QString>
 
 class QWidget;
@@ -10,6 +11,10 @@ namespace vornix {
 //! The filter of every number file dialog: "文本文件|*.txt".
 QString numberFileFilter();
 
+//! What a file is saved for: each kind remembers its own last name and folder, so that the
+//! statistics' CSV name is never offered for an export, nor an export's name for a CSV.
+enum class SaveKind { Export, Statistics };
+
 class FileChooser {
 public:
   virtual ~FileChooser() = default;
@@ -18,7 +23,7 @@ public:
   //! `defaultSuffix` is added to a name typed without one. With `confirmOverwrite` the user is
   //! asked before an existing file is chosen; without it (the exports, which write files of
   //! their own beside the chosen name and never the name itself) nothing is asked.
-  virtual QString saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+  virtual QString saveFile(QWidget* parent, SaveKind kind, const QString& filter, const QString& defaultSuffix,
                            bool confirmOverwrite) = 0;
 };
 
@@ -26,12 +31,12 @@ public:
 class DialogFileChooser final : public FileChooser {
 public:
   QString openFile(QWidget* parent, const QString& filter) override;
-  //! The last chosen name is offered again.
-  QString saveFile(QWidget* parent, const QString& filter, const QString& defaultSuffix,
+  //! The last name chosen for the same kind is offered again.
+  QString saveFile(QWidget* parent, SaveKind kind, const QString& filter, const QString& defaultSuffix,
                    bool confirmOverwrite) override;
 
 private:
-  QString lastSaved_;
+  QHash<SaveKind, QString> lastSaved_;
 };
 
 }  // namespace vornix

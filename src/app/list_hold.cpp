@@ -11,8 +11,11 @@ void ListHold::State::update() {
   unsigned held = 0;
   for (ListSide side : {ListSide::Source, ListSide::Target, ListSide::Clipboard})
     if (holds[static_cast<size_t>(side)] > 0) held |= bit(side);
-  for (const Control& c : controls)
-    if (c.widget) c.widget->setEnabled((c.sides & held) == 0);
+  for (const Control& c : controls) {
+    if (!c.widget) continue;
+    const unsigned sides = c.sides | (c.follows ? bit(c.follows()) : 0u);
+    c.widget->setEnabled((sides & held) == 0);
+  }
   if (changed) changed();
 }
 
@@ -28,16 +31,26 @@ void ListHold::release() {
 
 ListHolds::ListHolds() : state_(std::make_shared<ListHold::State>()) {}
 
-void ListHolds::addControl(ListSide side, QWidget* widget) {
-  auto& controls = state_->controls;
+ListHold::State::Control& ListHold::State::controlOf(QWidget* widget) {
   // The controls of dialogs that have closed since are dropped, so the list does not grow with
   // every dialog opened.
   std::erase_if(controls, [](const auto& c) { return c.widget.isNull(); });
   auto it = std::find_if(controls.begin(), controls.end(), [&](const auto& c) { return c.widget == widget; });
-  if (it == controls.end()) controls.push_back({widget, bit(side)});
-  else it->sides |= bit(side);
+  if (it != controls.end()) return *it;
+  return controls.emplace_back(Control{widget, 0, {}});
+}
+
+void ListHolds::addControl(ListSide side, QWidget* widget) {
+  state_->controlOf(widget).sides |= bit(side);
   state_->update();  // a control added while its list is held starts disabled
 }
+
+void ListHolds::addFollowingControl(std::function<ListSide()> side, QWidget* widget) {
+  state_->controlOf(widget).follows = std::move(side);
+  state_->update();
+}
+
+void ListHolds::reapply() { state_->update(); }
 
 std::shared_ptr<ListHold> ListHolds::hold(ListSide side) {
   ++state_->holds[static_cast<size_t>(side)];

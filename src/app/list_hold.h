@@ -45,6 +45,11 @@ public:
 
   //! `widget` acts on `side`; a widget acting on both lists is registered for each.
   void addControl(ListSide side, QWidget* widget);
+  //! `widget` acts on whichever list `side()` names now (the list chosen for export); call
+  //! reapply() when that choice changes.
+  void addFollowingControl(std::function<ListSide()> side, QWidget* widget);
+  //! Enables and disables the controls again by what is held now.
+  void reapply();
   //! Holds `side` until the returned hold is released or destroyed.
   std::shared_ptr<ListHold> hold(ListSide side);
   bool isHeld(ListSide side) const;
@@ -59,11 +64,13 @@ struct ListHold::State {
   struct Control {
     QPointer<QWidget> widget;
     unsigned sides = 0;  //!< bit per ListSide
+    std::function<ListSide()> follows;  //!< the list it acts on now, besides `sides`
   };
   std::array<int, 3> holds{};
   std::vector<Control> controls;
   std::function<void()> changed;
   void update();
+  Control& controlOf(QWidget* widget);
 };
 
 }  // namespace vornix

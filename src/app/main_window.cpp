@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -93,7 +94,8 @@ void Tfhmain::FormCreate() {
 }
 
 void Tfhmain::registerListControls() {
-  // Commands and paging of each list; the move bar and the exports touch both lists.
+  // Commands and paging of each list; the move bar touches both lists, the exports the list
+  // chosen for export.
   const char* source[] = {"spSkinButton9", "spSkinButton3", "spSkinButton14", "spSkinButton7", "spSkinButton6",
                           "spSkinButton1", "spSkinButton15", "spSkinButton8", "spSkinButton11", "spSkinButton4",
                           "spSkinButton13", "spSkinButton5", "spSkinButton10", "btnfilter", "spSkinButton16",
@@ -104,8 +106,8 @@ void Tfhmain::registerListControls() {
   // Copy and paste fill and empty the clipboard.
   const char* clipboard[] = {"spSkinButton18", "spSkinButton25", "spSkinButton33", "spSkinButton15", "spSkinButton8"};
   const char* both[] = {"spSkinSpeedButton1", "spSkinSpeedButton2", "spSkinSpeedButton3", "spSkinSpeedButton4",
-                        "spSkinSpeedButton5", "spSkinSpeedButton6", "spSkinSpeedButton7", "spSkinSpeedButton8",
-                        "spSkinButton34", "spSkinButton35", "spSkinButton36", "btnyy", "btnfp", "btnall"};
+                        "spSkinSpeedButton5", "spSkinSpeedButton6", "spSkinSpeedButton7", "spSkinSpeedButton8"};
+  const char* exports[] = {"spSkinButton34", "spSkinButton35", "spSkinButton36", "btnyy", "btnfp", "btnall"};
   holds_.onChange([this] { Q_EMIT holdsChanged(); });
   auto find = [this](const char* n) { return findChild<QWidget*>(QString::fromLatin1(n)); };
   for (const char* n : source) holds_.addControl(ListSide::Source, find(n));
@@ -115,6 +117,8 @@ void Tfhmain::registerListControls() {
     holds_.addControl(ListSide::Source, find(n));
     holds_.addControl(ListSide::Target, find(n));
   }
+  for (const char* n : exports) holdWithExportList(find(n));
+  connect(chksrc, &QRadioButton::toggled, this, &Tfhmain::exportListChosen);
 }
 
 void Tfhmain::createOverlays() {

@@ -142,8 +142,8 @@ public:
   SegmentCheck checkTypedSegment(std::string_view segment) const;
   //! `control` is disabled while the source list is held (a dialog's button that fills it).
   void holdWithSourceList(QWidget* control);
-  //! `control` is disabled while either list is held.
-  void holdWithBothLists(QWidget* control);
+  //! `control` is disabled while the list chosen for export is held (whichever it is then).
+  void holdWithExportList(QWidget* control);
 
   // Exports.
   //! Whether the list chosen for export holds an entry; says so when not.
@@ -286,6 +286,10 @@ private:
   void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
   void moveAll(std::uint8_t direction);
   ListSide exportSide() const;
+  //! Whether `side`'s list holds an entry; says "没有可保存的号码！" when not.
+  bool hasNumbersToSave(ListSide side);
+  //! The other list was chosen for export: the exports follow its holds.
+  void exportListChosen();
   void runExport(ExportRequest request);
 
   // Lists.

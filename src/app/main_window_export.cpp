@@ -26,16 +26,19 @@ ExportRequest exportOf(ExportKind kind) {
 
 ListSide Tfhmain::exportSide() const { return chksrc->isChecked() ? ListSide::Source : ListSide::Target; }
 
-bool Tfhmain::HasNumbersToExport() {
-  if (!list(exportSide()).empty()) return true;
+bool Tfhmain::HasNumbersToExport() { return hasNumbersToSave(exportSide()); }
+
+bool Tfhmain::hasNumbersToSave(ListSide side) {
+  if (!list(side).empty()) return true;
   showInformation(QStringLiteral("没有可保存的号码！"));
   return false;
 }
 
-void Tfhmain::holdWithBothLists(QWidget* control) {
-  holds_.addControl(ListSide::Source, control);
-  holds_.addControl(ListSide::Target, control);
+void Tfhmain::holdWithExportList(QWidget* control) {
+  holds_.addFollowingControl([this] { return exportSide(); }, control);
 }
+
+void Tfhmain::exportListChosen() { holds_.reapply(); }
 
 void Tfhmain::spSkinButton10Click() {
   if (HasNumbersToExport()) runExport(exportOf(ExportKind::All));
@@ -86,8 +89,10 @@ void Tfhmain::ExportByRegion(RegionUnit unit) {
 void Tfhmain::runExport(ExportRequest request) {
   const ListSide side = exportSide();  // read again now that the export starts
   if (holds_.isHeld(side) || closing_.load()) return;
-  const QString chosen = chooser_->saveFile(this, numberFileFilter(), QStringLiteral("txt"), false);
-  if (chosen.isEmpty() || holds_.isHeld(side) || closing_.load()) return;
+  // The list may have emptied while the export's dialog was open, or while the save dialog was.
+  if (!hasNumbersToSave(side)) return;
+  const QString chosen = chooser_->saveFile(this, SaveKind::Export, numberFileFilter(), QStringLiteral("txt"), false);
+  if (chosen.isEmpty() || holds_.isHeld(side) || closing_.load() || !hasNumbersToSave(side)) return;
   request.chosenName = nativePath(chosen);
   // Grouping by region names mobile numbers by the segment map as loaded at this moment.
   auto classifier =

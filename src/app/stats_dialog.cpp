@@ -175,8 +175,8 @@ void Tfrmstats::showRegions(bool cities) {
 void Tfrmstats::copyClick() { QGuiApplication::clipboard()->setText(qtext(StatsTable(shownRegions()))); }
 
 void Tfrmstats::saveClick() {
-  const QString path =
-      owner_->fileChooser()->saveFile(this, QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"), true);
+  const QString path = owner_->fileChooser()->saveFile(this, SaveKind::Statistics, QStringLiteral("CSV 文件 (*.csv)"),
+                                                       QStringLiteral("csv"), true);
   if (path.isEmpty()) return;
   // UTF-8 with a byte-order mark, so that spreadsheet programs read the Chinese names.
   const std::string csv = "\xEF\xBB\xBF" + StatsTable(shownRegions(), ",", "\r\n");

@@ -1,11 +1,18 @@
+#include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "app/export_dialogs.h"
 #include "window_fixture.h"
@@ -181,16 +188,197 @@ TEST_F(Exports, AFailedExportSaysWhichFileAndKeepsTheList) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "list-3_2条.txt"));
 }
 
-TEST_F(Exports, NoExportOfAHeldList) {
+// Work on one list holds the exports only while that list is the one chosen for export: the
+// six buttons and the OK of every open export dialog follow the choice as it changes.
+TEST_F(Exports, OnlyWorkOnTheListChosenForExportHoldsTheExports) {
   start();
+  window->replaceList(ListSide::Source, numbered(300000));
+  window->replaceList(ListSide::Target, numbered(300000, 500000));
+  for (const char* button : {"btnfp", "spSkinButton34", "spSkinButton36"}) click(button);
+  std::vector<QWidget*> controls;
+  for (const char* button : {"btnall", "btnfp", "spSkinButton34", "spSkinButton35", "spSkinButton36", "btnyy"})
+    controls.push_back(child(button));
+  for (QDialog* dialog : window->findChildren<QDialog*>())
+    controls.push_back(dialog->findChild<QPushButton*>(QStringLiteral("btnskin")));
+  ASSERT_EQ(controls.size(), 9u);
+  const auto expectEnabled = [&](bool enabled, const char* why) {
+    for (QWidget* c : controls)
+      EXPECT_EQ(c->isEnabled(), enabled) << why << ": " << c->objectName().toStdString() << " in "
+                                         << c->window()->objectName().toStdString();
+  };
+
+  click("spSkinButton11");  // a sort holds the source list
+  ASSERT_TRUE(window->isHeld(ListSide::Source));
+  ASSERT_FALSE(window->isHeld(ListSide::Target));
+  expectEnabled(true, "the target list is chosen and free");
+  child<QRadioButton>("chksrc")->click();
+  expectEnabled(false, "the source list is chosen and held");
+  child<QRadioButton>("chkdst")->click();
+  expectEnabled(true, "the target list is chosen again");
+  answer("t.txt");
+  click("btnall");  // the free list is exported while the other is sorted
+  waitIdle();
+  EXPECT_EQ(written().size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "t_300000条.txt"));
+  EXPECT_TRUE(window->targetNumbers().empty());
+  EXPECT_EQ(window->sourceNumbers().size(), 300000u);
+  expectEnabled(true, "nothing is held");
+
   window->replaceList(ListSide::Target, numbered(300000));
   click("spSkinButton27");  // a sort holds the target list
   ASSERT_TRUE(window->isHeld(ListSide::Target));
-  for (const char* button : {"btnall", "btnfp", "spSkinButton34", "spSkinButton35", "spSkinButton36", "btnyy"})
-    EXPECT_FALSE(child(button)->isEnabled()) << button;
+  expectEnabled(false, "the target list is chosen and held");
+  child<QRadioButton>("chksrc")->click();
+  expectEnabled(true, "the source list is chosen and free");
+  child<QRadioButton>("chkdst")->click();
   waitIdle();
-  for (const char* button : {"btnall", "btnfp", "spSkinButton34", "spSkinButton35", "spSkinButton36", "btnyy"})
-    EXPECT_TRUE(child(button)->isEnabled()) << button;
+  expectEnabled(true, "the sort has ended");
+}
+
+// The check for numbers runs again when the export starts: a list emptied while the export's
+// dialog was open is said so, and no save dialog follows.
+TEST_F(Exports, AListEmptiedWhileTheDialogIsOpenIsSaidAndNothingIsWritten) {
+  start();
+  for (const char* button : {"btnfp", "spSkinButton34", "spSkinButton36"}) {
+    SCOPED_TRACE(button);
+    window->replaceList(ListSide::Target, numbered(12));
+    click(button);
+    auto dialogs = window->findChildren<QDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    click("btndclear");
+    messages.texts.clear();
+    chooser.asked = 0;
+    answer("list.txt");
+    dialogs[0]->findChild<QPushButton*>(QStringLiteral("btnskin"))->click();
+    waitIdle();
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"没有可保存的号码！"});
+    EXPECT_EQ(chooser.asked, 0);
+    EXPECT_TRUE(written().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the dialog closed with OK
+  }
+}
+
+// Every export refreshes the view of the list it emptied: page 1 of what is left, from a later
+// page of a list of several pages.
+TEST_F(Exports, TheExportedListShowsPageOneOfWhatIsLeft) {
+  start();
+  const struct {
+    const char* button;
+    const char* dialog;  //!< the export's dialog, whose OK starts it
+    ListSide side;
+    int shortEntries;  //!< entries shorter than the prefix (5 at start): they stay in the list
+  } cases[] = {
+      {"btnall", nullptr, ListSide::Source, 0},           {"btnfp", "frmselpara", ListSide::Target, 0},
+      {"spSkinButton34", "frmselpre", ListSide::Target, 140}, {"spSkinButton35", nullptr, ListSide::Target, 0},
+      {"spSkinButton36", "frmselarea", ListSide::Source, 0},  {"btnyy", nullptr, ListSide::Target, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    const bool source = c.side == ListSide::Source;
+    child<QRadioButton>(source ? "chksrc" : "chkdst")->click();
+    NumberList numbers = numbered(300);
+    for (int i = 0; i < c.shortEntries; ++i) numbers.append("13");
+    window->replaceList(c.side, std::move(numbers));
+    click(source ? "btnnext" : "btnDnext");
+    ASSERT_EQ(source ? window->sourcePage() : window->targetPage(), 2);
+    messages.texts.clear();
+    answer(c.button);
+    click(c.button);
+    if (c.dialog) {
+      auto* dialog = window->findChild<QDialog*>(QString::fromLatin1(c.dialog));
+      ASSERT_NE(dialog, nullptr);
+      dialog->findChild<QPushButton*>(QStringLiteral("btnskin"))->click();
+    }
+    waitIdle();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0].rfind("导出成功！", 0), 0u) << messages.texts[0];
+    const int pageSize = source ? Tfhmain::PageSize : Tfhmain::TargetPageSize;
+    const int pages = (c.shortEntries + pageSize - 1) / pageSize;
+    EXPECT_EQ(child<QLabel>(source ? "lblpage" : "lbldpage")->text().toStdString(),
+              QStringLiteral("1/%1 (共%2条记录)").arg(pages).arg(c.shortEntries).toStdString());
+    EXPECT_EQ(source ? window->sourcePage() : window->targetPage(), 1);
+    EXPECT_EQ(child<QListView>(source ? "listview" : "listd")->model()->rowCount(),
+              std::min(c.shortEntries, pageSize));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+//! What the desktop's save dialog offered when it came up: its folder and the name in its edit.
+struct Offered {
+  std::string folder, name;
+};
+
+//! Runs `open`, which brings up the desktop's save dialog, and answers that dialog from a timer:
+//! `typed` is typed into its name edit (nothing typed: the name offered is kept) and Enter is
+//! pressed; a null `typed` cancels.
+Offered answerSaveDialog(const std::function<void()>& open, const char* typed) {
+  Offered offered;
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    poll.stop();
+    seen = true;
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    offered = {dialog->directory().absolutePath().toStdString(), edit ? edit->text().toStdString() : std::string()};
+    if (!typed || !edit) {
+      dialog->reject();
+      return;
+    }
+    if (*typed) edit->setText(QString::fromUtf8(typed));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  poll.start();
+  open();
+  EXPECT_TRUE(seen) << "no save dialog came up";
+  return offered;
+}
+
+// The statistics' CSV and the exports each offer their own last name and folder: pressing Enter
+// on an export's dialog after a CSV was saved exports beside the export's last name.
+TEST_F(Exports, TheSaveDialogOffersTheLastNameOfItsOwnKind) {
+  std::filesystem::create_directory(dir.path() / "stats");
+  window = std::make_unique<Tfhmain>(StartupOptions{appDir(), nullptr, false, std::string()});  // the desktop's dialogs
+  window->show();
+  const std::string out = (dir.path() / "out").string(), stats = (dir.path() / "stats").string();
+  const auto exportAll = [&](const char* typed) {
+    window->replaceList(ListSide::Target, numbered(5));
+    return answerSaveDialog([&] { click("btnall"); }, typed);
+  };
+  const auto saveCsv = [&](const char* typed) {
+    window->replaceList(ListSide::Target, numbered(5));
+    EXPECT_TRUE(window->showStats(ListSide::Target));
+    waitIdle();
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("frmstats"));
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog) return Offered{};
+    const Offered offered =
+        answerSaveDialog([&] { dialog->findChild<QPushButton*>(QStringLiteral("btnsave"))->click(); }, typed);
+    dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return offered;
+  };
+
+  const std::string list = out + "/list.txt", csv = stats + "/stats1k.csv";
+  exportAll(list.c_str());
+  waitIdle();
+  EXPECT_EQ(saveCsv(csv.c_str()).name, "") << "the export's name is not offered for a CSV";
+  ASSERT_TRUE(std::filesystem::exists(csv));
+  std::filesystem::remove(dir.path() / "out" / "list_5条.txt");
+
+  const Offered again = exportAll("");  // Enter on what is offered
+  waitIdle();
+  EXPECT_EQ(again.folder, out);
+  EXPECT_EQ(again.name, "list.txt");
+  ASSERT_EQ(written().size(), 1u);
+  EXPECT_EQ(written()[0].first, "list_5条.txt");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "stats" / "stats1k_5条.txt"));
+
+  const Offered csvAgain = saveCsv(nullptr);
+  EXPECT_EQ(csvAgain.folder, stats);
+  EXPECT_EQ(csvAgain.name, "stats1k.csv");
 }
 
 }  // namespace

@@ -67,13 +67,14 @@ TEST_F(ListEditing, CommandsOfAHeldListAreRefusedUntilItsWorkEnds) {
     EXPECT_FALSE(child(name)->isEnabled()) << name;
     click(name);
   }
-  for (const char* name : {"pnlpage", "spSkinSpeedButton8", "btnall"}) EXPECT_FALSE(child(name)->isEnabled()) << name;
+  for (const char* name : {"pnlpage", "spSkinSpeedButton8"}) EXPECT_FALSE(child(name)->isEnabled()) << name;
   for (void (Tfhmain::*handler)() : {&Tfhmain::spSkinButton1Click, &Tfhmain::spSkinButton8Click,
                                      &Tfhmain::spSkinButton4Click, &Tfhmain::spSkinButton5Click,
                                      &Tfhmain::btnfilterClick, &Tfhmain::btnresetClick, &Tfhmain::spSkinButton17Click,
                                      &Tfhmain::spSkinButton25Click, &Tfhmain::btnclearClick, &Tfhmain::btnnextClick})
     (window.get()->*handler)();
   EXPECT_TRUE(child("btndclear")->isEnabled()) << "the target list is free";
+  EXPECT_TRUE(child("btnall")->isEnabled()) << "the target list is the one chosen for export";
   EXPECT_EQ(chooser.asked, 1) << "no refused command asked for a file";
   waitIdle();
   EXPECT_TRUE(messages.texts.empty()) << "no refused command said anything";

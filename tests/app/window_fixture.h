@@ -39,7 +39,7 @@ public:
   std::deque<QString> answers;  //!< an empty text cancels
   int asked = 0;
   QString openFile(QWidget*, const QString&) override { return next(); }
-  QString saveFile(QWidget*, const QString&, const QString&, bool) override { return next(); }
+  QString saveFile(QWidget*, SaveKind, const QString&, const QString&, bool) override { return next(); }
 
 private:
   QString next() {
