@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -36,10 +37,27 @@ QTreeWidget* regionTree(QWidget* parent) {
   return tree;
 }
 
-bool isEnterIn(const QObject* watched, const QWidget* edit, const QEvent* event) {
-  if (watched != edit || event->type() != QEvent::KeyPress) return false;
-  const int key = static_cast<const QKeyEvent*>(event)->key();
-  return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
+namespace {
+
+class EnterPressesOk : public QObject {
+public:
+  EnterPressesOk(QObject* edit, QPushButton* ok) : QObject(edit), ok_(ok) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return QObject::eventFilter(watched, event);
+    if (ok_ && ok_->isEnabled()) ok_->click();
+    return true;  // the edit and the dialog never see it: Enter is OK's alone
+  }
+
+private:
+  QPointer<QPushButton> ok_;
+};
+
+}  // namespace
+
+void pressOkOnEnter(QWidget* edit, QPushButton* ok) { edit->installEventFilter(new EnterPressesOk(edit, ok)); }
 
 }  // namespace vornix

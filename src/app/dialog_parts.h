@@ -4,8 +4,6 @@
 #include <QString>
 
 class QBoxLayout;
-class QEvent;
-class QObject;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
@@ -23,9 +21,9 @@ struct DialogButtons {
 //! OK (`btnskin`, `okCaption`) and cancel (`spSkinButton1`), centred in a row added to `layout`.
 DialogButtons addDialogButtons(QWidget* parent, QBoxLayout* layout, const QString& okCaption);
 
-//! Whether `event`, sent to `watched`, is Return or Enter pressed in `edit` (a dialog's entry
-//! that acts as OK on Enter watches its edit for it).
-bool isEnterIn(const QObject* watched, const QWidget* edit, const QEvent* event);
+//! Enter (Return or the keypad's Enter) in `edit` does what a click on `ok` does: it presses
+//! `ok` while `ok` is enabled, and nothing at all while it is not (a held list keeps its request).
+void pressOkOnEnter(QWidget* edit, QPushButton* ok);
 
 //! The picker's tree `tview` of provinces and cities: read-only, 121 pixels wide, no header.
 QTreeWidget* regionTree(QWidget* parent);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,15 +97,10 @@ Tfrmselpre::Tfrmselpre(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 14, 16, 10);
   edttxt = numberRow(this, v, QStringLiteral("按照号码段的前"), 99999, 5, QStringLiteral("位进行导出。"));
-  edttxt->installEventFilter(this);  // Enter acts as OK
   v->addStretch(1);
-  connect(buttons(this, owner, v), &QPushButton::clicked, this, &Tfrmselpre::btnskinClick);
-}
-
-bool Tfrmselpre::eventFilter(QObject* watched, QEvent* event) {
-  if (!isEnterIn(watched, edttxt, event)) return QDialog::eventFilter(watched, event);
-  btnskinClick();
-  return true;
+  QPushButton* ok = buttons(this, owner, v);
+  connect(ok, &QPushButton::clicked, this, &Tfrmselpre::btnskinClick);
+  pressOkOnEnter(edttxt, ok);
 }
 
 void Tfrmselpre::showEvent(QShowEvent* event) {

@@ -40,7 +40,6 @@ public Q_SLOTS:
   void btnskinClick();
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
 private:

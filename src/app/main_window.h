@@ -177,8 +177,9 @@ public:
   bool HasNumbersToMove();
   //! Whether work holds either list (no selection may start then).
   bool movesHeld() const;
-  //! The selections, on the lists the current MoveDirection names (read now).
-  void StartDigitMaskSelection(std::string mask);
+  //! The selections, on the lists the current MoveDirection names (read now). The digit mask
+  //! comes as the dialog's cells, one per position from the second character on.
+  void StartDigitMaskSelection(std::vector<std::string> cells);
   void StartPatternSelection(PatternCriteria criteria);
   //! kind 0 China Mobile, 1 China Unicom, 2 China Telecom (by the carrier's prefixes), 3 the range.
   void StartCarrierSelection(std::uint8_t kind, std::string low, std::string high);

@@ -43,9 +43,9 @@ void Tfhmain::openCarrierDialog(std::uint8_t direction) {
   else openMoveDialog<Tfrmselghl>(direction);
 }
 
-void Tfhmain::StartDigitMaskSelection(std::string mask) {
-  startSelection([mask = std::move(mask)](NumberList& from, NumberList& to, ProgressSink* p, const StopFlag* stop) {
-    return selectByMask(from, to, mask, p, stop);
+void Tfhmain::StartDigitMaskSelection(std::vector<std::string> cells) {
+  startSelection([cells = std::move(cells)](NumberList& from, NumberList& to, ProgressSink* p, const StopFlag* stop) {
+    return selectByMaskCells(from, to, cells, p, stop);
   });
 }
 

@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStringList>
 #include <QVBoxLayout>
 
 #include "app/dialog_parts.h"
 #include "app/digit_keys.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
+#include "common/text.h"
 #include "lists/list_select.h"
 
 namespace vornix {
@@ -33,22 +33,20 @@ QLabel* label(QWidget* parent, const char* objectName, const char* caption) {
 QLineEdit* boundEdit(QWidget* parent, const char* objectName) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name(objectName));
-  e->setMaxLength(11);  // any characters: the bounds are read as numbers later
+  e->setMaxLength(11);  // any characters may be typed; OK waits for whole numbers
   e->setFixedWidth(120);
   return e;
 }
 
-//! The range's row: `edt1` "--" `edt2`, left-aligned.
-QHBoxLayout* rangeRow(QWidget* group, QLineEdit*& low, QLineEdit*& high) {
-  auto* range = new QHBoxLayout();
-  low = boundEdit(group, "edt1");
-  high = boundEdit(group, "edt2");
-  range->addWidget(low);
-  range->addWidget(label(group, nullptr, "--"));
-  range->addWidget(high);
-  range->addStretch(1);
-  return range;
+//! A bound typed in full (11 characters) whose whole text is a signed decimal integer: a typo such
+//! as a letter O would otherwise read as 0 and move every entry below the other bound.
+bool isWholeBound(const QLineEdit* edit) {
+  if (edit->text().size() <= 10) return false;
+  const std::string text = utf8(edit->text());
+  return ParseInteger(text, 0) == ParseInteger(text, 1);
 }
+
+bool boundsReady(const QLineEdit* low, const QLineEdit* high) { return isWholeBound(low) && isWholeBound(high); }
 
 }  // namespace
 
@@ -129,15 +127,17 @@ void Tfrmselval::showEvent(QShowEvent* event) {
   MoveDialog::showEvent(event);
 }
 
-QString Tfrmselval::mask() const {
-  QStringList items;
-  for (QLineEdit* e : sp) items.append(e->text());
-  return items.join(QLatin1Char(','));
+std::vector<std::string> Tfrmselval::cells() const {
+  // Each cell is its own position: a pasted "," must not become a separator of a joined mask.
+  std::vector<std::string> texts;
+  texts.reserve(sp.size());
+  for (QLineEdit* e : sp) texts.push_back(utf8(e->text()));
+  return texts;
 }
 
 void Tfrmselval::btnskinClick() {
   hide();
-  owner_->StartDigitMaskSelection(utf8(mask()));
+  owner_->StartDigitMaskSelection(cells());
   close();
 }
 
@@ -220,7 +220,44 @@ void Tfrmselzh::btnskinClick() {
 
 // --- carrier and range ---------------------------------------------------------------------
 
-Tfrmsellx::Tfrmsellx(Tfhmain* owner, NumberMode) : MoveDialog(owner, "frmsellx", QStringLiteral("按号码类型"), QSize(360, 190)) {
+RangeMoveDialog::RangeMoveDialog(Tfhmain* owner, const char* objectName, QSize client)
+    : MoveDialog(owner, objectName, QStringLiteral("按号码类型"), client) {}
+
+QHBoxLayout* RangeMoveDialog::rangeRow(QWidget* group) {
+  auto* range = new QHBoxLayout();
+  edt1 = boundEdit(group, "edt1");
+  edt2 = boundEdit(group, "edt2");
+  range->addWidget(edt1);
+  range->addWidget(label(group, nullptr, "--"));
+  range->addWidget(edt2);
+  range->addStretch(1);
+  for (QLineEdit* e : {edt1, edt2}) {
+    e->installEventFilter(this);
+    connect(e, &QLineEdit::textChanged, this, &RangeMoveDialog::boundChanged);
+  }
+  return range;
+}
+
+bool RangeMoveDialog::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == edt1 || watched == edt2) && event->type() == QEvent::KeyRelease) edt1KeyUp();
+  return MoveDialog::eventFilter(watched, event);
+}
+
+void RangeMoveDialog::edt1KeyUp() {
+  okByRule_ = boundsReady(edt1, edt2);
+  updateOk();
+}
+
+void RangeMoveDialog::boundChanged() {
+  // A change without a key (pasted with the mouse) can take OK away; only a key's release gives it.
+  if (rangeApplies() && okByRule_ && !boundsReady(edt1, edt2)) {
+    okByRule_ = false;
+    updateOk();
+  }
+}
+
+Tfrmsellx::Tfrmsellx(Tfhmain* owner, NumberMode) : RangeMoveDialog(owner, "frmsellx", QSize(360, 190)) {
+  okByRule_ = true;  // "中国移动" is checked
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(12, 10, 12, 10);
   auto* group = new QGroupBox(QStringLiteral("请设置号码类型或范围"), this);
@@ -240,31 +277,22 @@ Tfrmsellx::Tfrmsellx(Tfhmain* owner, NumberMode) : MoveDialog(owner, "frmsellx",
   g->addWidget(rb2, 0, 1);
   g->addWidget(rb3, 0, 2);
   g->addWidget(rb4, 1, 0);
-  g->addLayout(rangeRow(group, edt1, edt2), 2, 0, 1, 3);
+  g->addLayout(rangeRow(group), 2, 0, 1, 3);
   v->addWidget(group, 1);
   addButtons(v);
   edt1->setEnabled(false);
   edt2->setEnabled(false);
-  for (QLineEdit* e : {edt1, edt2}) e->installEventFilter(this);
   for (QRadioButton* r : {rb1, rb2, rb3}) connect(r, &QRadioButton::clicked, this, [this] { rangeChosen(false); });
   connect(rb4, &QRadioButton::clicked, this, [this] { rangeChosen(true); });
 }
+
+bool Tfrmsellx::rangeApplies() const { return rb4->isChecked(); }
 
 void Tfrmsellx::rangeChosen(bool custom) {
   okByRule_ = !custom;  // a custom range waits until both bounds are typed in full
   edt1->setEnabled(custom);
   edt2->setEnabled(custom);
   updateOk();
-}
-
-void Tfrmsellx::edt1KeyUp() {
-  okByRule_ = edt1->text().size() > 10 && edt2->text().size() > 10;
-  updateOk();
-}
-
-bool Tfrmsellx::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edt1 || watched == edt2) && event->type() == QEvent::KeyRelease) edt1KeyUp();
-  return MoveDialog::eventFilter(watched, event);
 }
 
 void Tfrmsellx::btnskinClick() {
@@ -274,26 +302,16 @@ void Tfrmsellx::btnskinClick() {
   close();
 }
 
-Tfrmselghl::Tfrmselghl(Tfhmain* owner, NumberMode)
-    : MoveDialog(owner, "frmselghl", QStringLiteral("按号码类型"), QSize(360, 160)) {
+Tfrmselghl::Tfrmselghl(Tfhmain* owner, NumberMode) : RangeMoveDialog(owner, "frmselghl", QSize(360, 160)) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(12, 10, 12, 10);
   auto* group = new QGroupBox(QStringLiteral("请设置号码类型或范围"), this);
   group->setObjectName(name("GroupBox1"));
   auto* g = new QVBoxLayout(group);
   g->addWidget(label(group, "lblrange", "自定义范围"));
-  g->addLayout(rangeRow(group, edt1, edt2));
+  g->addLayout(rangeRow(group));
   v->addWidget(group, 1);
   addButtons(v);
-  for (QLineEdit* e : {edt1, edt2}) e->installEventFilter(this);
-}
-
-bool Tfrmselghl::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == edt1 || watched == edt2) && event->type() == QEvent::KeyRelease) {
-    okByRule_ = edt1->text().size() > 10 && edt2->text().size() > 10;
-    updateOk();
-  }
-  return MoveDialog::eventFilter(watched, event);
 }
 
 void Tfrmselghl::btnskinClick() {

@@ -11,10 +11,13 @@
 #include <QDialog>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "classify/number_mode.h"
 
 class QBoxLayout;
+class QHBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -51,8 +54,8 @@ class Tfrmselval : public MoveDialog {
   Q_OBJECT
 public:
   Tfrmselval(Tfhmain* owner, NumberMode mode);
-  //! The eleven positions' texts joined by ",".
-  QString mask() const;
+  //! The eleven positions' texts, `sp1` first, each as typed or pasted.
+  std::vector<std::string> cells() const;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -78,39 +81,51 @@ private:
   QSpinBox *sp2 = nullptr, *sp31 = nullptr, *sp32 = nullptr;
 };
 
-class Tfrmsellx : public MoveDialog {
+//! What the two dialogs with a custom range share: the bounds `edt1` "--" `edt2` and the rule
+//! that OK waits for both of them to be typed in full as whole numbers.
+class RangeMoveDialog : public MoveDialog {
+  Q_OBJECT
+public:
+  RangeMoveDialog(Tfhmain* owner, const char* objectName, QSize client);
+
+protected:
+  //! The range's row, left-aligned, with the two bound edits it creates.
+  QHBoxLayout* rangeRow(QWidget* group);
+  //! Whether OK is the range's (always in landline mode; with "自定义范围" in mobile mode).
+  virtual bool rangeApplies() const { return true; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool okByRule() const override { return okByRule_; }
+
+  bool okByRule_ = false;
+  QLineEdit *edt1 = nullptr, *edt2 = nullptr;
+
+private:
+  void edt1KeyUp();
+  void boundChanged();
+};
+
+class Tfrmsellx : public RangeMoveDialog {
   Q_OBJECT
 public:
   Tfrmsellx(Tfhmain* owner, NumberMode mode);
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void btnskinClick() override;
-
-  bool okByRule() const override { return okByRule_; }
+  bool rangeApplies() const override;
 
 private:
   void rangeChosen(bool custom);
-  void edt1KeyUp();
 
-  bool okByRule_ = true;
   QRadioButton *rb1 = nullptr, *rb2 = nullptr, *rb3 = nullptr, *rb4 = nullptr;
-  QLineEdit *edt1 = nullptr, *edt2 = nullptr;
 };
 
-class Tfrmselghl : public MoveDialog {
+class Tfrmselghl : public RangeMoveDialog {
   Q_OBJECT
 public:
   Tfrmselghl(Tfhmain* owner, NumberMode mode);
 
 protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void btnskinClick() override;
-  bool okByRule() const override { return okByRule_; }
-
-private:
-  bool okByRule_ = false;  //!< both bounds typed in full
-  QLineEdit *edt1 = nullptr, *edt2 = nullptr;
 };
 
 }  // namespace vornix

@@ -1,7 +1,6 @@
 #include "app/segment_entry.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,7 +40,6 @@ Tfrminput::Tfrminput(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   edttxt = new QLineEdit(this);
   edttxt->setObjectName(name("edttxt"));
   DigitKeys::install(edttxt);
-  edttxt->installEventFilter(this);  // Enter acts as OK
   row->addWidget(lblpage);
   row->addWidget(edttxt, 1);
   v->addLayout(row);
@@ -53,6 +51,7 @@ Tfrminput::Tfrminput(Tfhmain* owner) : QDialog(owner), owner_(owner) {
   connect(buttons.ok, &QPushButton::clicked, this, &Tfrminput::btnskinClick);
   connect(buttons.cancel, &QPushButton::clicked, this, &Tfrminput::spSkinButton1Click);
   owner_->holdWithSourceList(buttons.ok);  // no numbers can go into a list that work holds
+  pressOkOnEnter(edttxt, buttons.ok);
 }
 
 void Tfrminput::showEvent(QShowEvent* event) {
@@ -69,12 +68,6 @@ void Tfrminput::FormShow() {
   move(owner_->frameGeometry().center() - rect().center());
   activateWindow();  // typing goes to the new entry at once
   edttxt->setFocus();
-}
-
-bool Tfrminput::eventFilter(QObject* watched, QEvent* event) {
-  if (!isEnterIn(watched, edttxt, event)) return QDialog::eventFilter(watched, event);
-  btnskinClick();
-  return true;
 }
 
 void Tfrminput::btnskinClick() {

@@ -29,7 +29,6 @@ public Q_SLOTS:
 
 protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void FormShow();

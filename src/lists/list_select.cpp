@@ -403,28 +403,58 @@ std::vector<std::string> MaskItems(std::string_view mask) {
   return absl::StrSplit(absl::string_view(mask.data(), mask.size()), ',');
 }
 
-SelectionResult selectByMask(NumberList& from, NumberList& to, std::string_view mask, ProgressSink* progress,
-                             const StopFlag* stop, std::size_t step) {
-  // (index into the entry, byte) of every non-empty item.
+namespace {
+
+//! (index into the entry, byte) of every tested position, and whether one of them can equal no
+//! character at all.
+struct MaskTests {
   std::vector<std::pair<std::size_t, char>> fixed;
   bool impossible = false;
+};
+
+SelectionResult selectByMaskTests(NumberList& from, NumberList& to, MaskTests tests, ProgressSink* progress,
+                                  const StopFlag* stop, std::size_t step) {
+  // The furthest position first: a short entry fails at once.
+  std::sort(tests.fixed.begin(), tests.fixed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  return runSelection<Checkpoint::BeforeEach>(from, to, progress, stop, step, [&](std::string_view text) {
+    if (tests.impossible) return Verdict::Keep;
+    for (const auto& [at, byte] : tests.fixed)
+      if (text.size() <= at || text[at] != byte) return Verdict::Keep;
+    return Verdict::Move;
+  });
+}
+
+}  // namespace
+
+SelectionResult selectByMask(NumberList& from, NumberList& to, std::string_view mask, ProgressSink* progress,
+                             const StopFlag* stop, std::size_t step) {
+  MaskTests tests;
   if (std::string error = failureOf([&] {
         const std::vector<std::string> items = MaskItems(mask);
         for (std::size_t k = 0; k < items.size(); ++k) {
-          if (items[k].size() > 1) impossible = true;
-          else if (items[k].size() == 1) fixed.emplace_back(k + 1, items[k][0]);
+          if (items[k].size() > 1) tests.impossible = true;
+          else if (items[k].size() == 1) tests.fixed.emplace_back(k + 1, items[k][0]);
         }
       });
       !error.empty())
     return failedBeforeStart(std::move(error));
-  // The furthest position first: a short entry fails at once.
-  std::sort(fixed.begin(), fixed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  return runSelection<Checkpoint::BeforeEach>(from, to, progress, stop, step, [&](std::string_view text) {
-    if (impossible) return Verdict::Keep;
-    for (const auto& [at, byte] : fixed)
-      if (text.size() <= at || text[at] != byte) return Verdict::Keep;
-    return Verdict::Move;
-  });
+  return selectByMaskTests(from, to, std::move(tests), progress, stop, step);
+}
+
+SelectionResult selectByMaskCells(NumberList& from, NumberList& to, const std::vector<std::string>& cells,
+                                  ProgressSink* progress, const StopFlag* stop, std::size_t step) {
+  MaskTests tests;
+  if (std::string error = failureOf([&] {
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+          const std::string& cell = cells[k];
+          if (cell.empty()) continue;
+          if (cell.size() == 1 && cell[0] >= '0' && cell[0] <= '9') tests.fixed.emplace_back(k + 1, cell[0]);
+          else tests.impossible = true;
+        }
+      });
+      !error.empty())
+    return failedBeforeStart(std::move(error));
+  return selectByMaskTests(from, to, std::move(tests), progress, stop, step);
 }
 
 bool IsAscendingTail(std::string_view number, std::size_t n) {

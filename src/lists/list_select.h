@@ -52,6 +52,14 @@ std::vector<std::string> MaskItems(std::string_view mask);
 SelectionResult selectByMask(NumberList& from, NumberList& to, std::string_view mask, ProgressSink* progress = nullptr,
                              const StopFlag* stop = nullptr, std::size_t step = kSelectionProgressStep);
 
+//! The same with the mask as the dialog's cells, one per position (cell K, from 1, for character
+//! position K + 1), never joined into a text: an empty cell is not tested, a cell of one digit
+//! "0" to "9" must equal that character, and any other cell (a pasted "," or letter, a wider
+//! text) equals no character, so the cells after it keep their positions.
+SelectionResult selectByMaskCells(NumberList& from, NumberList& to, const std::vector<std::string>& cells,
+                                  ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
+                                  std::size_t step = kSelectionProgressStep);
+
 // --- Patterns -------------------------------------------------------------------------------
 
 //! The pattern dialog's twelve criteria, in the order of its check boxes; the first checked one

@@ -1,9 +1,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -186,6 +187,34 @@ TEST_F(Exports, AFailedExportSaysWhichFileAndKeepsTheList) {
   EXPECT_FALSE(child("pro1")->isVisible());
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "list-1_5条.txt")) << "what was written stays";
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "list-3_2条.txt"));
+}
+
+TEST_F(Exports, EnterKeepsThePrefixDialogOpenWhileTheListIsHeld) {
+  start();
+  window->replaceList(ListSide::Target, numbered(300000));
+  click("spSkinButton34");
+  QPointer<Tfrmselpre> dialog = only<Tfrmselpre>();
+  ASSERT_NE(dialog, nullptr);
+  auto* length = dialog->findChild<QSpinBox*>(QStringLiteral("edttxt"));
+  click("spSkinButton27");  // a sort holds the target list, the one exported
+  ASSERT_TRUE(window->isHeld(ListSide::Target));
+  EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("btnskin"))->isEnabled());
+  QTest::keyClick(length, Qt::Key_Return);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(dialog.isNull()) << "Enter with OK disabled does not close the dialog";
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(chooser.asked, 0);
+  ASSERT_TRUE(window->isHeld(ListSide::Target)) << "the sort ended too soon for this test";
+  waitIdle();
+  answer("p.txt");
+  QTest::keyClick(length, Qt::Key_Return);
+  waitIdle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialog.isNull()) << "with OK enabled again, Enter is OK";
+  EXPECT_EQ(chooser.asked, 1);
+  EXPECT_TRUE(window->targetNumbers().empty());
+  ASSERT_EQ(written().size(), 1u);
+  EXPECT_EQ(written()[0].first, "p-13800_300000条.txt");
 }
 
 // Work on one list holds the exports only while that list is the one chosen for export: the

@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,18 +50,29 @@ TEST_F(Moves, NothingToMoveIsSaidAndOpensNothing) {
 TEST_F(Moves, MovingAllKeepsTheOrderAndEmptiesTheOtherList) {
   start();
   window->replaceList(ListSide::Source, numbered(5, 1));
-  window->replaceList(ListSide::Target, numbered(3, 100));
+  window->replaceList(ListSide::Target, numbered(300, 100));
+  click("btnDnext");  // the receiving view on a later page: it must come back to the first
+  ASSERT_EQ(window->targetPage(), 2);
   click("spSkinSpeedButton8");
-  NumberList expected = numbered(3, 100);
+  NumberList expected = numbered(300, 100);
   expected.append(numbered(5, 1));
   EXPECT_EQ(contents(window->targetNumbers()), contents(expected)) << "the old target entries first";
+  EXPECT_EQ(window->targetPage(), 1);
+  EXPECT_EQ(window->targetPageCount(), 3);
   EXPECT_TRUE(window->sourceNumbers().empty());
   EXPECT_FALSE(child("pnlpage")->isVisible()) << "the source list was cleared as its command clears it";
   EXPECT_TRUE(window->sourceOverlay()->isVisible());
   EXPECT_EQ(window->moveDirection(), 1);
 
+  window->replaceList(ListSide::Source, numbered(200, 1000));
+  click("btnnext");
+  ASSERT_EQ(window->sourcePage(), 2);
   click("spSkinSpeedButton7");
-  EXPECT_EQ(contents(window->sourceNumbers()), contents(expected));
+  NumberList back = numbered(200, 1000);
+  back.append(expected);
+  EXPECT_EQ(contents(window->sourceNumbers()), contents(back));
+  EXPECT_EQ(window->sourcePage(), 1);
+  EXPECT_EQ(window->sourcePageCount(), 6);
   EXPECT_TRUE(window->targetNumbers().empty());
   EXPECT_FALSE(child("pnlxpage")->isVisible());
   EXPECT_EQ(window->moveDirection(), 0);
@@ -69,7 +82,9 @@ TEST_F(Moves, MovingAllKeepsTheOrderAndEmptiesTheOtherList) {
 TEST_F(Moves, TheDigitMaskDialogMovesByPositionsInTheDirectionOfOkTime) {
   start();
   window->replaceList(ListSide::Source, listOf({"13812345678", "13912345678", "23812345678", "1381234567"}));
-  window->replaceList(ListSide::Target, listOf({"15000000000"}));
+  window->replaceList(ListSide::Target, numbered(200));
+  click("btnDnext");
+  ASSERT_EQ(window->targetPage(), 2);
   click("spSkinSpeedButton1");  // from the target up...
   auto* dialog = only<Tfrmselval>();
   ASSERT_NE(dialog, nullptr);
@@ -81,15 +96,16 @@ TEST_F(Moves, TheDigitMaskDialogMovesByPositionsInTheDirectionOfOkTime) {
   type(dialog, "sp1", "3");
   type(dialog, "sp2", "x8");
   type(dialog, "sp10", "8");
-  EXPECT_EQ(dialog->mask(), QStringLiteral("3,8,,,,,,,,8,"));
   ok(dialog);
   waitIdle();
   // The direction at OK time was down: from the source to the end of the target.
   EXPECT_EQ(contents(window->sourceNumbers()), (std::vector<std::string>{"13912345678", "1381234567"}));
-  EXPECT_EQ(contents(window->targetNumbers()), (std::vector<std::string>{"15000000000", "13812345678", "23812345678"}))
-      << "the first character is never tested";
+  NumberList target = numbered(200);
+  target.append("13812345678");
+  target.append("23812345678");  // the first character is never tested
+  EXPECT_EQ(contents(window->targetNumbers()), contents(target));
   EXPECT_TRUE(messages.texts.empty());
-  EXPECT_EQ(window->targetPage(), 1);
+  EXPECT_EQ(window->targetPage(), 1) << "the receiving view shows its first page again";
 
   click("btntel");
   click("spSkinSpeedButton2");
@@ -97,6 +113,30 @@ TEST_F(Moves, TheDigitMaskDialogMovesByPositionsInTheDirectionOfOkTime) {
   QCoreApplication::processEvents();
   EXPECT_EQ(part<QLabel>(dialog, "lblname")->text(), QStringLiteral("0"));
   EXPECT_TRUE(part(dialog, "sp11")->isVisible());
+}
+
+TEST_F(Moves, APastedCommaInAMaskCellShiftsNoOtherCell) {
+  start();
+  // "5" in sp3 is the fourth character; shifted by one place it would be the fifth.
+  window->replaceList(ListSide::Source, listOf({"13450000000", "13005000000"}));
+  click("spSkinSpeedButton2");
+  auto* dialog = only<Tfrmselval>();
+  auto* sp1 = part<QLineEdit>(dialog, "sp1");
+  QGuiApplication::clipboard()->setText(QStringLiteral(","));
+  sp1->paste();  // as the edit's menu pastes; the key filter stops typed characters only
+  ASSERT_EQ(sp1->text(), QStringLiteral(","));
+  type(dialog, "sp3", "5");
+  ok(dialog);
+  waitIdle();
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"没有符合条件的号码"}) << "a cell that is no digit matches nothing";
+  EXPECT_EQ(contents(window->sourceNumbers()), (std::vector<std::string>{"13450000000", "13005000000"}));
+
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  click("spSkinSpeedButton2");
+  type(only<Tfrmselval>(), "sp3", "5");
+  ok(only<Tfrmselval>());
+  waitIdle();
+  EXPECT_EQ(contents(window->targetNumbers()), std::vector<std::string>{"13450000000"});
 }
 
 TEST_F(Moves, NoMatchIntoAnEmptyListIsSaidAndRefreshesNothing) {
@@ -185,6 +225,48 @@ TEST_F(Moves, TheCarrierDialogsEnableOkByTheirRules) {
   ok(landline);
   waitIdle();
   EXPECT_EQ(contents(window->sourceNumbers()), (std::vector<std::string>{"13612345678", "13", "13412345678"}));
+}
+
+TEST_F(Moves, OkWaitsForBothRangeBoundsToBeWholeNumbers) {
+  start();
+  window->replaceList(ListSide::Source, numbered(3));
+  const struct {
+    const char* low;
+    const char* high;
+    bool ok;
+  } rows[] = {
+      {"13500000000", "13599999999", true},
+      {"1350000000O", "13599999999", false},  // a letter O for a zero would read as 0
+      {"13500000000", "1359999999x", false},
+      {" 1350000000", "13599999999", false},
+      {"+1350000000", "-1359999999", true},  // signed, as the range reads its bounds
+  };
+  for (const bool mobile : {true, false}) {
+    click(mobile ? "btnmob" : "btntel");
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(mobile ? "mobile " : "landline ") + r.low + " " + r.high);
+      click("spSkinSpeedButton6");
+      MoveDialog* dialog = mobile ? static_cast<MoveDialog*>(only<Tfrmsellx>()) : only<Tfrmselghl>();
+      ASSERT_NE(dialog, nullptr);
+      if (mobile) part<QRadioButton>(dialog, "rb4")->click();
+      type(dialog, "edt1", r.low);
+      type(dialog, "edt2", r.high);
+      auto* okButton = part<QPushButton>(dialog, "btnskin");
+      EXPECT_EQ(okButton->isEnabled(), r.ok);
+      if (r.ok) {
+        // Pasted with the mouse, a typo comes without a key: OK is taken away all the same.
+        auto* low = part<QLineEdit>(dialog, "edt1");
+        low->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("1350000000O"));
+        low->paste();
+        EXPECT_EQ(low->text(), QStringLiteral("1350000000O"));
+        EXPECT_FALSE(okButton->isEnabled());
+      }
+      part<QPushButton>(dialog, "spSkinButton1")->click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+  EXPECT_EQ(window->sourceNumbers().size(), 3u);
 }
 
 TEST_F(Moves, BothListsAreHeldWhileASelectionRuns) {

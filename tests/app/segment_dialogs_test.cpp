@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -6,6 +8,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <fstream>
 
 #include "app/segment_entry.h"
 #include "app/segment_picker.h"
@@ -138,7 +142,9 @@ TEST_F(SegmentDialogs, ThePickerQueriesOnlyAfterAClickAndFollowsTheRange) {
 TEST_F(SegmentDialogs, InsertReplacesTheSourceWithTheSelectedSegmentsNumbers) {
   install();
   start();
-  window->replaceList(ListSide::Source, numbered(50));
+  window->replaceList(ListSide::Source, numbered(300));
+  click("btnnext");  // the view on a later page: the insert must show the first again
+  ASSERT_EQ(window->sourcePage(), 2);
   Tfselmob* picker = openPicker();
   clickNode(picker->tree(), QStringLiteral("深圳"));
   auto* list = part<QListView>(picker, "ListView1");
@@ -158,6 +164,7 @@ TEST_F(SegmentDialogs, InsertReplacesTheSourceWithTheSelectedSegmentsNumbers) {
   EXPECT_EQ(source[10000], "18607550000") << "segments in the list's order";
   EXPECT_EQ(source[19999], "18607559999");
   EXPECT_EQ(window->sourcePage(), 1);
+  EXPECT_EQ(window->sourcePageCount(), 209);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(closing.isNull()) << "the picker closed";
 
@@ -170,16 +177,65 @@ TEST_F(SegmentDialogs, InsertReplacesTheSourceWithTheSelectedSegmentsNumbers) {
 }
 
 TEST_F(SegmentDialogs, AQueryErrorIsReportedAndChangesNothing) {
-  install(nullptr);
-  ASSERT_EQ(std::system(("printf 'not a database' > '" + dir.file("Data/data.db") + "'").c_str()), 0);
+  install();
   start();
   Tfselmob* picker = openPicker();
   ASSERT_NE(picker, nullptr);
+  auto* list = part<QListView>(picker, "ListView1");
   clickNode(picker->tree(), QStringLiteral("深圳"));
+  ASSERT_EQ(listed(list).size(), 3u);
+  list->selectionModel()->select(list->model()->index(1, 0), QItemSelectionModel::Select);
+  ASSERT_TRUE(messages.texts.empty());
+  // The open database's file becomes something else: the next query fails.
+  {
+    std::ofstream broken(dir.file("Data/data.db"), std::ios::binary | std::ios::in | std::ios::out);
+    ASSERT_TRUE(broken.is_open());
+    broken << std::string(8192, 'x');
+  }
+  clickNode(picker->tree(), QStringLiteral("广州"));
   ASSERT_EQ(messages.texts.size(), 1u);
   EXPECT_EQ(messages.captions[0], "提示");
-  EXPECT_TRUE(listed(part<QListView>(picker, "ListView1")).empty());
-  EXPECT_EQ(text(picker, "lblall"), QStringLiteral("总计：0个号码段，共0个号码"));
+  EXPECT_EQ(listed(list), (std::vector<std::string>{"1330755", "1380755", "1860755"})) << "the list keeps what it showed";
+  EXPECT_EQ(text(picker, "lblall"), QStringLiteral("总计：3个号码段，共30000个号码"));
+  EXPECT_EQ(text(picker, "lblsel"), QStringLiteral("选中：1个号码段，共10000个号码"));
+}
+
+TEST_F(SegmentDialogs, AnEmptyBoundTakesTheFocusAndRunsNoQuery) {
+  install();
+  start();
+  Tfselmob* picker = openPicker();
+  auto* list = part<QListView>(picker, "ListView1");
+  auto* start = part<QLineEdit>(picker, "edts");
+  auto* end = part<QLineEdit>(picker, "edte");
+  clickNode(picker->tree(), QStringLiteral("深圳"));
+  ASSERT_EQ(listed(list).size(), 3u);
+  part<QRadioButton>(picker, "chkding")->click();
+  EXPECT_EQ(picker->focusWidget(), start) << "both bounds empty: the start first";
+  EXPECT_EQ(listed(list).size(), 3u);
+  QTest::keyClicks(start, QStringLiteral("1380755"));
+  clickNode(picker->tree(), QStringLiteral("广州"));
+  EXPECT_EQ(picker->focusWidget(), end);
+  EXPECT_EQ(listed(list), (std::vector<std::string>{"1330755", "1380755", "1860755"})) << "no query ran";
+  EXPECT_EQ(text(picker, "lblall"), QStringLiteral("总计：3个号码段，共30000个号码"));
+  EXPECT_EQ(picker->currentRegion(), "广州") << "the region is taken all the same";
+}
+
+TEST_F(SegmentDialogs, AnEmptyCarrierSettingListsTheWholeRegion) {
+  install();
+  // China Unicom's setting is missing, the other two are empty.
+  dir.write("pas.dt", "[config]\r\nskin=3\r\nhm=13;18\r\nydhm=\r\ndxhm=\r\n");
+  start();
+  Tfselmob* picker = openPicker();
+  auto* list = part<QListView>(picker, "ListView1");
+  clickNode(picker->tree(), QStringLiteral("深圳"));
+  const std::vector<std::string> all = listed(list);
+  ASSERT_EQ(all.size(), 3u);
+  for (const char* radio : {"chkyd", "chklt", "chkdx"}) {
+    part<QRadioButton>(picker, "chkall")->click();
+    part<QRadioButton>(picker, radio)->click();
+    EXPECT_EQ(listed(list), all) << radio;
+    EXPECT_EQ(text(picker, "lblall"), QStringLiteral("总计：3个号码段，共30000个号码")) << radio;
+  }
 }
 
 TEST_F(SegmentDialogs, TheTypedEntryChecksByModeAndTakesEnterAsOk) {
@@ -192,15 +248,18 @@ TEST_F(SegmentDialogs, TheTypedEntryChecksByModeAndTakesEnterAsOk) {
     const char* kept;      // what the edit holds after the key filter and its length limit
     const char* message;   // nullptr: accepted
     const char* first;     // the first number then
+    bool pasted = false;   // put in as the edit's menu pastes, past the key filter
   };
   const Step steps[] = {
       {"btnmob", "138001", "138001", "号段必须为7位数", nullptr},
       {"btnmob", "1400013", "1400013", "输入的号码段不是一个有效的值！", nullptr},
       {"btnmob", "13a800139", "1380013", nullptr, "13800130000"},
+      {"btnmob", "138ab13", "138ab13", "输入的号码段不是一个有效的值！", nullptr, true},
       {"btntel", "0755123", "0755123", nullptr, "07551230000"},
       {"btntel", "075512345", "07551234", nullptr, "075512340000"},
       {"btntel", "0571123", "0571123", "输入的号码段不是一个有效的值！", nullptr},
       {"btntel", "075512", "075512", "号段必须为7-8位数", nullptr},
+      {"btntel", "0755a12", "0755a12", "输入的号码段不是一个有效的值！", nullptr, true},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.typed);
@@ -209,23 +268,30 @@ TEST_F(SegmentDialogs, TheTypedEntryChecksByModeAndTakesEnterAsOk) {
     auto entries = window->findChildren<Tfrminput*>();
     ASSERT_EQ(entries.size(), 1);
     Tfrminput* entry = entries.first();
+    QPointer<Tfrminput> closing = entry;
     QCoreApplication::processEvents();
     EXPECT_EQ(text(entry, "spSkinLabel1"), std::string(s.mode) == "btnmob" ? QStringLiteral("7位数，不包含最后4位")
                                                                           : QStringLiteral("7-8位数，不包含最后4位"));
     auto* edit = part<QLineEdit>(entry, "edttxt");
-    QTest::keyClicks(edit, QString::fromLatin1(s.typed));
+    if (s.pasted) {
+      QGuiApplication::clipboard()->setText(QString::fromLatin1(s.typed));
+      edit->paste();
+    } else {
+      QTest::keyClicks(edit, QString::fromLatin1(s.typed));
+    }
     EXPECT_EQ(edit->text(), QString::fromLatin1(s.kept));
     messages.texts.clear();
     QTest::keyClick(edit, Qt::Key_Return);
     waitIdle();
     if (s.message) {
       EXPECT_EQ(messages.texts, std::vector<std::string>{s.message});
-      EXPECT_TRUE(entry->isVisible()) << "a refused entry stays open";
+      ASSERT_TRUE(closing && closing->isVisible()) << "a refused entry stays open";
       EXPECT_EQ(entry->focusWidget(), edit);
       part<QPushButton>(entry, "spSkinButton1")->click();
     } else {
       EXPECT_TRUE(messages.texts.empty());
       ASSERT_EQ(window->sourceNumbers().size(), 10000u);
+      EXPECT_TRUE(closing.isNull() || !closing->isVisible()) << "an accepted entry closes";
       EXPECT_EQ(window->sourceNumbers()[0], s.first);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -267,10 +333,23 @@ TEST_F(SegmentDialogs, WhileTheSourceListIsHeldNoDialogFillsIt) {
   EXPECT_FALSE(part(picker, "btnskin")->isEnabled());
   EXPECT_FALSE(part(entry, "btnskin")->isEnabled());
   EXPECT_FALSE(window->insertSegments({"1380013"}));
+  // Enter does what the disabled OK does: nothing, not even the check of a short segment.
+  auto* edit = part<QLineEdit>(entry, "edttxt");
+  QTest::keyClicks(edit, QStringLiteral("138001"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(entry->isVisible());
+  ASSERT_TRUE(window->isHeld(ListSide::Source)) << "the sort ended too soon for this test";
   waitIdle();
   EXPECT_TRUE(part(picker, "btnskin")->isEnabled());
   EXPECT_TRUE(part(entry, "btnskin")->isEnabled());
   EXPECT_EQ(window->sourceNumbers().size(), 300000u);
+  QTest::keyClicks(edit, QStringLiteral("3"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  waitIdle();
+  EXPECT_TRUE(messages.texts.empty());
+  ASSERT_EQ(window->sourceNumbers().size(), 10000u) << "with OK enabled again, Enter is OK";
+  EXPECT_EQ(window->sourceNumbers()[0], "13800130000");
 }
 
 }  // namespace

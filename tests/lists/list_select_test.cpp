@@ -123,6 +123,33 @@ TEST(SelectByMask, MovesTheEntriesWhosePositionsHoldTheItems) {
   }
 }
 
+TEST(SelectByMaskCells, EachCellKeepsItsPositionAndOnlyADigitOrNothingIsATest) {
+  struct Case {
+    const char* name;
+    Texts cells;
+    Texts entries;
+    Texts moved;
+  };
+  // Joined at "," and split again, {",", "", "5"} would test "5" at the fifth character and drop
+  // the first cell: "13005000000" would move.
+  const std::vector<Case> cases = {
+      {"a digit tests its own position", {"", "", "5"}, {"13450000000", "13005000000", "135"}, {"13450000000"}},
+      {"a pasted comma matches nothing and shifts nothing", {",", "", "5"}, {"13450000000", "13005000000", "1,45"}, {}},
+      {"a letter matches nothing, not even itself", {"a"}, {"1a", "1b"}, {}},
+      {"a wide character matches nothing", {"\xE4\xB8\xAD"}, {"1\xE4\xB8\xAD"}, {}},
+      {"two characters match nothing", {"38"}, {"138", "1388"}, {}},
+      {"the eleventh cell is the twelfth character", {"", "", "", "", "", "", "", "", "", "", "9"},
+       {"12345678909", "123456789019"}, {"123456789019"}},
+      {"all empty moves every entry", {"", ""}, {"", "x"}, {"", "x"}},
+      {"no cells move every entry", {}, {"", "x"}, {"", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectMoves([&](NumberList& f, NumberList& t) { return selectByMaskCells(f, t, c.cells); }, c.entries, c.moved,
+                c.entries.size());
+  }
+}
+
 // --- Patterns -------------------------------------------------------------------------------
 
 TEST(SelectByPattern, EachCriterionMovesItsMatchesAndLeavesTheNearMisses) {
