@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "remote/remote_config.h"
 #include "remote/update_files.h"
 
 namespace vornix {
@@ -42,6 +43,10 @@ void TAutoUpdate::run() {
 void TAutoUpdate::MainDownloaded(std::uint8_t state) {
   if (state != kDownCompleted) return post(asWParam(state));
   if (!Info_.UpdaterNeeded) return post(kUpdateReady);
+  // The outdated updater goes only now that its replacement follows a verified package: a running
+  // copy of this installation's file is ended, and the download's install replaces the file in
+  // one step (a failed download leaves it in place).
+  InstalledUpdater(setup_.appDir, setup_.updaterName).kill();
   TDownIdHttp updater(Info_.UpdaterUrl, setup_.appDir + kUpdaterArchiveFileName, kSaveAndUnpack, Info_.UpdaterCrc,
                       Info_.UpdaterSignature, setup_.publicKey, setup_.options);
   UpdaterDownloaded(updater.Run(&stop_));

@@ -44,7 +44,8 @@ public:
 
 private:
   void run();
-  //! The main package's download ended: fetch the updater, or say how it ended.
+  //! The main package's download ended: fetch the updater (a running one of this installation
+  //! ended first, by its full path), or say how it ended.
   void MainDownloaded(std::uint8_t state);
   //! The updater's download ended: ready only if there is an updater to start.
   void UpdaterDownloaded(std::uint8_t state);

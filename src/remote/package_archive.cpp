@@ -184,9 +184,10 @@ Result<std::vector<PackageEntry>> PackageArchive::entries() {
     if (!entry.directory) entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
 
     // Each path once, and no file where an entry needs a folder.
-    const bool taken = files.count(entry.path) || explicitFolders.count(entry.path) ||
-                       (!entry.directory && impliedFolders.count(entry.path));
-    if (taken) return refused(name.value(), "a second entry of the same name, or a file where a folder is needed");
+    if (files.count(entry.path) || explicitFolders.count(entry.path))
+      return refused(name.value(), "a second entry of the same name");
+    if (!entry.directory && impliedFolders.count(entry.path))
+      return refused(name.value(), "a file where another entry needs a folder");
     (entry.directory ? explicitFolders : files).insert(entry.path);
     for (std::size_t slash = entry.path.find('/'); slash != std::string::npos; slash = entry.path.find('/', slash + 1)) {
       const std::string parent = entry.path.substr(0, slash);
@@ -204,7 +205,11 @@ Result<void> PackageArchive::unpack(const PackageEntry& entry, int fd, const std
   char buffer[1 << 16];
   std::uint64_t total = 0;
   for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    // At most one byte past the recorded size is asked for: enough to tell an entry that
+    // inflates beyond it, which stops here before any of the excess is written.
+    const std::uint64_t left = entry.size - total;
+    const zip_uint64_t ask = left < sizeof buffer ? left + 1 : sizeof buffer;
+    const zip_int64_t n = zip_fread(file, buffer, ask);
     if (n < 0) {
       // A damaged entry (its CRC-32 differs, its data is cut off) is noticed here.
       const std::string why = zip_file_strerror(file);
@@ -212,6 +217,10 @@ Result<void> PackageArchive::unpack(const PackageEntry& entry, int fd, const std
       return makeError(entry.path + ": " + why);
     }
     if (n == 0) break;
+    if (static_cast<std::uint64_t>(n) > left) {
+      zip_fclose(file);
+      return makeError(entry.path + ": the entry's data is longer than its recorded size");
+    }
     for (zip_int64_t done = 0; done < n;) {
       const ssize_t w = ::write(fd, buffer + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;

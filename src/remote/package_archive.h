@@ -23,8 +23,9 @@ public:
 
   //! Every entry, checked (see ReadPackageEntries).
   Result<std::vector<PackageEntry>> entries();
-  //! Writes the content of the file entry to `fd`, its CRC-32 and size checked; `written` hears
-  //! of every piece.
+  //! Writes the content of the file entry to `fd`, its CRC-32 and size checked: an entry whose
+  //! data runs past its recorded size fails there, with nothing past it written. `written`
+  //! hears of every piece.
   Result<void> unpack(const PackageEntry& entry, int fd, const std::function<void(std::size_t)>& written);
 
 private:

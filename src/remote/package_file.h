@@ -1,6 +1,7 @@
 #pragma once
-// A package file opened once and mapped read-only, so that the bytes whose signature is checked
-// are the bytes that are unpacked, without a copy in memory.
+// A package file taken once into a private copy and mapped read-only from there, so that the
+// bytes whose signature is checked are the bytes that are unpacked: a later write to the file,
+// a replacement or a truncation does not reach them.
 
 #include <string>
 #include <string_view>
@@ -11,7 +12,9 @@ namespace vornix {
 
 class PackageFile {
 public:
-  //! Maps the regular file at `path`; a missing file, a folder, a link or a device is an error.
+  //! Copies the regular file at `path` into an unnamed file beside it (no other program can
+  //! open, change or shorten it; it goes with the mapping) and maps the copy. A missing file, a
+  //! folder, a link or a device is an error, as is a copy that cannot be made (a full disk).
   static Result<PackageFile> open(const std::string& path);
 
   PackageFile() = default;
@@ -26,7 +29,7 @@ public:
 private:
   void release();
 
-  void* data_ = nullptr;  //!< the mapping; nullptr for an empty file
+  void* data_ = nullptr;  //!< the mapping of the copy; nullptr for an empty file
   std::size_t size_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -113,6 +114,25 @@ Result<void> stage(PackageArchive& archive, const std::vector<PackageEntry>& ent
   return {};
 }
 
+//! The entries' declared sizes fit the cap and the free space of the installation's file system
+//! (the staging folder lies on it; replaced files only move into it).
+Result<void> checkRoom(const std::vector<PackageEntry>& entries, const std::string& installDir) {
+  std::uint64_t total = 0;
+  for (const PackageEntry& e : entries) {
+    if (e.size > kMaxUnpackedSize - total)
+      return makeError("the package declares more than " + std::to_string(kMaxUnpackedSize >> 30) +
+                       " GiB of files, more than an update may hold");
+    total += e.size;
+  }
+  struct statvfs space {};
+  if (::statvfs(installDir.c_str(), &space) != 0) return systemError(installDir, errno);
+  const std::uint64_t available = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+  if (total > available)
+    return makeError("the package unpacks to " + std::to_string(total) + " bytes, more than the " +
+                     std::to_string(available) + " bytes free in " + installDir);
+  return {};
+}
+
 //! What the replacing did, in order, so that it can be undone in reverse.
 class Journal {
 public:
@@ -213,6 +233,7 @@ Result<void> InstallPackage(std::string_view archive, const std::string& install
   if (!opened) return makeError(opened.error());
   auto entries = opened.value()->entries();
   if (!entries) return makeError(entries.error());
+  if (auto room = checkRoom(entries.value(), installDir); !room) return room;
 
   Staging staging;
   if (auto created = staging.create(installDir); !created) return created;

@@ -17,6 +17,8 @@ namespace vornix {
 
 //! The staging folder's name begins with this; no entry may claim such a name.
 inline constexpr std::string_view kStagingPrefix = ".vornix-update-";
+//! The most a package may unpack to, by the sizes its entries declare.
+inline constexpr std::uint64_t kMaxUnpackedSize = std::uint64_t{2} << 30;
 
 //! One entry of a package, checked.
 struct PackageEntry {
@@ -37,7 +39,9 @@ Result<std::vector<PackageEntry>> ReadPackageEntries(std::string_view archive);
 //! Percent of the package unpacked, 0 to 100, in rising order.
 using InstallProgress = std::function<void(int percent)>;
 
-//! Installs `archive` into the folder `installDir`. Files take the permission
+//! Installs `archive` into the folder `installDir`. A package whose entries declare more than
+//! kMaxUnpackedSize together, or more than the file system of `installDir` has free, is
+//! refused before anything is written. Files take the permission
 //! bits the archive gives (never set-user-ID or set-group-ID bits), else those of the file they
 //! replace, else 0644; a replaced file keeps its owner when run as root. A folder of the
 //! installation is never replaced by a file, and no path through a symbolic link is written.

@@ -80,8 +80,6 @@ void readUpdate(const pugi::xml_node& update, UpdaterHost& updater, TUpDateInfo&
   if (updater.exists()) {
     const std::string_view ver = update.attribute("ver").value();
     if (ver.empty() || !IsNewerVersion(ver, updater.fileVersion())) return;
-    updater.kill();
-    updater.remove();
   }
   info.UpdaterNeeded = true;
   info.UpdaterUrl = textOf(update);
@@ -92,9 +90,11 @@ void readUpdate(const pugi::xml_node& update, UpdaterHost& updater, TUpDateInfo&
 }  // namespace
 
 InstalledUpdater::InstalledUpdater(std::string appDir, std::string exeName)
-    : path_(std::move(appDir) + exeName), exeName_(std::move(exeName)) {}
+    // Without a folder the bare name would be a file of the working folder, someone else's.
+    : path_(appDir.empty() ? std::string() : std::move(appDir) + exeName) {}
 
 bool InstalledUpdater::exists() {
+  if (path_.empty()) return false;
   std::error_code error;
   const auto status = std::filesystem::status(path_, error);
   return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
@@ -102,11 +102,8 @@ bool InstalledUpdater::exists() {
 
 std::string InstalledUpdater::fileVersion() { return GetFileVersionText(path_); }
 
-void InstalledUpdater::kill() { KillProcessByName(exeName_); }
-
-void InstalledUpdater::remove() {
-  std::error_code ignored;
-  std::filesystem::remove(path_, ignored);
+void InstalledUpdater::kill() {
+  if (!path_.empty()) KillProcessByPath(path_);
 }
 
 double MainVersionValue(std::string_view text) {

@@ -1,8 +1,8 @@
 #pragma once
 // The remote configuration document: an encrypted stream whose plaintext is GBK XML. Reading it
 // is a pure decision: what the window sets, in document order, and what the update check
-// decided. The only system actions, ending and deleting an outdated updater, go through
-// UpdaterHost.
+// decided. It looks at the installed updater through UpdaterHost and changes nothing: an
+// outdated updater is ended and replaced only by the forced update's download (auto_update.h).
 
 #include <optional>
 #include <string>
@@ -47,24 +47,21 @@ public:
   virtual bool exists() = 0;
   //! Its file version, "1.0.0.0" when it carries none.
   virtual std::string fileVersion() = 0;
-  //! Ends its running processes; a failure goes unreported.
-  virtual void kill() = 0;
-  //! Deletes it; a failure goes unreported.
-  virtual void remove() = 0;
 };
 
-//! The updater `exeName` in the folder `appDir` (which ends with a separator).
+//! The updater `exeName` in the folder `appDir` (which ends with a separator). Without a folder
+//! there is no updater: it does not exist and nothing is ended.
 class InstalledUpdater : public UpdaterHost {
 public:
   InstalledUpdater(std::string appDir, std::string exeName);
   bool exists() override;
   std::string fileVersion() override;
-  void kill() override;
-  void remove() override;
+  //! Ends the running processes of this very file, named by its full path (a program of the
+  //! same name elsewhere lives on); a failure goes unreported.
+  void kill();
 
 private:
-  std::string path_;
-  std::string exeName_;
+  std::string path_;  //!< empty without a folder
 };
 
 struct RemoteConfigInput {
@@ -88,8 +85,8 @@ struct RemoteConfig {
 };
 
 //! Reads one downloaded document. Names are matched exactly; children of the root other than
-//! `system` and `version` are ignored. An outdated or missing updater is noticed (and an
-//! outdated one ended and deleted through `input.updater`) while the document is read.
+//! `system` and `version` are ignored. An outdated or missing updater makes UpdaterNeeded; the
+//! installed one is only looked at, never ended or deleted here.
 RemoteConfig ReadRemoteConfig(std::string_view body, const RemoteConfigInput& input);
 
 //! A main version text as a decimal number ("." separates the fraction, so 1.10 is below 1.9);

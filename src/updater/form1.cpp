@@ -97,7 +97,7 @@ void TForm1::FormCreate() {
       QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
     // Only the Vornix of this installation, named by its full path, is ended.
-    KillProcessByName(setup_.mainProgram);
+    KillProcessByPath(setup_.mainProgram);
     removeQuietly(setup_.appDir + kMainRunTempFileName);
     show();
     // Centred once the frame that the desktop draws around it is known.
@@ -113,8 +113,8 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::unzipUpdate() {
-  // The package lay on disk since Vornix checked it: it is checked again, from the same bytes
-  // that are then unpacked.
+  // The package lay on disk since Vornix checked it: it is checked again, from a private copy
+  // whose bytes are then unpacked, whatever happens to the file meanwhile.
   auto signature = platform::readExistingFile(ZipPath + kPackageSignatureSuffix);
   if (!signature)
     return showFailure(QStringLiteral("升级包缺少签名，未安装任何文件。"));
@@ -122,6 +122,7 @@ void TForm1::unzipUpdate() {
   if (!package) return showFailure(QStringLiteral("升级包无法读取，未安装任何文件：") + qtext(package.error()));
   if (auto trusted = VerifyPackageSignature(package.value().bytes(), signature.value(), setup_.publicKey); !trusted)
     return showFailure(QStringLiteral("升级包签名无效，未安装任何文件：") + qtext(trusted.error()));
+  if (setup_.checked) setup_.checked();
 
   installing_ = true;
   auto installed = InstallPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); });

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -23,6 +24,9 @@ struct UpdaterSetup {
   int startDelayMs = 1000;  //!< Timer1's interval
   //! How long a failure stays on screen before the window closes by itself.
   int failureShownMs = 15000;
+  //! Called once the package's signature has been checked, before anything is unpacked; tests
+  //! change the file here.
+  std::function<void()> checked = {};
 };
 
 class TForm1 final : public QWidget {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "support/sleepers.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -96,6 +97,33 @@ TEST_F(Sleepers, ANameThatMatchesNothingEndsNothing) {
   EXPECT_EQ(::waitpid(a, nullptr, WNOHANG), 0) << "the sleeper still runs";
 }
 
+// Only the file that the path names is ended, however the path is spelt; a copy of the same
+// program in another folder lives on.
+TEST(KillProcessByPath, EndsOnlyTheFileItsPathNames) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "app");
+  std::filesystem::create_directory(dir.path() / "other");
+  std::filesystem::create_directory_symlink(dir.path() / "app", dir.path() / "link");
+  const std::string root = dir.path().string(), exe = root + "/app/prog";
+  test::Sleepers sleepers;
+  const pid_t decoy = sleepers.start(root + "/other/prog");
+
+  pid_t ours = sleepers.start(exe);
+  std::string shouted = exe;
+  std::transform(shouted.begin(), shouted.end(), shouted.begin(), ::toupper);
+  for (const std::string& miss : {std::string("prog"), std::string("app/prog"), shouted, root + "/app/", root + "/app/pro",
+                                  root + "/app/prog2", std::string()}) {
+    EXPECT_FALSE(KillProcessByPath(miss)) << miss;
+    EXPECT_TRUE(sleepers.running(ours)) << miss << " ended " << exe;
+  }
+  for (const std::string& hit : {exe, root + "/link/prog", root + "/other/../app/prog", root + "/app/./prog"}) {
+    EXPECT_TRUE(KillProcessByPath(hit)) << hit;
+    EXPECT_TRUE(sleepers.endedByKill(ours)) << hit;
+    ours = sleepers.start(exe);
+  }
+  EXPECT_TRUE(sleepers.running(decoy)) << "the copy in another folder was ended";
+}
+
 TEST(KillProcessByName, NeverEndsTheCallingProcess) {
   // Other copies of this test program may run in parallel, so a private copy of it, under a
   // unique name, asks to end every process of its own name.
@@ -104,6 +132,7 @@ TEST(KillProcessByName, NeverEndsTheCallingProcess) {
     ASSERT_FALSE(self.empty());
     EXPECT_FALSE(KillProcessByName(self));
     EXPECT_FALSE(KillProcessByName(self.substr(self.rfind('/') + 1)));
+    EXPECT_FALSE(KillProcessByPath(self));
     return;
   }
   test::TempDir dir;

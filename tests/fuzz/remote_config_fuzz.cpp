@@ -2,8 +2,7 @@
 // XML plaintext, sealed with the data key's form and read by ReadRemoteConfig against an
 // updater that is there or not. Whatever the document, the decision must keep its shape: the
 // effects of each `system` come as one group in their order, nothing is set unless the
-// document applies, an update is offered only with a newer main version, and the updater is
-// ended and deleted only when it is there, both or neither, and then fetched again.
+// document applies, and an update is offered only with a newer main version.
 
 #include <cmath>
 #include <cstdint>
@@ -28,9 +27,6 @@ public:
   FakeUpdater(bool there, std::string version) : there_(there), version_(std::move(version)) {}
   bool exists() override { return there_; }
   std::string fileVersion() override { return version_; }
-  void kill() override { ++kills; }
-  void remove() override { ++removals; }
-  int kills = 0, removals = 0;
 
 private:
   bool there_;
@@ -91,12 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TUpDateInfo& info = *config.updateInfo;
     check(info.MainAvailable, "an update without a newer main version");
     check(trimmed(info.MainUrl) && trimmed(info.UpdaterUrl), "a package address with blanks around it");
-    if (updater.removals) check(info.UpdaterNeeded, "the updater is deleted but not fetched again");
   }
   for (const std::string_view piece : {plaintext.substr(0, 40), plaintext.substr(plaintext.size() / 2, 24)})
     check(std::isfinite(MainVersionValue(piece)), "MainVersionValue(" + shown(piece) + ") is not finite");
   check(config.startUpdate() == (config.updateInfo && config.updateInfo->MainForced), "startUpdate");
-  check(updater.kills == updater.removals, "the updater is ended and deleted unevenly");
-  check(updater.exists() || updater.removals == 0, "an updater that is not there is deleted");
   return 0;
 }

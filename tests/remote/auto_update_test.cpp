@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "remote/package_site.h"
+#include "support/sleepers.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -121,6 +122,25 @@ TEST_F(AutoUpdateTest, ReadyAfterAFailedUpdaterDownloadOnlyWithAnUpdater) {
   fs::permissions(dir.path() / "update", static_cast<fs::perms>(0755));
   EXPECT_EQ(run(withUpdater(offer("/update.zip"), "/missing")), std::vector<int>{kUpdateReady})
       << "an updater that could not be replaced still runs";
+}
+
+// A running updater of the installation is ended, by its full path, only when its replacement is
+// fetched after a verified package; a program of the same name elsewhere lives on.
+TEST_F(AutoUpdateTest, TheRunningUpdaterIsEndedOnlyWhenItsReplacementIsFetched) {
+  fs::create_directory(dir.path() / "elsewhere");
+  test::Sleepers sleepers;
+  const pid_t ours = sleepers.start(dir.file("update")), decoy = sleepers.start(dir.file("elsewhere/update"));
+  for (const char* failing : {"/missing", "/tampered.zip"}) {
+    EXPECT_NE(run(withUpdater(offer(failing), "/up.zip")), std::vector<int>{kUpdateReady}) << failing;
+    EXPECT_TRUE(sleepers.running(ours)) << failing << ": ended although no replacement followed";
+  }
+  EXPECT_EQ(run(offer("/update.zip")), std::vector<int>{kUpdateReady});
+  EXPECT_TRUE(sleepers.running(ours)) << "ended although it is current";
+
+  EXPECT_EQ(run(withUpdater(offer("/update.zip"), "/up.zip")), std::vector<int>{kUpdateReady});
+  EXPECT_TRUE(sleepers.endedByKill(ours));
+  EXPECT_TRUE(sleepers.running(decoy)) << "a program named update in another folder was ended";
+  EXPECT_EQ(test::readFile(dir.file("update")), "#!/bin/sh\nexit 0\n") << "replaced by the download";
 }
 
 TEST_F(AutoUpdateTest, NothingIsPostedOnceItIsDestroyed) {

@@ -6,13 +6,18 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "remote/package_archive.h"
 #include "remote/update_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -106,7 +111,7 @@ TEST_F(InstallTest, NamesAndPermissionBits) {
   EXPECT_EQ(modeOf("dos.txt"), 0644u);
 }
 
-// Every row holds one bad entry after a good one: the whole archive is refused.
+// Every row holds one bad entry after a good one: the whole archive is refused, for that entry.
 TEST_F(InstallTest, RefusedPackagesChangeNothing) {
   const ZipEntry good{"smsa.dll", "new brand"};
   std::string noise;
@@ -122,39 +127,126 @@ TEST_F(InstallTest, RefusedPackagesChangeNothing) {
   fs::create_symlink("/etc/passwd", linkSource.file("pkg/passwd"));
   const std::string linkZip = linkSource.file("l.zip");
   ASSERT_EQ(std::system(("cd '" + linkSource.file("pkg") + "' && zip -qry '" + linkZip + "' .").c_str()), 0);
+  // libzip writes no name twice: the second name is changed in the archive's bytes (and libzip
+  // refuses to read it back so).
+  std::string twice = makeZip({good, {"a.txt", "1"}, {"b.txt", "2"}});
+  for (std::size_t at = twice.find("b.txt"); at != std::string::npos; at = twice.find("b.txt", at)) twice.replace(at, 5, "a.txt");
+  // An absolute path of this test's own folder, so that a write there would show.
+  const std::string absolute = dir.file("abs");
 
   struct Case {
     const char* what;
     std::string archive;
+    std::string why;  //!< the refusal names this
   };
   const Case cases[] = {
-      {"a parent folder", makeZip({good, {"../x", "escaped"}})},
-      {"an absolute path", makeZip({good, {"/tmp/abs", "escaped"}})},
-      {"a deep way out", makeZip({good, {"a/../../x", "escaped"}})},
-      {"a way out with Windows separators", makeZip({good, {"..\\x", "escaped"}})},
-      {"a current-folder component", makeZip({good, {"a/./b", "odd"}})},
-      {"a symbolic link made by zip -y", test::readFile(linkZip)},
-      {"a symbolic link entry", makeZip({good, {"Data", "/etc", 0120777}})},
-      {"a character device", makeZip({good, {"dev", "", 020644}})},
-      {"a FIFO", makeZip({good, {"fifo", "", 010644}})},
-      {"a name given twice", makeZip({good, {"a.txt", "1"}, {"A.txt", "x"}, ZipEntry::Folder("a.txt/")})},
-      {"a file where a folder is needed", makeZip({good, {"x", "file"}, {"x/y", "inside"}})},
-      {"the staging folder's name", makeZip({good, {std::string(kStagingPrefix) + "1/y", "planted"}})},
-      {"a name that is no GBK text", makeZip({good, {"\xFF\xFE.txt", "?", std::nullopt, ZIP_OPSYS_DOS, ZIP_FL_ENC_CP437}})},
-      {"an entry whose data is damaged", damaged},
-      {"an archive cut in half", sound.substr(0, sound.size() / 2)},
-      {"an archive without its last byte", sound.substr(0, sound.size() - 1)},
-      {"a file that is no ZIP", "this is not an archive\n"},
-      {"an empty file", ""},
-      {"an archive without entries", std::string("PK\x05\x06", 4) + std::string(18, '\0')},
+      {"a parent folder", makeZip({good, {"../x", "escaped"}}), "\"../x\": a path that leaves its folder"},
+      {"an absolute path", makeZip({good, {absolute, "escaped"}}), "\"" + absolute + "\": an absolute path"},
+      {"a deep way out", makeZip({good, {"a/../../x", "escaped"}}), "a path that leaves its folder"},
+      {"a way out with Windows separators", makeZip({good, {"..\\x", "escaped"}}), "a path that leaves its folder"},
+      {"a current-folder component", makeZip({good, {"a/./b", "odd"}}), "\"a/./b\": a path that leaves its folder"},
+      {"a symbolic link made by zip -y", test::readFile(linkZip), "\"passwd\": a symbolic link"},
+      {"a symbolic link entry", makeZip({good, {"Data", "/etc", 0120777}}), "\"Data\": a symbolic link"},
+      {"a character device", makeZip({good, {"dev", "", 020644}}), "\"dev\": a device"},
+      {"a FIFO", makeZip({good, {"fifo", "", 010644}}), "\"fifo\": a device"},
+      {"a name given twice", twice, "File already exists"},
+      {"one name in two spellings", makeZip({good, {"docs/a.txt", "1"}, {"docs\\a.txt", "2"}}),
+       "\"docs\\a.txt\": a second entry of the same name"},
+      {"a file where a folder is needed", makeZip({good, {"x", "file"}, {"x/y", "inside"}}), "\"x/y\": lies in a folder"},
+      {"the staging folder's name", makeZip({good, {std::string(kStagingPrefix) + "1/y", "planted"}}), "staging folder"},
+      {"a name that is no GBK text", makeZip({good, {"\xFF\xFE.txt", "?", std::nullopt, ZIP_OPSYS_DOS, ZIP_FL_ENC_CP437}}),
+       "neither UTF-8 nor GBK"},
+      {"an entry whose data is damaged", damaged, "b.bin: "},
+      {"an archive cut in half", sound.substr(0, sound.size() / 2), "not a whole ZIP archive"},
+      {"an archive without its last byte", sound.substr(0, sound.size() - 1), "not a whole ZIP archive"},
+      {"a file that is no ZIP", "this is not an archive\n", "not a whole ZIP archive"},
+      {"an empty file", "", "the package is empty"},
+      {"an archive without entries", std::string("PK\x05\x06", 4) + std::string(18, '\0'), "holds nothing"},
   };
   const test::Tree before = test::snapshot(app);
   for (const Case& c : cases) {
-    EXPECT_FALSE(InstallPackage(c.archive, appDir()).ok()) << c.what;
-    EXPECT_EQ(test::snapshot(app), before) << c.what;
-    EXPECT_FALSE(stagingLeft()) << c.what;
-    EXPECT_FALSE(fs::exists(dir.path() / "x")) << c.what;
+    SCOPED_TRACE(c.what);
+    const auto installed = InstallPackage(c.archive, appDir());
+    ASSERT_FALSE(installed.ok());
+    EXPECT_NE(installed.error().find(c.why), std::string::npos) << installed.error();
+    EXPECT_EQ(test::snapshot(app), before);
+    EXPECT_FALSE(stagingLeft());
+    EXPECT_FALSE(fs::exists(dir.path() / "x"));
+    EXPECT_FALSE(fs::exists(absolute));
   }
+}
+
+// An entry that inflates past the size it declares is stopped there: nothing past the declared
+// size reaches a file, and the progress never passes 100.
+TEST_F(InstallTest, AnEntryLargerThanItDeclaresStopsAtItsSize) {
+  const std::string bomb =
+      test::declareSize(makeZip({{"smsa.dll", "new brand"}, {"bomb.bin", std::string(std::size_t{20} << 20, '\0')}}),
+                        "bomb.bin", 100);
+  ASSERT_LT(bomb.size(), std::size_t{1} << 20) << "the zeros compress";
+  const test::Tree before = test::snapshot(app);
+  std::vector<int> progress;
+  auto installed = InstallPackage(bomb, appDir(), [&](int p) { progress.push_back(p); });
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("bomb.bin: the entry's data is longer than its recorded size"), std::string::npos)
+      << installed.error();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_LE(*std::max_element(progress.begin(), progress.end()), 100);
+  EXPECT_EQ(test::snapshot(app), before);
+  EXPECT_FALSE(stagingLeft());
+
+  auto archive = PackageArchive::open(bomb);
+  ASSERT_TRUE(archive.ok()) << archive.error();
+  auto entries = archive.value()->entries();
+  ASSERT_TRUE(entries.ok()) << entries.error();
+  const PackageEntry& entry = entries.value().at(1);
+  ASSERT_EQ(entry.size, 100u);
+  const std::string out = dir.file("unpacked");
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  std::size_t heard = 0;
+  EXPECT_FALSE(archive.value()->unpack(entry, fd, [&](std::size_t n) { heard += n; }).ok());
+  ::close(fd);
+  EXPECT_LE(fs::file_size(out), 100u);
+  EXPECT_EQ(heard, fs::file_size(out));
+}
+
+// Two entries that declare 1.25 GiB each (their data is a byte): together past what an update
+// may hold, refused before anything is unpacked.
+TEST_F(InstallTest, APackagePastTheCapIsRefusedBeforeAnythingIsUnpacked) {
+  const std::uint32_t declared = 0x50000000;
+  const std::string package = test::declareSize(
+      test::declareSize(makeZip({{"smsa.dll", "new brand"}, {"a.bin", "a"}, {"b.bin", "b"}}), "a.bin", declared), "b.bin",
+      declared);
+  const test::Tree before = test::snapshot(app);
+  std::vector<int> progress;
+  auto installed = InstallPackage(package, appDir(), [&](int p) { progress.push_back(p); });
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("more than 2 GiB"), std::string::npos) << installed.error();
+  EXPECT_TRUE(progress.empty()) << "unpacking began";
+  EXPECT_EQ(test::snapshot(app), before);
+  EXPECT_FALSE(stagingLeft());
+}
+
+// An installation on a file system of 1 MiB and a package of 2 MiB: refused before anything is
+// unpacked, saying how much it needs.
+TEST_F(InstallTest, APackagePastTheFreeSpaceIsRefusedBeforeAnythingIsUnpacked) {
+  const fs::path small = dir.path() / "small";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    const fs::path& path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  fs::create_directory(small / "app");
+  const std::string package = makeZip({{"smsa.dll", "new brand"}, {"big.bin", std::string(std::size_t{2} << 20, '\0')}});
+  std::vector<int> progress;
+  auto installed = InstallPackage(package, (small / "app").string() + "/", [&](int p) { progress.push_back(p); });
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("unpacks to 2097161 bytes"), std::string::npos) << installed.error();
+  EXPECT_NE(installed.error().find("bytes free in"), std::string::npos) << installed.error();
+  EXPECT_TRUE(progress.empty()) << "unpacking began";
+  EXPECT_TRUE(fs::is_empty(small / "app"));
 }
 
 TEST_F(InstallTest, AFailureHalfWayPutsEverythingBack) {

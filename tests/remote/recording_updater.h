@@ -20,11 +20,6 @@ public:
     calls.push_back("fileVersion");
     return version;
   }
-  void kill() override { calls.push_back("kill"); }
-  void remove() override {
-    calls.push_back("remove");
-    present = false;
-  }
 
   bool present;
   std::string version;

@@ -2,25 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <ostream>
-#include <random>
-#include <thread>
 
-#include "platform/process.h"
 #include "remote/fixtures.h"
 #include "remote/openssl_stream.h"
 #include "remote/recording_updater.h"
+#include "support/sleepers.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace vornix {
 
@@ -94,7 +83,7 @@ TEST(ReadRemoteConfig, AGoodDocumentInEitherOrder) {
     ASSERT_TRUE(config.updateInfo);
     EXPECT_EQ(*config.updateInfo, expected);
     EXPECT_TRUE(config.startUpdate());
-    EXPECT_EQ(updater.calls, (std::vector<std::string>{"exists", "fileVersion", "kill", "remove"}));
+    EXPECT_EQ(updater.calls, (std::vector<std::string>{"exists", "fileVersion"}));
   }
 }
 
@@ -198,11 +187,11 @@ TEST(ReadRemoteConfig, UpdaterDecision) {
     std::vector<std::string> calls;
     bool needed;
   };
-  const std::vector<std::string> replaced = {"exists", "fileVersion", "kill", "remove"};
+  const std::vector<std::string> outdated = {"exists", "fileVersion"};
   const Case cases[] = {
       {"missing: needed without looking at ver", false, "", "", {"exists"}, true},
-      {"older installed: ended, deleted, needed", true, "1.0.0.0", "1.0.0.1", replaced, true},
-      {"components compared as numbers", true, "1.0.0.9", "1.0.0.10", replaced, true},
+      {"older installed: needed", true, "1.0.0.0", "1.0.0.1", outdated, true},
+      {"components compared as numbers", true, "1.0.0.9", "1.0.0.10", outdated, true},
       {"the same version", true, "1.0.0.1", "1.0.0.1", {"exists", "fileVersion"}, false},
       {"a newer one installed", true, "2.0.0.0", "1.9.9.9", {"exists", "fileVersion"}, false},
       {"other component count", true, "1.0.0.0", "2.0", {"exists", "fileVersion"}, false},
@@ -222,16 +211,6 @@ TEST(ReadRemoteConfig, UpdaterDecision) {
     EXPECT_EQ(config.updateInfo->UpdaterCrc, c.needed ? 9u : 0u);
     EXPECT_EQ(config.updateInfo->UpdaterSignature, c.needed ? "dXA=" : "");
   }
-}
-
-TEST(ReadRemoteConfig, OutdatedUpdaterGoesEvenWithoutAMainUpdate) {
-  RecordingUpdater updater(true, "1.0.0.0");
-  const RemoteConfig config =
-      readDocument("<version><update ver=\"1.0.0.2\">http://h/up.zip</update><Main ver=\"9\" force=\"1\"/></version>",
-                   updater);
-  EXPECT_TRUE(config.applied);
-  EXPECT_EQ(updater.calls, (std::vector<std::string>{"exists", "fileVersion", "kill", "remove"}));
-  EXPECT_FALSE(config.updateInfo) << "no main update: UpdateInfo is discarded";
 }
 
 TEST(ReadRemoteConfig, BodiesThatChangeNothing) {
@@ -285,44 +264,45 @@ TEST(ReadRemoteConfig, DocumentMadeByOpenssl) {
   EXPECT_EQ(config.effects, kSystemEffects);
 }
 
-// The real updater: a copy of the sleeper program under a name nothing else carries, running.
-TEST(InstalledUpdater, AnOutdatedUpdaterIsEndedAndDeleted) {
+// The real updater: a copy of the sleeper program named as the updater is, running, and a
+// decoy of the same name in another folder. Reading a document that finds it outdated ends
+// and deletes nothing; ending it ends only the file of this installation.
+TEST(InstalledUpdater, OnlyTheUpdaterOfThisInstallationIsEnded) {
   test::TempDir dir;
-  std::random_device rd;
-  const std::string name = "vxupdate" + std::to_string(::getpid()) + "x" + std::to_string(rd() % 100000);
-  const std::string exe = dir.file(name);
-  std::filesystem::copy_file(VORNIX_TEST_SLEEPER_EXE, exe);
-  pid_t pid = 0;
-  char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-  ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-  bool visible = false;
-  for (int i = 0; i < 500 && !visible; ++i) {
-    const auto all = platform::listProcesses();
-    visible = std::any_of(all.begin(), all.end(), [&](const auto& p) { return p.pid == pid && p.executable == exe; });
-    if (!visible) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(visible);
+  std::filesystem::create_directories(dir.path() / "app");
+  std::filesystem::create_directories(dir.path() / "elsewhere");
+  test::Sleepers sleepers;
+  const std::string ours = dir.file("app/update");
+  const pid_t running = sleepers.start(ours), decoy = sleepers.start(dir.file("elsewhere/update"));
 
-  InstalledUpdater updater(dir.path().string() + "/", name);
+  InstalledUpdater updater(dir.path().string() + "/app/", "update");
   EXPECT_TRUE(updater.exists());
   EXPECT_EQ(updater.fileVersion(), "1.0.0.0") << "the sleeper carries no version note";
-  const RemoteConfig config =
-      read(sealGbk(document("<version><main ver=\"1.3\" force=\"1\">u</main>"
-                            "<update ver=\"1.0.0.1\">http://h/up.zip</update></version>")),
-           updater);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_FALSE(std::filesystem::exists(exe));
-  ASSERT_TRUE(config.updateInfo);
-  EXPECT_TRUE(config.updateInfo->UpdaterNeeded);
+  for (const char* main : {"<main ver=\"1.3\" force=\"1\">u</main>", "<main ver=\"1.3\">u</main>", ""}) {
+    SCOPED_TRACE(main);
+    const RemoteConfig config = read(
+        sealGbk(document(std::string("<version>") + main + "<update ver=\"99.0.0.0\">http://h/up.zip</update></version>")),
+        updater);
+    if (*main) {
+      ASSERT_TRUE(config.updateInfo);
+      EXPECT_TRUE(config.updateInfo->UpdaterNeeded);
+    }
+    EXPECT_TRUE(sleepers.running(running)) << "reading the document ended the updater";
+    EXPECT_TRUE(std::filesystem::exists(ours)) << "reading the document deleted the updater";
+  }
 
-  // Now missing: needed again, and nothing to end.
-  const RemoteConfig again = read(sealGbk(document("<version><main ver=\"1.3\">u</main>"
-                                                   "<update ver=\"\">http://h/up.zip</update></version>")),
-                                  updater);
-  ASSERT_TRUE(again.updateInfo);
-  EXPECT_TRUE(again.updateInfo->UpdaterNeeded);
+  // Without its folder the bare name would be the working folder's file, which is not ours.
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path() / "elsewhere");
+  InstalledUpdater unplaced("", "update");
+  EXPECT_FALSE(unplaced.exists());
+  unplaced.kill();
+  std::filesystem::current_path(cwd);
+  EXPECT_TRUE(sleepers.running(decoy)) << "an updater without a folder ended the working folder's program";
+
+  updater.kill();
+  EXPECT_TRUE(sleepers.endedByKill(running));
+  EXPECT_TRUE(sleepers.running(decoy)) << "a program named update in another folder was ended";
 }
 
 }  // namespace

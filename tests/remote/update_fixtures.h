@@ -63,6 +63,27 @@ inline std::string makeZip(const std::vector<ZipEntry>& entries) {
   return readFile(path);
 }
 
+//! `zip` with both headers of the entry `name` declaring `size` as its unpacked size, as a
+//! hostile package would (the data stays as it is).
+inline std::string declareSize(std::string zip, const std::string& name, std::uint32_t size) {
+  struct Header {
+    std::string signature;
+    std::size_t lengthAt, nameAt, sizeAt;  //!< offsets of the name's length, the name, the unpacked size
+  };
+  const Header headers[] = {{std::string("PK\3\4"), 26, 30, 22}, {std::string("PK\1\2"), 28, 46, 24}};
+  int patched = 0;
+  for (const Header& h : headers)
+    for (std::size_t at = zip.find(h.signature); at != std::string::npos; at = zip.find(h.signature, at + 4)) {
+      const std::size_t length = static_cast<unsigned char>(zip[at + h.lengthAt]) |
+                                 static_cast<std::size_t>(static_cast<unsigned char>(zip[at + h.lengthAt + 1])) << 8;
+      if (length != name.size() || zip.compare(at + h.nameAt, length, name) != 0) continue;
+      for (std::size_t i = 0; i < 4; ++i) zip[at + h.sizeAt + i] = static_cast<char>(size >> (8 * i));
+      ++patched;
+    }
+  EXPECT_EQ(patched, 2) << name;
+  return zip;
+}
+
 inline std::string demoPrivateKey() { return readFile(VORNIX_TEST_DEMO_KEY); }
 inline std::string demoPublicKey() { return pack::PublicKeyBase64(readFile(VORNIX_TEST_DEMO_PUBLIC_KEY)).value(); }
 

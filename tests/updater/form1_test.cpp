@@ -2,6 +2,7 @@
 
 #include "updater/form1.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <spawn.h>
 
@@ -117,7 +119,7 @@ TEST_F(UpdaterWindow, AnUntrustedPackageIsNotInstalled) {
       {"no update.zip.sig", package, "", test::demoPublicKey(), false},
       {"an empty signature", package, "", test::demoPublicKey(), true},
       {"signed with another key", package, test::sign(package, test::otherKeyPair().privatePem), test::demoPublicKey(), true},
-      {"changed after it was checked", tampered, test::sign(package), test::demoPublicKey(), true},
+      {"changed after it was signed", tampered, test::sign(package), test::demoPublicKey(), true},
       {"a build that trusts no key", package, test::sign(package), "", true},
   };
   for (const Case& c : cases) {
@@ -129,6 +131,46 @@ TEST_F(UpdaterWindow, AnUntrustedPackageIsNotInstalled) {
     runToTheEnd(setup(c.key));
     EXPECT_FALSE(failure.isEmpty());
     EXPECT_EQ(test::snapshot(install.app), before) << "the package stays for inspection, nothing else changes";
+    EXPECT_TRUE(restarted()) << install.started();
+  }
+}
+
+// The bytes that passed the check are the bytes unpacked: update.zip rewritten in place with
+// another whole package, or cut short, between the check and the unpacking, changes nothing of
+// what is installed.
+TEST_F(UpdaterWindow, APackageChangedAfterItWasCheckedInstallsWhatWasChecked) {
+  const std::string package = test::makeZip({{"smsa.dll", "signed brand"}});
+  const std::string planted = test::makeZip({{"smsa.dll", "forged brand"}});
+  ASSERT_EQ(planted.size(), package.size());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"rewritten in place",
+       [&](const std::string& path) {
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         ASSERT_GE(fd, 0);
+         EXPECT_EQ(::pwrite(fd, planted.data(), planted.size(), 0), static_cast<ssize_t>(planted.size()));
+         ::close(fd);
+       }},
+      {"cut short", [](const std::string& path) { EXPECT_EQ(::truncate(path.c_str(), 0), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    install.dir.write("app/smsa.dll", "old brand");
+    install.placePackage(package, test::sign(package));
+    fs::remove(install.dir.file("started.txt"));
+    UpdaterSetup s = setup();
+    bool changed = false;
+    s.checked = [&] {
+      c.change(install.path("update.zip"));
+      changed = true;
+    };
+    runToTheEnd(s);
+    EXPECT_TRUE(changed) << "the package was never checked";
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(install.read("smsa.dll"), "signed brand");
     EXPECT_TRUE(restarted()) << install.started();
   }
 }
