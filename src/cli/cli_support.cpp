@@ -41,6 +41,16 @@ int reportUsageError(std::string_view text) {
   return kExitUsage;
 }
 
+std::optional<platform::FileIdentity> identifyArgument(const std::string& name, FileRole role) {
+  if (name != kStandardStream || role == FileRole::Named) return platform::identifyFile(name);
+  return platform::identifyFile(role == FileRole::In ? "/proc/self/fd/0" : "/proc/self/fd/1");
+}
+
+bool sameFile(const std::string& a, FileRole aRole, const std::string& b, FileRole bRole) {
+  const std::optional<platform::FileIdentity> x = identifyArgument(a, aRole), y = identifyArgument(b, bRole);
+  return x && y && platform::sameFile(*x, *y);
+}
+
 bool readNumbers(const std::string& path, NumberList& list, const Options& options) {
   ProgressBar bar(options.progress, "reading");
   bar.start(0);
@@ -210,7 +220,9 @@ bool NumberFileWriter::write(std::string_view bytes) {
   return true;
 }
 
-bool NumberFileWriter::commit() {
+bool NumberFileWriter::commit() { return finish() && publish(); }
+
+bool NumberFileWriter::finish() {
   drain();
   if (toStandardOutput_) {
     if (ok_) return true;
@@ -218,9 +230,18 @@ bool NumberFileWriter::commit() {
     reportError(std::string("cannot write standard output: ") + std::strerror(standardOutputError_));
     return false;
   }
-  // commit() reports the first failed write, and removes the temporary file on any failure.
-  if (Result<void> committed = file_.commit(); !committed) {
-    reportError("cannot write " + committed.error());
+  // finish() reports the first failed write, and removes the temporary file on any failure.
+  if (Result<void> finished = file_.finish(); !finished) {
+    reportError("cannot write " + finished.error());
+    return false;
+  }
+  return true;
+}
+
+bool NumberFileWriter::publish() {
+  if (toStandardOutput_) return true;
+  if (Result<void> published = file_.publish(); !published) {
+    reportError("cannot write " + published.error());
     return false;
   }
   return true;

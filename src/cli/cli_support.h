@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "lists/number_file.h"
 #include "lists/number_list.h"
 #include "platform/atomic_file.h"
+#include "platform/same_file.h"
 
 namespace vornix::cli {
 
@@ -29,6 +31,16 @@ int reportUsageError(std::string_view text);
 
 //! The name that stands for standard input as IN and for standard output as OUT.
 inline constexpr std::string_view kStandardStream = "-";
+
+//! What a command's file name stands for: "-" is standard input as an IN and standard output as
+//! an OUT; a file that is only ever named (a filter file) is the file of that name.
+enum class FileRole { In, Out, Named };
+
+//! Whether two of a command's file names lead to one file (platform::identifyFile, "-" by its
+//! role); false when either cannot be told.
+bool sameFile(const std::string& a, FileRole aRole, const std::string& b, FileRole bRole);
+//! What a command's file name leads to, "-" by its role; nothing when it cannot be told.
+std::optional<platform::FileIdentity> identifyArgument(const std::string& name, FileRole role);
 
 //! Reads `path` (standard input for "-") as an import into an empty list does: every line,
 //! empty ones included, bytes unchanged. Reports a failure and returns false.
@@ -61,8 +73,14 @@ public:
   //! Whether a write has failed (so far as the blocks handed on have been written); commit()
   //! then reports it.
   bool failed() const { return !ok_.load(std::memory_order_relaxed); }
-  //! Reports a failure (of any write so far) and returns false.
+  //! Reports a failure (of any write so far) and returns false: finish(), then publish().
   bool commit();
+  //! Writes out everything and syncs it under the temporary name (what goes into a device, FIFO
+  //! or standard output is done then). Reports a failure, which removes the temporary file, and
+  //! returns false.
+  bool finish();
+  //! After finish(): renames the file into place. Reports a failure and returns false.
+  bool publish();
   //! Drops what was written (see platform::AtomicFile::discard).
   void discard();
   //! Whether OUT is a device, FIFO or standard output written into directly: what went out

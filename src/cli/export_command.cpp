@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "classify/classification.h"
 #include "cli/cli_support.h"
@@ -96,6 +97,37 @@ bool loadClassifierData(const Options& options, ExportKind kind, ClassifierData&
   return data.segments != nullptr;
 }
 
+//! The disk writer of the command: it refuses an export one of whose files would replace IN.
+class ExportBesideIn final : public ExportFileWriter {
+public:
+  ExportBesideIn(std::string_view lineEnd, std::optional<platform::FileIdentity> in) : disk_(lineEnd), in_(std::move(in)) {}
+  Result<void> writeFile(const std::string& path, const ExportEntries& entries) override {
+    return disk_.writeFile(path, entries);
+  }
+  Result<std::unique_ptr<Pending>> prepareFile(const std::string& path, const ExportEntries& entries) override {
+    return disk_.prepareFile(path, entries);
+  }
+  bool concurrent() const override { return disk_.concurrent(); }
+  Result<void> checkPaths(const std::vector<std::string>& paths) override {
+    if (!in_) return {};
+    for (const std::string& path : paths) {
+      const std::optional<platform::FileIdentity> file = platform::identifyFile(path);
+      if (file && platform::sameFile(*file, *in_)) {
+        refused_ = true;
+        return makeError("export: " + path + " and IN name the same file");
+      }
+    }
+    return {};
+  }
+  //! Whether checkPaths refused the export.
+  bool refused() const { return refused_; }
+
+private:
+  DiskExportWriter disk_;
+  std::optional<platform::FileIdentity> in_;
+  bool refused_ = false;
+};
+
 }  // namespace
 
 int runExport(const Invocation& invocation) {
@@ -112,13 +144,14 @@ int runExport(const Invocation& invocation) {
   const Classifier classifier(data.prefixes ? prefixTextsOf(*data.prefixes) : PrefixTexts{},
                               options.landline ? NumberMode::Landline : NumberMode::Mobile, &data.areas,
                               std::move(data.segments));
-  DiskExportWriter writer(options.lineFeedOnly ? "\n" : "\r\n");
+  ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
   ProgressBar bar(options.progress, "export");
   const ExportOutcome outcome = RunExport(list, *request, classifier, writer, &bar);
   for (const std::string& file : outcome.files) std::printf("%s\n", file.c_str());
   std::fflush(stdout);
   if (outcome.failed()) {
     bar.abandon();
+    if (writer.refused()) return reportUsageError(outcome.error);
     reportError(outcome.error);
     return kExitFailed;
   }

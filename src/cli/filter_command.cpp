@@ -36,6 +36,10 @@ int runFilter(const Invocation& invocation) {
   const std::string& in = invocation.arguments[0];
   const std::string& filterFile = invocation.arguments[1];
   const std::string& out = invocation.arguments[2];
+  // IN may be OUT (it is read whole before OUT replaces it), but a filter file replaced by the
+  // filtered list is lost to the next run.
+  if (sameFile(filterFile, FileRole::Named, out, FileRole::Out))
+    return reportUsageError("filter: FILTERFILE and OUT name the same file");
   // A file of phone numbers is filtered as words, half the memory of a list.
   std::optional<WordFile> words;
   if (!readWords(in, LineWord::Text, words, invocation.options)) return kExitFailed;

@@ -54,6 +54,9 @@ std::optional<std::string> misuse(const Options& options) {
     return "--landline applies to --segments only: the database holds mobile segments";
   // The picker's list follows one radio button: a carrier or a typed range, never both.
   if (options.carrier && options.range) return "--carrier and --range exclude each other";
+  // "省" or "市" alone is no name once the suffix is dropped: it would match every region.
+  if (options.region && RegionQueryName(*options.region).empty())
+    return "--region \"" + *options.region + "\" names no province or city";
   if (options.carrier && !carrierOption(*options.carrier))
     return "--carrier is 移动, 联通 or 电信, not \"" + *options.carrier + "\"";
   return std::nullopt;
@@ -179,6 +182,8 @@ bool writeSegmentNumbers(const Segments& segments, const std::string& out, const
 int runGenerate(const Invocation& invocation) {
   const Options& options = invocation.options;
   if (const std::optional<std::string> wrong = misuse(options)) return reportUsageError(*wrong);
+  if (options.segmentsFile && sameFile(*options.segmentsFile, FileRole::Named, invocation.arguments[0], FileRole::Out))
+    return reportUsageError("generate: --segments FILE and OUT name the same file");
   const std::string folder = installationFolder(options);
   if (folder.empty()) return kExitFailed;
   const std::optional<Segments> segments =

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,8 @@ void printUsage(std::FILE* to) {
       "                             folder. A file there that the command needs is missing or\n"
       "                             unreadable: an error (exit 1), nothing is written\n"
       "  --region NAME              generate: the segments of a province or city, named as in the\n"
-      "                             segment tree (a final 省 or 市 is dropped)\n"
+      "                             segment tree (a final 省 or 市 is dropped; 省 or 市 alone names\n"
+      "                             nothing: a usage error)\n"
       "  --carrier 移动|联通|电信   generate: the segments that begin with a prefix of the carrier\n"
       "                             (ydhm, lthm or dxhm of pas.dt); not with --range\n"
       "  --range START END          generate: the segments from START to END, both included\n"
@@ -55,14 +57,17 @@ void printUsage(std::FILE* to) {
       "comes, so commands chain in pipelines:\n"
       "  vornix-cli dedup - - < a.txt | vornix-cli filter - f.txt out.txt\n"
       "A write to standard output that fails (a closed pipe) ends the command with exit status 1\n"
-      "and a message; what went out before stays out. classify\n"
+      "and a message; what went out before stays out. IN may be OUT (it is read whole first), but\n"
+      "an OUT that is, by any name (a link, .., a hard link), a file still needed is a usage error:\n"
+      "filter's FILTERFILE, generate's --segments FILE, a file of export that would be IN.\n"
+      "classify\n"
       "writes one line per entry: the entry as stored, TAB, carrier (移动, 联通, 电信 or 其他), TAB,\n"
       "province, TAB, city; names are UTF-8, \"其他\" where none is known. strip-* remove nothing\n"
       "and exit 1 when the data cannot tell any number's kind (hm empty, no area code in des.dll).\n"
       "generate writes each segment followed by 0000 to 9999, segment after segment: the\n"
       "database's segments in ascending order (all of them without --region, --carrier and\n"
       "--range), or the lines of --segments FILE in their order, each checked as a typed segment\n"
-      "(7 characters and a carrier prefix; with --landline 7 or 8 and an area code of des.dll):\n"
+      "(7 digits and a carrier prefix; with --landline 7 or 8 and an area code of des.dll):\n"
       "the first bad or empty line is an error that names it, and nothing is written. The counts\n"
       "go to standard error.\n"
       "stats writes a table to standard output: a header line, then one line per group (group,\n"
@@ -74,13 +79,15 @@ void printUsage(std::FILE* to) {
       "(BASE_N条.txt, BASE-1_N条.txt, ...), each written like OUT, and lists them on standard\n"
       "output. Entries that go into no file (by prefix: shorter than L; by prefix or region: empty)\n"
       "are counted on standard error; IN is left as it is. region reads the segment database\n"
-      "(--landline: des.dll), carrier pas.dt.\n"
+      "(--landline: des.dll), carrier pas.dt. On a full disk the files that fit are written whole\n"
+      "and the first that did not is named.\n"
       "Exit status: 0 done, 1 a file (or the installation's data) could not be read or written,\n"
       "2 bad usage.\n"
       "\nselect FORM IN MATCHED REST moves what the window's move bar would move from IN into an\n"
       "empty list and writes it to MATCHED, the entries left to REST, both in list order; both are\n"
-      "written or neither (a MATCHED renamed into place is removed again if REST fails, unless it\n"
-      "replaced a file), and \"N moved, M kept\" goes to standard error. FORM is one of\n"
+      "written or neither (both are complete before either is renamed into place), and\n"
+      "\"N moved, M kept\" goes to standard error. MATCHED and REST may not name one file by any\n"
+      "names (links, .., a new name and a link to it): a usage error. FORM is one of\n"
       "  mask MASK                  the number from its second character: a digit where it is\n"
       "                             fixed, '.' where free, up to 11 (38......6)\n"
       "  pattern contains TEXT | run N (2-10) | digit-run COUNT (1-10) DIGIT\n"
@@ -175,6 +182,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   try {
     return vornix::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    vornix::cli::reportError("out of memory");  // what() would say "std::bad_alloc"
   } catch (const std::exception& e) {
     vornix::cli::reportError(e.what());
   } catch (...) {

@@ -117,25 +117,32 @@ std::optional<std::string PrefixSettings::*> carrierSetting(std::string_view nam
   return std::nullopt;
 }
 
-//! Whether MATCHED and REST name one file that writing both would spoil: the same existing
-//! regular file (also through /proc links, each of which writes from the start), or the same
-//! path to be created. A device or FIFO can take both, one after the other.
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec) && fs::is_regular_file(a, ec);
-  const fs::path x = fs::weakly_canonical(a, ec), y = fs::weakly_canonical(b, ec);
-  return !ec && x == y;
+//! Whether MATCHED and REST lead to one file that writing both would spoil: the same regular
+//! file, or the same name yet to be made, by whatever names (links, "..", "-" for a standard
+//! output that is such a file). A device or FIFO, and standard output named twice, take both
+//! lists one after the other.
+bool spoilEachOther(const std::string& matchedPath, const std::string& restPath) {
+  if (matchedPath == kStandardStream && restPath == kStandardStream) return false;
+  const std::optional<platform::FileIdentity> matched = identifyArgument(matchedPath, FileRole::Out);
+  const std::optional<platform::FileIdentity> rest = identifyArgument(restPath, FileRole::Out);
+  return matched && rest && platform::sameFile(*matched, *rest) && (!matched->exists || matched->regular);
 }
 
-//! Commits both outputs so that a failure leaves neither where it can: MATCHED, renamed first,
-//! is removed again when REST then fails and MATCHED was new. What went into a device or FIFO
-//! was committed as it was written (`matchedInPlace`, `restInPlace`: as the outputs were opened).
+//! Commits both outputs, both or neither as far as can be known before the first rename: both
+//! are written out and synced under their temporary names first, and only then renamed into
+//! place, MATCHED first. Should REST's rename then fail, a MATCHED that did not exist before is
+//! removed again (one that replaced a file keeps the new matches, and the error says so). What
+//! went into a device or FIFO was committed as it was written (`matchedInPlace`, `restInPlace`:
+//! as the outputs were opened).
 bool commitBoth(NumberFileWriter& matchedOut, const std::string& matchedPath, bool matchedInPlace,
                 NumberFileWriter& restOut, const std::string& restPath, bool restInPlace) {
   std::error_code ec;
   const bool matchedIsNew = !matchedInPlace && !fs::exists(matchedPath, ec) && !ec;
-  if (!matchedInPlace && !matchedOut.commit()) return false;
-  if (!restInPlace && !restOut.commit()) {
+  // A writer that is not published removes its temporary file when it goes.
+  if (!matchedInPlace && !matchedOut.finish()) return false;
+  if (!restInPlace && !restOut.finish()) return false;
+  if (!matchedInPlace && !matchedOut.publish()) return false;
+  if (!restInPlace && !restOut.publish()) {
     if (matchedIsNew) fs::remove(fs::canonical(matchedPath, ec), ec);
     else if (!matchedInPlace) reportError(matchedPath + " holds the matches of this run; " + restPath + " was not written");
     return false;
@@ -295,7 +302,7 @@ int runSelect(const Invocation& invocation) {
   std::optional<std::string PrefixSettings::*> carrier;
   if (const int parsed = parseForm(args[0], {args.begin() + 1, args.end() - 3}, select, carrier); parsed != kExitOk)
     return parsed;
-  if (sameFile(matchedPath, restPath)) return reportUsageError("select: MATCHED and REST name the same file");
+  if (spoilEachOther(matchedPath, restPath)) return reportUsageError("select: MATCHED and REST name the same file");
 
   const Options& options = invocation.options;
   if (carrier) {

@@ -225,12 +225,12 @@ public:
   Result<void> publish() override { return {}; }
 };
 
-void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& writer, const StopFlag* stop,
-                  ExportOutcome& outcome) {
-  // The names first: a file whose name cannot be made ends the export there, before it.
+using PreparedFile = Result<std::unique_ptr<ExportFileWriter::Pending>>;
+
+//! The files' paths, up to the first whose name cannot be made; `nameError` then says why.
+std::vector<std::string> pathsOf(const std::string& base, const Plan& plan, std::string& nameError) {
   std::vector<std::string> paths;
   paths.reserve(plan.files.size());
-  std::string nameError;
   for (const PlannedFile& file : plan.files) {
     std::string path = base + file.label + "_" + std::to_string(file.entries.count) + "条.txt";
     const std::size_t nameStart = path.rfind(kPathSeparator) + 1;  // npos + 1 == 0
@@ -239,25 +239,42 @@ void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& w
     if (!nameError.empty()) break;
     paths.push_back(std::move(path));
   }
-  // Then the files: prepared side by side when the writer can, at most kFilesAhead beyond the
-  // one put in place next, and put in place in their order. The first file that fails (or a
-  // stop) ends the export there: the files before it are in place, the ones after it dropped.
-  if (!writer.concurrent()) {
-    for (std::size_t i = 0; i < paths.size() && !stopRequested(stop); ++i) {
-      Result<std::unique_ptr<ExportFileWriter::Pending>> file = writer.prepareFile(paths[i], plan.files[i].entries);
-      Result<void> placed = file ? file.value()->publish() : Result<void>(makeError(file.error()));
-      if (!placed) {
-        outcome.error = placed.error();
-        return;
-      }
-      outcome.files.push_back(paths[i]);
-      outcome.exported += plan.files[i].occurrences;
-    }
-    if (stopRequested(stop) && outcome.files.size() < paths.size()) outcome.error = kStopped;
-    else if (!nameError.empty()) outcome.error = std::move(nameError);
-    return;
+  return paths;
+}
+
+//! Puts file i in place and counts it; its failure, or nothing.
+std::string place(PreparedFile& file, std::size_t i, const std::vector<std::string>& paths, const Plan& plan,
+                  ExportOutcome& outcome) {
+  const Result<void> placed = file ? file.value()->publish() : Result<void>(makeError(file.error()));
+  if (!placed) return placed.error();
+  outcome.files.push_back(paths[i]);
+  outcome.exported += plan.files[i].occurrences;
+  return {};
+}
+
+//! Prepares and places the files from `first` on, one at a time, until the first failure or a
+//! stop; returns it, or nothing when every file is in place.
+std::string writeOneByOne(const std::vector<std::string>& paths, std::size_t first, const Plan& plan,
+                          ExportFileWriter& writer, const StopFlag* stop, ExportOutcome& outcome) {
+  for (std::size_t i = first; i < paths.size(); ++i) {
+    if (stopRequested(stop)) return kStopped;
+    PreparedFile file = writer.prepareFile(paths[i], plan.files[i].entries);
+    if (std::string failed = place(file, i, paths, plan, outcome); !failed.empty()) return failed;
   }
-  std::vector<std::optional<Result<std::unique_ptr<ExportFileWriter::Pending>>>> prepared(paths.size());
+  return {};
+}
+
+struct SideBySideEnd {
+  std::string error;            //!< the first failure, or nothing
+  bool whilePreparing = false;  //!< it came from preparing the file, not from putting it in place
+};
+
+//! Prepares the files side by side, at most kFilesAhead beyond the one put in place next, and
+//! puts them in place in their order, until the first failure (or a stop). The files prepared
+//! after it are dropped, leaving nothing behind, before this returns.
+SideBySideEnd writeSideBySide(const std::vector<std::string>& paths, const Plan& plan, ExportFileWriter& writer,
+                              const StopFlag* stop, ExportOutcome& outcome) {
+  std::vector<std::optional<PreparedFile>> prepared(paths.size());
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t next = 0, placedCount = 0;
@@ -269,9 +286,8 @@ void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& w
       if (ended || next >= paths.size()) return;
       const std::size_t i = next++;
       lock.unlock();
-      Result<std::unique_ptr<ExportFileWriter::Pending>> file =
-          stopRequested(stop) ? Result<std::unique_ptr<ExportFileWriter::Pending>>(makeError(kStopped))
-                              : writer.prepareFile(paths[i], plan.files[i].entries);
+      PreparedFile file = stopRequested(stop) ? PreparedFile(makeError(kStopped))
+                                              : writer.prepareFile(paths[i], plan.files[i].entries);
       lock.lock();
       prepared[i].emplace(std::move(file));
       changed.notify_all();
@@ -279,21 +295,16 @@ void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& w
   };
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t) pool.emplace_back(work);
-  std::string error;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    std::optional<Result<std::unique_ptr<ExportFileWriter::Pending>>> file;
+  SideBySideEnd end;
+  for (std::size_t i = 0; i < paths.size() && end.error.empty(); ++i) {
+    std::optional<PreparedFile> file;
     {
       std::unique_lock lock(mutex);
       changed.wait(lock, [&] { return prepared[i].has_value(); });
       file = std::move(prepared[i]);
     }
-    Result<void> placed = *file ? file->value()->publish() : Result<void>(makeError(file->error()));
-    if (!placed) {
-      error = placed.error();
-      break;
-    }
-    outcome.files.push_back(paths[i]);
-    outcome.exported += plan.files[i].occurrences;
+    end.whilePreparing = !file->ok();
+    end.error = place(*file, i, paths, plan, outcome);
     std::lock_guard lock(mutex);
     ++placedCount;
     changed.notify_all();
@@ -304,12 +315,33 @@ void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& w
     changed.notify_all();
   }
   for (std::thread& t : pool) t.join();
-  prepared.clear();  // files prepared after a failure are dropped, leaving nothing behind
-  if (!error.empty()) {
-    outcome.error = std::move(error);
+  return end;
+}
+
+void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& writer, const StopFlag* stop,
+                  ExportOutcome& outcome) {
+  // The names first: a file whose name cannot be made ends the export there, before it.
+  std::string nameError;
+  const std::vector<std::string> paths = pathsOf(base, plan, nameError);
+  if (Result<void> allowed = writer.checkPaths(paths); !allowed) {
+    outcome.error = allowed.error();
     return;
   }
-  if (!nameError.empty()) outcome.error = std::move(nameError);
+  // Then the files, put in place in their order; the first that fails (or a stop) ends the
+  // export there: the files before it are in place, the ones after it dropped.
+  std::string error;
+  if (writer.concurrent()) {
+    SideBySideEnd end = writeSideBySide(paths, plan, writer, stop, outcome);
+    error = std::move(end.error);
+    // A file prepared beside others may have failed for the room they took (a nearly full
+    // disk). They are gone now: it and the files after it are tried again one at a time, so
+    // that as many whole files as fit are written and the one that does not is named.
+    if (end.whilePreparing && error != kStopped)
+      error = writeOneByOne(paths, outcome.files.size(), plan, writer, stop, outcome);
+  } else {
+    error = writeOneByOne(paths, 0, plan, writer, stop, outcome);
+  }
+  outcome.error = error.empty() ? std::move(nameError) : std::move(error);
 }
 
 }  // namespace

@@ -75,7 +75,16 @@ public:
   //! nothing left to do); a concurrent writer defers the step that puts it in place.
   virtual Result<std::unique_ptr<Pending>> prepareFile(const std::string& path, const ExportEntries& entries);
   //! Whether prepareFile may run for several files at once (on disk, their syncs then overlap).
+  //! A file that fails while others are prepared beside it is tried again on its own, with them
+  //! dropped, and the export then goes on one file at a time: on a nearly full disk the others
+  //! may have taken its room.
   virtual bool concurrent() const { return false; }
+  //! Called once with the path of every file the export is about to write, before the first; a
+  //! failure ends the export there, with nothing written.
+  virtual Result<void> checkPaths(const std::vector<std::string>& paths) {
+    static_cast<void>(paths);
+    return {};
+  }
 };
 
 //! Files on disk: each through an AtomicFile, written in large blocks; CR LF, or LF for vornix-cli --lf.

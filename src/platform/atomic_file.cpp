@@ -1,10 +1,8 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/same_file.h"
+
 namespace vornix::platform {
 namespace {
 
@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 //! Short, so that a destination name of the longest length a folder allows still has room.
 constexpr const char kTemporaryName[] = ".vx-XXXXXX";
-//! Links followed before giving up, as the kernel does (ELOOP).
-constexpr int kMaxLinkHops = 40;
 //! Bytes of a temporary file after which its writing to disk is started.
 constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
 
@@ -49,14 +47,6 @@ void unregisterTemporary(int& slot) {
 
 Error failure(const std::string& path, int error) { return makeError(path + ": " + std::strerror(error)); }
 
-//! The links of /proc (/proc/self/fd/1, where /dev/stdout leads) name open files, not paths:
-//! only the kernel can follow them.
-bool isProcLink(const fs::path& link) {
-  struct statfs info {};
-  const fs::path folder = link.parent_path();
-  return ::statfs(folder.empty() ? "." : folder.c_str(), &info) == 0 && info.f_type == PROC_SUPER_MAGIC;
-}
-
 struct Destination {
   std::string path;      //!< with its links followed
   bool exists = false;   //!< `st` describes it
@@ -65,33 +55,15 @@ struct Destination {
 };
 
 Result<Destination> resolve(const std::string& destination) {
-  fs::path path = destination;
-  for (int hops = 0;; ++hops) {
-    Destination d;
-    d.path = path.string();
-    if (::lstat(d.path.c_str(), &d.st) != 0) {
-      if (errno == ENOENT) return d;  // a new file (or a missing folder, which mkstemp reports)
-      return failure(destination, errno);
-    }
-    d.exists = true;
-    if (S_ISLNK(d.st.st_mode) && isProcLink(path)) {
-      if (::stat(d.path.c_str(), &d.st) != 0) return failure(destination, errno);
-      if (S_ISDIR(d.st.st_mode)) return makeError(destination + ": is a folder");
-      d.inPlace = true;
-      return d;
-    }
-    if (S_ISLNK(d.st.st_mode)) {
-      if (hops == kMaxLinkHops) return failure(destination, ELOOP);
-      std::error_code ec;
-      const fs::path target = fs::read_symlink(path, ec);
-      if (ec) return failure(destination, ec.value());
-      path = target.is_absolute() ? target : path.parent_path() / target;
-      continue;
-    }
-    if (S_ISDIR(d.st.st_mode)) return makeError(destination + ": is a folder");
-    d.inPlace = !S_ISREG(d.st.st_mode);
-    return d;
-  }
+  Result<FollowedName> followed = followLinks(destination);
+  if (!followed) return makeError(followed.error());
+  const FollowedName& f = followed.value();
+  Destination d{f.path, f.exists, false, f.st};
+  if (!d.exists) return d;  // a new file (or a missing folder, which mkstemp reports)
+  if (S_ISDIR(d.st.st_mode)) return makeError(destination + ": is a folder");
+  // What a link of /proc leads to is an open file, written into where it is.
+  d.inPlace = f.procLink || !S_ISREG(d.st.st_mode);
+  return d;
 }
 
 Result<void> checkWritable(const std::string& name, const Destination& d) {

@@ -57,6 +57,8 @@ void AppendSegmentLines(std::string& out, std::string_view segment, std::string_
 SegmentCheck CheckTypedSegment(std::string_view segment, NumberMode mode, const Classifier& classifier) {
   if (segment.size() <= 6) return SegmentCheck::TooShort;
   if (segment.size() > static_cast<std::size_t>(MaxSegmentLength(mode))) return SegmentCheck::TooLong;
+  // A pasted text may hold other characters; it would make numbers that are none.
+  if (!IsAllDigits(segment)) return SegmentCheck::UnknownPrefix;
   // The classifier's own mode decides what "known prefix" means; the entry asks by its mode.
   const bool known = mode == NumberMode::Mobile ? classifier.IsCarrierPrefix(segment)
                                                 : classifier.areas().HasAreaCode(segment);

@@ -29,11 +29,12 @@ enum class SegmentCheck {
   Ok,
   TooShort,       //!< at most 6 characters
   TooLong,        //!< more than the mode takes (7 mobile, 8 landline)
-  UnknownPrefix,  //!< no carrier prefix (mobile) or area code (landline) begins it
+  UnknownPrefix,  //!< not all digits, or no carrier prefix (mobile) or area code (landline) begins it
 };
 
-//! The typed segment entry's check: length by the mode, then HasKnownPrefix by the mode. Only
-//! characters are counted (a pasted text with other characters passes, as the entry takes it).
+//! The typed segment entry's check: length by the mode, then digits only, then
+//! HasKnownPrefix by the mode. A text with anything but digits ("138ab13", pasted) is refused
+//! like an unknown prefix, with kInvalidSegmentMessage.
 SegmentCheck CheckTypedSegment(std::string_view segment, NumberMode mode, const Classifier& classifier);
 //! "号段必须为7位数" (mobile) or "号段必须为7-8位数" (landline).
 std::string_view SegmentLengthMessage(NumberMode mode);

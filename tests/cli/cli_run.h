@@ -18,12 +18,14 @@ struct CliRun {
   std::string err;  //!< standard error
 };
 
-//! Runs `exe` (vornix-cli unless told) with `args` (paths without single quotes); the captured
-//! streams pass through files in `dir` that are gone again afterwards.
+//! Runs `exe` (vornix-cli unless told) with `args` (paths without single quotes), in the folder
+//! `cwd` when one is given; the captured streams pass through files in `dir` that are gone again
+//! afterwards.
 inline CliRun runCli(const TempDir& dir, const std::vector<std::string>& args,
-                     const std::string& exe = VORNIX_TEST_CLI_EXE) {
+                     const std::string& exe = VORNIX_TEST_CLI_EXE, const std::string& cwd = "") {
   const std::string outFile = dir.file(".stdout"), errFile = dir.file(".stderr");
-  std::string command = "'" + exe + "'";
+  std::string command = cwd.empty() ? "" : "cd '" + cwd + "' && ";
+  command += "'" + exe + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " >'" + outFile + "' 2>'" + errFile + "'";
   const int status = std::system(command.c_str());

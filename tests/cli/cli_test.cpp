@@ -163,6 +163,73 @@ TEST(Cli, AFailedRunLeavesAnExistingOutputAlone) {
   EXPECT_EQ(test::readFile(out), "old\r\n");
 }
 
+TEST(Cli, AnInputIsReadWholeBeforeAnOutputOfTheSameNameReplacesIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@x" stands for the path of x in the folder
+    std::string in;                 // IN (the second argument) afterwards
+  };
+  const std::vector<Case> cases = {
+      {"sort", {"--lf", "sort", "@in.txt", "@in.txt"}, "1\n2\n2\n3\n"},
+      {"dedup", {"--lf", "dedup", "@in.txt", "@./in.txt"}, "1\n3\n2\n"},
+      // It writes IN again in its own order, reading it a second time.
+      {"dedup that removes nothing", {"--lf", "dedup", "@once.txt", "@once.txt"}, "3\n1\n2\n"},
+      {"filter", {"--lf", "filter", "@in.txt", "@filter.txt", "@in.txt"}, "3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.write("in.txt", "2\n1\n3\n2\n");
+    dir.write("once.txt", "3\r\n1\r\n2\r\n");
+    dir.write("filter.txt", "1\n2\n");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
+    const CliRun run = runCli(dir, args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::readFile(args[2]), c.in);
+  }
+}
+
+TEST(Cli, TheFilterFileIsNeverTheOutputByAnyName) {
+  // Replaced by the filtered list, the filter file would be lost to the next run.
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  dir.write("in.txt", "2\n1\n3\n");
+  const std::string filter = dir.write("filter.txt", "1\n");
+  fs::create_directory(dir.path() / "sub");
+  fs::create_symlink(filter, dir.path() / "link");
+  fs::create_hard_link(filter, dir.path() / "hard");
+  for (const std::string& out : {filter, dir.file("./filter.txt"), dir.file("sub/../filter.txt"), dir.file("link"),
+                                 dir.file("hard"), fs::relative(filter).string()}) {
+    SCOPED_TRACE(out);
+    const CliRun run = runCli(dir, {"filter", dir.file("in.txt"), filter, out});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("FILTERFILE and OUT name the same file"), std::string::npos) << run.err;
+    EXPECT_EQ(test::readFile(filter), "1\n");
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
+  }
+}
+
+TEST(Cli, RunningOutOfMemoryIsSaidInWords) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not start under a memory limit";
+#else
+  // A limit the program starts under but four million entries do not fit into.
+  test::TempDir dir;
+  const std::string limited = "ulimit -v 65536; exec '" VORNIX_TEST_CLI_EXE "' --threads 1 sort - - >/dev/null 2>'" +
+                              dir.file("err.txt") + "'";
+  const auto status = [&](const std::string& input) {
+    const int raw = std::system(("sh -c \"" + input + " | { " + limited + "; }\"").c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  };
+  if (status("true") != 0) GTEST_SKIP() << "the program does not start under the limit: " << test::readFile(dir.file("err.txt"));
+  EXPECT_EQ(status("seq 13000000000 13003999999"), 1);
+  const std::string err = test::readFile(dir.file("err.txt"));
+  EXPECT_NE(err.find("out of memory"), std::string::npos) << err;
+  EXPECT_EQ(err.find("bad_alloc"), std::string::npos) << err;
+#endif
+}
+
 TEST(Cli, WritesThroughLinksAndKeepsTheOutputsPermissions) {
   namespace fs = std::filesystem;
   struct Case {

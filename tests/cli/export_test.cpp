@@ -169,6 +169,82 @@ TEST_F(CliExport, AFailedFileStopsTheExportAndIsNamed) {
   EXPECT_FALSE(fs::exists(out() / "list-3_1条.txt"));
 }
 
+TEST_F(CliExport, AFileThatWouldReplaceInIsAUsageError) {
+  // IN is checked against every file before the first is written. The chosen name itself is
+  // never written, so it may be IN.
+  struct Case {
+    const char* name;
+    Texts form;
+    std::string in;  // in out/, or "link" for a link there to in.txt beside out/
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"all: IN is the file", {"all"}, "list_3条.txt", 2},
+      {"batches: IN is the second file; the first is not written either", {"batches", "2"}, "list-2_1条.txt", 2},
+      {"all: the file is a link to IN", {"all"}, "link", 2},
+      {"IN is the chosen name", {"all"}, "list.txt", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out());
+    fs::create_directory(out());
+    const std::string input = "13800000000\n13800000001\n13800000002\n";
+    std::string in = (out() / c.in).string();
+    if (c.in == "link") {
+      in = dir.write("in.txt", input);
+      fs::create_symlink(in, out() / "list_3条.txt");
+    } else {
+      dir.write("out/" + c.in, input);
+    }
+    Texts args = {"export"};
+    args.insert(args.end(), c.form.begin(), c.form.end());
+    args.insert(args.end(), {in, base()});
+    const CliRun r = test::runCli(dir, args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(test::readFile(in), input);
+    if (c.exitCode == 2) {
+      EXPECT_NE(r.err.find("and IN name the same file"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(written().size(), 1u) << "only IN, or the link to it";
+    } else {
+      EXPECT_EQ(r.out, listing({"list_3条.txt"}));
+    }
+  }
+}
+
+TEST_F(CliExport, ANearlyFullDiskTakesAsManyWholeFilesAsFit) {
+  // A file system of 16 MiB for files of 3 MB: five fit, the sixth does not. Files prepared
+  // side by side would share the room and fail together.
+  const std::string disk = (out() / "disk").string();
+  const auto inNamespace = [&](const std::string& command) {
+    const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=16m tmpfs '" + disk + "' && " + command;
+    const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  fs::create_directory(disk);
+  if (inNamespace("true") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::string input;
+  constexpr int kPerFile = 250000;  // 12 bytes a line with --lf
+  for (int i = 0; i < 8 * kPerFile; ++i) input += std::to_string(13000000000LL + i) + "\n";
+  const std::string in = dir.write("in.txt", input);
+  const std::string listed = dir.file("listed.txt"), err = dir.file("err.txt"), left = dir.file("left.txt");
+  const std::string batch = std::to_string(kPerFile);
+  const int status = inNamespace("'" VORNIX_TEST_CLI_EXE "' --lf export batches " + batch + " '" + in + "' '" + disk +
+                                 "/list.txt' >'" + listed + "' 2>'" + err + "'; code=\\$?; ls -A '" + disk + "' >'" +
+                                 left + "'; exit \\$code");
+  EXPECT_EQ(status, 1) << test::readFile(err);
+  std::string files, names;
+  for (int k = 1; k <= 5; ++k) {
+    const std::string name = "list-" + std::to_string(k) + "_" + batch + "条.txt";
+    files += disk + "/" + name + "\n";
+    names += name + "\n";
+  }
+  EXPECT_EQ(test::readFile(listed), files);
+  EXPECT_EQ(test::readFile(err),
+            "vornix-cli: " + disk + "/list-6_" + batch + "条.txt: No space left on device\n");
+  EXPECT_EQ(test::readFile(left), names) << "whole files only, no temporary file";
+}
+
 TEST_F(CliExport, WritesWhatTheCoreExportWrites) {
   // Numbers with repeats, out of order, of several lengths, with non-numbers and empty lines.
   std::string input;

@@ -153,6 +153,8 @@ TEST_F(CliGenerate, TheFirstBadLineOfASegmentFileIsNamed) {
       {"too short", false, "1380013\n138001\n", "line 2 \"138001\": 号段必须为7位数"},
       {"too long", false, "13800130\n", "line 1 \"13800130\": 号段必须为7位数"},
       {"no carrier prefix", false, "1380013\n1390013\n", "line 2 \"1390013\": 输入的号码段不是一个有效的值！"},
+      {"letters after a carrier prefix", false, "1380013\n138ab13\n", "line 2 \"138ab13\": 输入的号码段不是一个有效的值！"},
+      {"a space in a landline segment", true, "0755 12\n", "line 1 \"0755 12\": 输入的号码段不是一个有效的值！"},
       {"only the first of several", false, "1380013\r\n12\r\n1390013\r\n", "line 2 \"12\": 号段必须为7位数"},
       {"an empty line", false, "1380013\n\n1380014\n", "line 2 is empty"},
       {"an empty last line", false, "1380013\r\n\r\n", "line 2 is empty"},
@@ -248,6 +250,7 @@ TEST_F(CliGenerate, UsageErrors) {
     std::string errorPart;
   };
   dir.write("segments.txt", "1380013\n");
+  std::filesystem::create_symlink(dir.file("segments.txt"), dir.path() / "link");
   const std::vector<Case> cases = {
       {"a carrier and a range",
        {"--carrier", "移动", "--range", "1", "2", "generate", "@out.txt"},
@@ -261,6 +264,10 @@ TEST_F(CliGenerate, UsageErrors) {
       {"a range with one bound", {"generate", "@out.txt", "--range", "1"}, "--range needs START and END"},
       {"a region without a name", {"generate", "@out.txt", "--region"}, "--region needs"},
       {"an empty region", {"--region", "", "generate", "@out.txt"}, "--region needs"},
+      {"a region of 省 alone", {"--region", "省", "generate", "@out.txt"}, "names no province or city"},
+      {"a region of 市 alone", {"--region", "市", "generate", "@out.txt"}, "names no province or city"},
+      {"the file of segments as OUT", {"--segments", "@segments.txt", "generate", "@segments.txt"}, "same file"},
+      {"the file of segments as OUT by a link", {"--segments", "@segments.txt", "generate", "@link"}, "same file"},
       {"no OUT", {"generate"}, "generate OUT"},
       {"two files", {"generate", "@out.txt", "@more.txt"}, "generate OUT"},
   };
@@ -271,6 +278,7 @@ TEST_F(CliGenerate, UsageErrors) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
     EXPECT_EQ(test::filesUnder(dir), before) << "nothing written";
+    EXPECT_EQ(test::readFile(dir.file("segments.txt")), "1380013\n");
   }
 }
 

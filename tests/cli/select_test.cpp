@@ -97,9 +97,6 @@ TEST(CliSelect, BadFormsAreUsageErrorsThatWriteNothing) {
       {"range with one bound", {"range", "135"}, "select"},
       {"unknown form", {"frob", "1"}, "frob"},
       {"too few arguments", {}, "select FORM IN MATCHED REST"},
-      {"MATCHED and REST one file", {"pattern", "tail", "AAAA", "@in.txt", "@out.txt", "@out.txt"}, "same file"},
-      {"MATCHED and REST one file by two names", {"pattern", "tail", "AAAA", "@in.txt", "@out.txt", "@./out.txt"},
-       "same file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,14 +104,75 @@ TEST(CliSelect, BadFormsAreUsageErrorsThatWriteNothing) {
     dir.write("in.txt", kInput);
     std::vector<std::string> args = {"select"};
     for (const std::string& a : c.args) args.push_back(a[0] == '@' ? dir.file(a.substr(1)) : a);
-    if (std::find(c.args.begin(), c.args.end(), "@in.txt") == c.args.end())
-      args.insert(args.end(), {dir.file("in.txt"), dir.file("matched.txt"), dir.file("rest.txt")});
+    if (!c.args.empty()) args.insert(args.end(), {dir.file("in.txt"), dir.file("matched.txt"), dir.file("rest.txt")});
     if (c.args.empty()) args = {"select", dir.file("in.txt"), dir.file("matched.txt"), dir.file("rest.txt")};
     const CliRun run = runCli(dir, args);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
     EXPECT_EQ(test::filesUnder(dir), std::vector<std::string>{dir.file("in.txt")});
   }
+}
+
+TEST(CliSelect, MatchedAndRestAreNeverOneFileByAnyNames) {
+  // Written both, the second would replace the first and the matches would be lost. "inner" is a
+  // link into deep/inner, so "inner/../out.txt" is deep/out.txt; "dangling" leads to out.txt,
+  // which is not there yet; "-" is standard output, here a regular file.
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::string matched, rest;  // "@x": x in the folder; otherwise named from within the folder
+    bool existing;              // out.txt is there before the run
+  };
+  const std::vector<Case> cases = {
+      {"one name twice", "@out.txt", "@out.txt", false},
+      {"a name and its ./", "@out.txt", "@./out.txt", false},
+      {"a bare name and its ./", "out.txt", "./out.txt", false},
+      {"relative and absolute", "out.txt", "@out.txt", false},
+      {"relative and absolute, existing", "@out.txt", "out.txt", true},
+      {"through sub/..", "@sub/../out.txt", "@out.txt", false},
+      {"a dangling link and its target", "@out.txt", "@dangling", false},
+      {"a link and its target", "@dangling", "@out.txt", true},
+      {"'..' after a link", "@inner/../out.txt", "@deep/out.txt", false},
+      {"a hard link", "@out.txt", "@hard", true},
+      {"standard output and the file it goes to", "-", "@.stdout", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.write("in.txt", kInput);
+    dir.write("deep/inner/x", "");
+    fs::create_directory(dir.path() / "sub");
+    fs::create_symlink(dir.file("out.txt"), dir.path() / "dangling");
+    fs::create_symlink("deep/inner", dir.path() / "inner");
+    if (c.existing) {
+      dir.write("out.txt", "old\n");
+      fs::create_hard_link(dir.file("out.txt"), dir.path() / "hard");
+    }
+    const std::vector<std::string> before = test::filesUnder(dir);
+    const auto name = [&](const std::string& a) { return a[0] == '@' ? dir.file(a.substr(1)) : a; };
+    const CliRun run = runCli(dir, {"select", "mask", "3", "in.txt", name(c.matched), name(c.rest)},
+                              VORNIX_TEST_CLI_EXE, dir.path().string());
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("same file"), std::string::npos) << run.err;
+    EXPECT_EQ(test::filesUnder(dir), before) << "nothing written";
+    if (c.existing) {
+      EXPECT_EQ(test::readFile(dir.file("out.txt")), "old\n");
+    }
+  }
+}
+
+TEST(CliSelect, InMayBeEitherOutputAndStandardOutputTakesBoth) {
+  // IN is read whole before either output replaces it; standard output named twice is one
+  // stream that takes MATCHED, then REST.
+  test::TempDir dir;
+  const std::string in = dir.write("in.txt", kInput);
+  const CliRun intoIn = runCli(dir, {"--lf", "select", "pattern", "tail", "AAAA", in, dir.file("matched.txt"), in});
+  EXPECT_EQ(intoIn.exitCode, 0) << intoIn.err;
+  EXPECT_EQ(test::readFile(dir.file("matched.txt")), "13412348888\n13500000000\n13412348888\n13899999999\n");
+  EXPECT_EQ(test::readFile(in), "13812345768\n13812345678\n13\n\n18612341234\nabc\n");
+  const CliRun twice = runCli(dir, {"--lf", "select", "mask", "..1", in, "-", "-"});
+  EXPECT_EQ(twice.exitCode, 0) << twice.err;
+  EXPECT_EQ(twice.out, "13812345768\n13812345678\n18612341234\n13\n\nabc\n");
 }
 
 TEST(CliSelect, FailuresLeaveNeitherFile) {
@@ -149,17 +207,18 @@ TEST(CliSelect, FailuresLeaveNeitherFile) {
   }
 }
 
-TEST(CliSelect, ARestThatCannotBeCompletedTakesANewMatchedWithIt) {
-  // MATCHED is renamed into place first; REST, larger than the file size limit, then fails.
+TEST(CliSelect, AFileThatCannotBeCompletedLeavesBothAsTheyWere) {
+  // The larger file passes the file size limit; the other, smaller, could be written. Both are
+  // written out before either is renamed into place, so neither replaces anything.
   struct Case {
     const char* name;
-    bool matchedExisted;
-    std::string matchedAfter;  // "" for absent
-    std::string errorPart;
+    const char* mask;      // 3......100 moves 1 entry of 301, 3 moves all
+    const char* existing;  // the smaller output, there before the run ("" for none)
   };
   const std::vector<Case> cases = {
-      {"a new MATCHED is removed again", false, "", "File too large"},
-      {"a replaced MATCHED holds the new matches and says so", true, "13800000100\n", "was not written"},
+      {"REST fails: a new MATCHED does not appear", "3......100", ""},
+      {"REST fails: an existing MATCHED keeps its lines", "3......100", "matched.txt"},
+      {"MATCHED fails: an existing REST keeps its lines", "3", "rest.txt"},
   };
   std::string input;
   for (int i = 0; i <= 300; ++i) input += std::to_string(13800000000LL + i) + "\n";
@@ -167,21 +226,21 @@ TEST(CliSelect, ARestThatCannotBeCompletedTakesANewMatchedWithIt) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
     const std::string in = dir.write("in.txt", input);
-    if (c.matchedExisted) dir.write("matched.txt", "old\n");
+    if (*c.existing) dir.write(c.existing, "old\n");
+    const std::vector<std::string> before = test::filesUnder(dir);
     // dash counts the limit in blocks of 512 bytes; the ignored SIGXFSZ makes the write fail instead.
-    const std::string command = "trap '' XFSZ; ulimit -f 1; exec '" VORNIX_TEST_CLI_EXE "' --lf select mask 3......100 '" +
-                                in + "' '" + dir.file("matched.txt") + "' '" + dir.file("rest.txt") + "' 2>'" +
-                                dir.file("err.txt") + "'";
+    const std::string command = "trap '' XFSZ; ulimit -f 1; exec '" VORNIX_TEST_CLI_EXE "' --lf select mask " +
+                                std::string(c.mask) + " '" + in + "' '" + dir.file("matched.txt") + "' '" +
+                                dir.file("rest.txt") + "' 2>'" + dir.file("err.txt") + "'";
     const int status = std::system(("sh -c \"" + command + "\"").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_NE(test::readFile(dir.file("err.txt")).find(c.errorPart), std::string::npos) << test::readFile(dir.file("err.txt"));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("rest.txt")));
-    EXPECT_EQ(std::filesystem::exists(dir.file("matched.txt")), !c.matchedAfter.empty());
-    EXPECT_EQ(test::readFile(dir.file("matched.txt")), c.matchedAfter);
+    const std::string err = test::readFile(dir.file("err.txt"));
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
     std::filesystem::remove(dir.file("err.txt"));
-    std::vector<std::string> expected = {dir.file("in.txt")};
-    if (!c.matchedAfter.empty()) expected.push_back(dir.file("matched.txt"));
-    EXPECT_EQ(test::filesUnder(dir), expected) << "no temporary file";
+    EXPECT_EQ(test::filesUnder(dir), before) << "neither file, no temporary file";
+    if (*c.existing) {
+      EXPECT_EQ(test::readFile(dir.file(c.existing)), "old\n");
+    }
   }
 }
 

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <utility>
@@ -331,6 +334,80 @@ TEST(Export, TheFirstFailingFileStopsTheExport) {
     EXPECT_EQ(outcome.exported, 4u);
     EXPECT_TRUE(outcome.remaining.empty());  // the caller keeps its list as it was
   }
+}
+
+//! A disk of `room` bytes for files prepared side by side: a file takes its bytes while it is
+//! prepared, or fails with "No space left on device" when they do not fit; one dropped before it
+//! is put in place gives them back. The first try of the first file waits until every other file
+//! has been tried, so that they take the room first, as threads racing on a real disk may (at
+//! most a few seconds, should the export try the files strictly one after another).
+class SharedDisk final : public ExportFileWriter {
+public:
+  SharedDisk(std::size_t room, std::string firstPath, std::size_t files)
+      : room_(room), firstPath_(std::move(firstPath)), others_(files - 1) {}
+  Result<void> writeFile(const std::string&, const ExportEntries&) override { return makeError("not used"); }
+  bool concurrent() const override { return true; }
+  Result<std::unique_ptr<Pending>> prepareFile(const std::string& path, const ExportEntries& entries) override {
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < entries.count; ++k) bytes += entries.at(k).size() + 2;
+    std::unique_lock lock(mutex_);
+    if (path == firstPath_ && !firstTried_) {
+      firstTried_ = true;
+      changed_.wait_for(lock, std::chrono::seconds(5), [&] { return othersTried_ == others_; });
+    } else if (path != firstPath_) {
+      ++othersTried_;
+      changed_.notify_all();
+    }
+    if (bytes > room_ - used_) return makeError(path + ": No space left on device");
+    used_ += bytes;
+    return std::unique_ptr<Pending>(std::make_unique<File>(*this, path, bytes));
+  }
+  std::size_t used() {
+    std::lock_guard lock(mutex_);
+    return used_;
+  }
+  std::vector<std::string> placed;
+
+private:
+  struct File final : Pending {
+    File(SharedDisk& disk, std::string path, std::size_t bytes) : disk(disk), path(std::move(path)), bytes(bytes) {}
+    ~File() override {
+      std::lock_guard lock(disk.mutex_);
+      if (!published) disk.used_ -= bytes;
+    }
+    Result<void> publish() override {
+      std::lock_guard lock(disk.mutex_);
+      disk.placed.push_back(path);
+      published = true;
+      return {};
+    }
+    SharedDisk& disk;
+    std::string path;
+    std::size_t bytes;
+    bool published = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t room_, used_ = 0;
+  std::string firstPath_;
+  std::size_t others_, othersTried_ = 0;
+  bool firstTried_ = false;
+};
+
+TEST(Export, ANearlyFullDiskTakesAsManyWholeFilesAsFit) {
+  // 20 batches of 10 lines of 13 bytes; room for 15 of them and a part of the 16th.
+  const NumberList list = listOf(numbered(200));
+  constexpr std::size_t kFileBytes = 10 * 13;
+  SharedDisk disk(15 * kFileBytes + 60, "/out/list-1_10条.txt", 20);
+  const Installation installation;
+  const ExportOutcome outcome = RunExport(list, batches(10), installation.classifier(), disk);
+  EXPECT_EQ(outcome.error, "/out/list-16_10条.txt: No space left on device");
+  Texts fitting;
+  for (int k = 1; k <= 15; ++k) fitting.push_back("/out/list-" + std::to_string(k) + "_10条.txt");
+  EXPECT_EQ(outcome.files, fitting);
+  EXPECT_EQ(disk.placed, fitting);
+  EXPECT_EQ(outcome.exported, 150u);
+  EXPECT_EQ(disk.used(), 15 * kFileBytes) << "the files prepared beyond the failure are dropped";
 }
 
 TEST(Export, AGroupThatCannotBeAFileNameFailsLikeAWrite) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,10 +25,11 @@ struct PackRun {
   std::string out, err;
 };
 
-PackRun pack(const test::TempDir& dir, const std::string& args) {
+//! Runs vornix-pack with `args`, after `prefix` (a command it runs under) when one is given.
+PackRun pack(const test::TempDir& dir, const std::string& args, const std::string& prefix = "") {
   const std::string out = dir.file("stdout"), err = dir.file("stderr");
-  const int raw =
-      std::system((std::string(VORNIX_TEST_PACK) + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+  const int raw = std::system(
+      (prefix + std::string(VORNIX_TEST_PACK) + " " + args + " >'" + out + "' 2>'" + err + "'").c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::readFile(out), test::readFile(err)};
 }
 
@@ -88,6 +90,55 @@ TEST(PackTool, RefusalsChangeNothing) {
   }
   EXPECT_EQ(test::readFile(priv), "an existing key");
   EXPECT_FALSE(fs::exists(dir.file("new.pub"))) << "no public half without its private half";
+}
+
+TEST(PackTool, AKeyProtectedByAPassphraseTakesItFromAFileAndNeverAsks) {
+  test::TempDir dir;
+  const std::string openssl = VORNIX_TEST_OPENSSL;
+  const std::string key = dir.file("protected.key"), pub = dir.file("protected.pub");
+  ASSERT_EQ(std::system((openssl + " genpkey -algorithm ED25519 -aes-256-cbc -pass pass:secret -out '" + key +
+                         "' 2>/dev/null && " + openssl + " pkey -in '" + key + "' -passin pass:secret -pubout -out '" +
+                         pub + "' 2>/dev/null").c_str()),
+            0);
+  const std::string package = dir.write("update.zip", "package bytes");
+  const std::string signArgs = "'" + package + "' '" + key + "'";
+
+  // Without a terminal, a prompt would read the passphrase from standard input instead.
+  const PackRun asked = pack(dir, "sign " + signArgs, "printf 'secret\\n' | setsid -w ");
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_NE(asked.err.find("protected by a passphrase: give an unprotected key, or the passphrase with "
+                           "--passphrase-file FILE"),
+            std::string::npos)
+      << asked.err;
+  EXPECT_EQ(asked.err.find("Enter"), std::string::npos) << "no prompt";
+  EXPECT_TRUE(asked.out.empty());
+
+  const PackRun given = pack(dir, "sign --passphrase-file '" + dir.write("pass", "secret\n") + "' " + signArgs);
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_TRUE(VerifyPackageSignature("package bytes", given.out, pack::PublicKeyBase64(test::readFile(pub)).value()).ok());
+  EXPECT_EQ(given.out.find("secret"), std::string::npos);
+
+  const PackRun wrong = pack(dir, "sign --passphrase-file '" + dir.write("wrong", "guess\n") + "' " + signArgs);
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("the passphrase does not open the private key"), std::string::npos) << wrong.err;
+  EXPECT_EQ(pack(dir, "sign --passphrase-file '" + dir.file("none") + "' " + signArgs).status, 1) << "no such file";
+  EXPECT_EQ(pack(dir, "sign --passphrase-file '" + dir.file("pass") + "' '" + package + "'").status, 2);
+}
+
+TEST(PackTool, ZipNamesAFileItCannotRead) {
+  test::TempDir dir;
+  dir.write("pkg/smsa.dll", "brand");
+  const std::string secret = dir.write("pkg/secret.dat", "bytes");
+  fs::permissions(secret, fs::perms::none);
+  // Root reads every file unless it gives up the capabilities that let it.
+  const std::string asUser = ::geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search " : "";
+  if (!asUser.empty() && std::system("setpriv --bounding-set -dac_override true 2>/dev/null") != 0)
+    GTEST_SKIP() << "root cannot give up reading every file here";
+  const std::string out = dir.file("update.zip");
+  const PackRun zipped = pack(dir, "zip '" + dir.file("pkg") + "' '" + out + "'", asUser);
+  EXPECT_EQ(zipped.status, 1);
+  EXPECT_EQ(zipped.err, "vornix-pack: " + secret + ": Permission denied\n");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(PackTool, ZipPacksAFolderAsTheInstallReadsIt) {

@@ -59,6 +59,21 @@ Result<void> writeNewFile(const std::string& path, const std::string& text, mode
   return {};
 }
 
+//! What the key reader asked for and was given: the passphrase if one was supplied, else
+//! nothing (OpenSSL's own callback would prompt on the terminal).
+struct PassphraseAnswer {
+  const std::optional<std::string>& passphrase;
+  bool asked = false;
+};
+
+int answerPassphrase(char* buffer, int size, int /*writing*/, void* answer) {
+  auto& a = *static_cast<PassphraseAnswer*>(answer);
+  a.asked = true;
+  if (!a.passphrase || a.passphrase->size() > static_cast<std::size_t>(size)) return -1;
+  std::memcpy(buffer, a.passphrase->data(), a.passphrase->size());
+  return static_cast<int>(a.passphrase->size());
+}
+
 std::string bioText(BIO* bio) {
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio, &data);
@@ -84,9 +99,17 @@ Result<void> GenerateKeyPair(const std::string& privateFile, const std::string& 
   return {};
 }
 
-Result<std::string> SignBytes(std::string_view bytes, std::string_view privatePem) {
+Result<std::string> SignBytes(std::string_view bytes, std::string_view privatePem,
+                              const std::optional<std::string>& passphrase) {
   Bio in(BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size())));
-  Key key(in ? PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr) : nullptr);
+  PassphraseAnswer answer{passphrase};
+  Key key(in ? PEM_read_bio_PrivateKey(in.get(), nullptr, answerPassphrase, &answer) : nullptr);
+  if (!key && answer.asked && !passphrase) {
+    ERR_clear_error();
+    return makeError("the private key is protected by a passphrase: give an unprotected key, or the passphrase "
+                     "with --passphrase-file FILE");
+  }
+  if (!key && answer.asked) return makeError(opensslError("the passphrase does not open the private key"));
   if (!key) return makeError(opensslError("no PEM private key"));
   if (EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) return makeError("the private key is not an Ed25519 key");
   openssl::Digest ctx(EVP_MD_CTX_new());
@@ -146,6 +169,11 @@ Result<void> ZipFolder(const std::string& folder, const std::string& out) {
       index = zip_dir_add(zip, name.c_str(), ZIP_FL_ENC_UTF_8);
       if (index >= 0) zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX, (S_IFDIR | mode) << 16);
     } else if (S_ISREG(st.st_mode)) {
+      // The archive reads its files only when it is closed, and then names none of them: a file
+      // that cannot be read is named here.
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return failed(path.string() + ": " + std::strerror(errno));
+      ::close(fd);
       zip_source_t* source = zip_source_file(zip, path.c_str(), 0, -1);
       if (!source) return failed(path.string() + ": " + zip_strerror(zip));
       index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
