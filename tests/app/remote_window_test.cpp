@@ -197,7 +197,7 @@ TEST_F(RemoteWindow, NoOtherNumberFileNavigationTouchesTheSourceList) {
   overlay->setUrl(QUrl::fromLocalFile(QString::fromStdString(numbers)));
   waitUntil([] { return false; }, 300);
   EXPECT_EQ(contents(window->sourceNumbers()), contents(numbered(5))) << "a full list";
-  EXPECT_EQ(lblpage->text(), QStringLiteral("1/1 (共5条记录)"));
+  EXPECT_EQ(lblpage->text().toStdString(), "1/1 (共5条记录)");
 
   // Over an empty list: a served number file, a local page's frame, and a hidden overlay.
   const std::string framePage =
@@ -217,7 +217,7 @@ TEST_F(RemoteWindow, NoOtherNumberFileNavigationTouchesTheSourceList) {
   waitUntil([] { return false; }, 300);
   EXPECT_TRUE(window->sourceNumbers().empty()) << "an overlay that is not shown";
   EXPECT_EQ(window->moveDirection(), 1);
-  EXPECT_EQ(lblpage->text(), QStringLiteral("1/1 (共5条记录)")) << "nothing was refreshed";
+  EXPECT_EQ(lblpage->text().toStdString(), "1/1 (共5条记录)") << "nothing was refreshed";
 }
 
 TEST_F(RemoteWindow, TheOverlaysAskTheUserNothing) {
