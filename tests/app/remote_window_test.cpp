@@ -193,7 +193,8 @@ TEST_F(RemoteWindow, NoOtherNumberFileNavigationTouchesTheSourceList) {
   overlay->setUrl(QUrl(QString::fromStdString(server.url("/page.html"))));
   ASSERT_TRUE(waitUntil([&] { return done.load(); }, 20000)) << "the page's script never came past its navigations";
   EXPECT_EQ(contents(window->sourceNumbers()), contents(numbered(5))) << "a served page's frame and script";
-  // A local number file opened in the hidden overlay of a full list.
+  // A local number file opened in the overlay of a full list, even were the overlay shown.
+  overlay->show();
   overlay->setUrl(QUrl::fromLocalFile(QString::fromStdString(numbers)));
   waitUntil([] { return false; }, 300);
   EXPECT_EQ(contents(window->sourceNumbers()), contents(numbered(5))) << "a full list";
