@@ -235,16 +235,19 @@ TEST_F(RemoteWindow, TheOverlaysAskTheUserNothing) {
     overlay->page()->runJavaScript(
         QStringLiteral("alert('a'); String(confirm('b')) + ',' + String(prompt('c', 'd'))"),
         [&](const QVariant& v) { answers = v.toString(); });
+    // A box that a page raised is counted and closed (from inside its own loop), so that the
+    // page's script goes on.
     int boxes = 0;
-    waitUntil([&] {
-      // A box that a page raised is counted and closed, so that the page's script goes on.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, overlay, [&] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible()) {
           ++boxes;
           box->reject();
         }
-      return answers.has_value();
-    }, 5000);
+    });
+    closer.start(50);
+    waitUntil([&] { return answers.has_value(); }, 5000);
     EXPECT_EQ(boxes, 0);
     EXPECT_EQ(answers.value_or(QStringLiteral("no answer")), QStringLiteral("false,null"));
   }
