@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 #include <QWebEngineView>
@@ -253,6 +255,42 @@ TEST_F(RemoteWindow, TheOverlaysAskTheUserNothing) {
   }
 }
 
+//! Stands in for the desktop: records what would have been opened outside the program.
+class DesktopStandIn : public QObject {
+  Q_OBJECT
+public:
+  std::vector<QUrl> opened;
+public Q_SLOTS:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(RemoteWindow, NoWebViewHandsAnUnknownSchemeToTheDesktop) {
+  start();
+  DesktopStandIn desktop;
+  QDesktopServices::setUrlHandler(QStringLiteral("vornixtest"), &desktop, "open");
+  const std::unique_ptr<DesktopStandIn, void (*)(DesktopStandIn*)> unset(
+      &desktop, [](DesktopStandIn*) { QDesktopServices::unsetUrlHandler(QStringLiteral("vornixtest")); });
+  for (const char* name : {"SourceOverlay", "TargetOverlay", "wb2"}) {
+    SCOPED_TRACE(name);
+    if (std::string_view(name) == "wb2") click("btncheck");  // wb2 is shown on its own page
+    auto* view = window->findChild<QWebEngineView*>(QString::fromLatin1(name));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    bool loaded = false;
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool) { loaded = true; });
+    // One link over the whole page, clicked as a user clicks it.
+    view->setHtml(QStringLiteral("<html><body style=\"margin:0\"><a href=\"vornixtest:open\" style=\"display:block;"
+                                 "width:100vw;height:100vh\">link</a></body></html>"));
+    ASSERT_TRUE(waitUntil([&] { return loaded; }, 5000));
+    waitUntil([] { return false; }, 200);
+    QWidget* surface = view->focusProxy() ? view->focusProxy() : view;
+    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    waitUntil([&] { return !desktop.opened.empty(); }, 1000);
+    EXPECT_TRUE(desktop.opened.empty());
+    desktop.opened.clear();
+  }
+}
+
 TEST_F(RemoteWindow, ClosingWhileTheFetchWaitsDropsIt) {
   LocalServer server;
   std::atomic<bool> answered{false};
@@ -351,3 +389,5 @@ TEST_F(RemoteWindow, AConfigurationWaitsUntilTheWindowIsIdle) {
 
 }  // namespace
 }  // namespace vornix::test
+
+#include "remote_window_test.moc"
