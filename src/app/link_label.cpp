@@ -5,6 +5,8 @@
 namespace vornix {
 
 LinkLabel::LinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  // A caption is shown as it is written; one from the configuration never becomes markup.
+  setTextFormat(Qt::PlainText);
   setCursor(Qt::PointingHandCursor);
   setProperty("link", true);
 }

@@ -69,6 +69,10 @@ void Tfhmain::FormCreate() {
     tmrweb->setSingleShot(true);
     tmrweb->stop();
     connect(tmrweb, &QTimer::timeout, this, &Tfhmain::tmrwebTimer);
+    configRetry_ = new QTimer(this);
+    configRetry_->setInterval(100);
+    configRetry_->setSingleShot(true);
+    connect(configRetry_, &QTimer::timeout, this, &Tfhmain::applyConfigWhenIdle);
     gauge_->timer()->stop();
     MoveDirection = 0;
     pnlpage->hide();
@@ -91,6 +95,8 @@ void Tfhmain::FormCreate() {
     startSegmentLoader();
   } catch (...) {
   }
+  // From here the window may take its configuration, unless the program ends with start-up.
+  startupDone_ = true;
 }
 
 void Tfhmain::registerListControls() {
@@ -126,6 +132,7 @@ void Tfhmain::createOverlays() {
   TargetOverlay = new QWebEngineView(this);
   TargetOverlay->setObjectName(QStringLiteral("TargetOverlay"));
   TargetOverlay->setContextMenuPolicy(Qt::NoContextMenu);
+  TargetOverlay->setPage(overlayPage(TargetOverlay));
   prepareOverlay(TargetOverlay);
   auto* targetCell = static_cast<QGridLayout*>(listd->parentWidget()->layout());
   targetCell->addWidget(TargetOverlay, 0, 0);
@@ -147,6 +154,7 @@ void Tfhmain::createOverlays() {
 
   wb2 = new QWebEngineView(pgc->widget(1));
   wb2->setObjectName(QStringLiteral("wb2"));
+  prepareWebView(wb2);
   pgc->widget(1)->layout()->addWidget(wb2);
 }
 
@@ -185,6 +193,7 @@ void Tfhmain::closeEvent(QCloseEvent* event) {
   // appear after the window and the program ends with it.
   tasks_.cancelAll();
   httpCreate_.reset();  // a configuration arriving now would be dropped anyway
+  pendingConfig_.reset();
   loader_.reset();
   if (gauge_) gauge_->setBusy(false);
   // Dialogs of this window go with it; left open they would keep the program running.

@@ -161,10 +161,15 @@ public:
   // The remote side.
   //! The brand file could not be read: start-up ended, and the program is to end with it.
   bool brandFailed() const { return brandFailed_; }
-  //! Applies a downloaded configuration document (on the window's thread).
+  //! A downloaded configuration document: kept until start-up has ended and the window is idle
+  //! (no command's loop or modal box runs), then applied; never after a brand error or once
+  //! the window is closing.
+  void remoteConfigArrived(std::string body);
+  //! Applies a configuration document at once (on the window's thread).
   void ApplyRemoteConfig(const std::string& body);
-  //! A navigation of the source overlay to a number file: the file becomes the source list.
-  void SourceOverlayBeforeNavigate(const QUrl& address);
+  //! A navigation of the source overlay to a number file (the page has cancelled it): a local
+  //! file opened in the main frame of the shown overlay becomes the empty source list.
+  void SourceOverlayBeforeNavigate(const QUrl& address, bool mainFrame);
   const std::string& checkPageUrl() const { return CheckPageUrl; }
   const std::string& smsPageUrl() const { return SmsPageUrl; }
   const std::string& targetOverlayUrl() const { return TargetOverlayUrl; }
@@ -264,9 +269,13 @@ private:
   void buildBottomPanel(QWidget* page);
   void registerListControls();
   void createOverlays();
+  void prepareWebView(QWebEngineView* view);
   void prepareOverlay(QWebEngineView* overlay);
+  QWebEnginePage* overlayPage(QObject* parent);
   QWebEnginePage* sourceOverlayPage(QObject* parent);
   void startConfigFetch();
+  bool idleForConfig() const;
+  void applyConfigWhenIdle();
   void LoadBrandFile();
   void showWebPage(const std::string& address);
   void startUpdate();
@@ -300,8 +309,8 @@ private:
   void copyList(ListSide side, bool announce);
   void shuffleList(ListSide side);
   //! Reads `path` in the background and loads it into the source list by the import rule;
-  //! then runs `next`.
-  void loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold, std::function<void()> next);
+  //! then runs `next` with whether the file was read (the list is unchanged when not).
+  void loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold, std::function<void(bool loaded)> next);
   void dropNext(QStringList paths, std::shared_ptr<ListHold> hold);
   void sortList(ListSide side);
   void handleListProgress(const ListProgressEvent& e);
@@ -351,6 +360,9 @@ private:
   std::string lblurlAddress_ = VORNIX_DEFAULT_LINK_URL;  //!< where lblurl leads
   std::optional<TUpDateInfo> UpdateInfo;
   std::unique_ptr<THttpCreate> httpCreate_;
+  std::optional<std::string> pendingConfig_;  //!< arrived, waiting for the window to be idle
+  QTimer* configRetry_ = nullptr;             //!< looks again whether the window is idle
+  bool startupDone_ = false;                  //!< FormCreate has ended (its boxes are closed)
   std::unique_ptr<TAutoUpdate> AutoUpdater;
   bool brandFailed_ = false;
   NumberMode NumberMode_ = NumberMode::Mobile;

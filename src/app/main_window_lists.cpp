@@ -42,7 +42,8 @@ void Tfhmain::spSkinButton1Click() {
   loadSourceFile(path, holds_.hold(ListSide::Source), nullptr);
 }
 
-void Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold, std::function<void()> next) {
+void Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold,
+                             std::function<void(bool loaded)> next) {
   // A list that holds entries gains the file's non-empty lines; an empty one becomes the file.
   const bool append = !SourceNumbers.empty();
   auto loaded = std::make_shared<NumberList>();
@@ -60,7 +61,7 @@ void Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold
           RefreshSourceView();
         }
         hold->release();
-        if (next) next();
+        if (next) next(ok);
       });
 }
 
@@ -77,7 +78,7 @@ void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
   }
   const QString path = paths.takeFirst();
   // Every path is taken whole, whatever its length.
-  auto continueWithRest = [this, paths, hold] {
+  auto continueWithRest = [this, paths, hold](bool = false) {
     RefreshSourceView();
     QTimer::singleShot(0, this, [this, paths, hold] { dropNext(paths, hold); });
   };

@@ -2,6 +2,7 @@
 // background and applied on the window's thread, the two overlay pages, the pages of wb2, the
 // number file a navigation of the source overlay names, and the links to the system browser.
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QStackedWidget>
 #include <QTimer>
@@ -35,16 +36,29 @@ QUrl webAddress(const std::string& address) {
 
 }  // namespace
 
-//! The source overlay's page: a navigation to a number file loads that file instead.
-class SourceOverlayPage final : public QWebEnginePage {
+//! The page of both overlays: whatever a remote page asks of the user is answered by nothing.
+//! The overlays are hidden and mostly unattended, so a box of theirs would only stand in the way.
+class OverlayPage : public QWebEnginePage {
 public:
-  SourceOverlayPage(Tfhmain* window, QObject* parent) : QWebEnginePage(parent), window_(window) {}
+  using QWebEnginePage::QWebEnginePage;
 
 protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+  void javaScriptAlert(const QUrl&, const QString&) override {}
+  bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+};
+
+//! The source overlay's page: a number file dropped onto it becomes the source list. Every other
+//! ".txt" navigation (a page's frames, links and scripts) is stopped and loads nothing.
+class SourceOverlayPage final : public OverlayPage {
+public:
+  SourceOverlayPage(Tfhmain* window, QObject* parent) : OverlayPage(parent), window_(window) {}
+
+protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
     if (!IsSourceFileAddress(utf8(url.toString()))) return true;
-    window_->SourceOverlayBeforeNavigate(url);
-    return false;  // cancelled: the file became the source list
+    window_->SourceOverlayBeforeNavigate(url, isMainFrame);
+    return false;
   }
 
 private:
@@ -70,10 +84,36 @@ void Tfhmain::startConfigFetch() {
   QPointer<Tfhmain> self(this);
   httpCreate_ = std::make_unique<THttpCreate>(options_.configUrl, [self](std::string body) {
     if (!self) return;
-    QMetaObject::invokeMethod(self.data(), [self, body = std::move(body)] {
-      if (self) self->ApplyRemoteConfig(body);
+    QMetaObject::invokeMethod(self.data(), [self, body = std::move(body)]() mutable {
+      if (self) self->remoteConfigArrived(std::move(body));
     }, Qt::QueuedConnection);
   });
+}
+
+void Tfhmain::remoteConfigArrived(std::string body) {
+  pendingConfig_ = std::move(body);
+  applyConfigWhenIdle();
+}
+
+bool Tfhmain::idleForConfig() const {
+  // Not before start-up has ended, nor inside a command: neither a loop of its own that lets
+  // events run nor a modal box or dialog that it waits for.
+  return startupDone_ && uiLoops_ == 0 && !QApplication::activeModalWidget();
+}
+
+void Tfhmain::applyConfigWhenIdle() {
+  if (!pendingConfig_) return;
+  if (brandFailed_ || closing_.load()) {
+    pendingConfig_.reset();  // the program ends without it
+    return;
+  }
+  if (!idleForConfig()) {
+    if (configRetry_) configRetry_->start();  // looks again shortly
+    return;
+  }
+  const std::string body = std::move(*pendingConfig_);
+  pendingConfig_.reset();
+  ApplyRemoteConfig(body);
 }
 
 void Tfhmain::ApplyRemoteConfig(const std::string& body) {
@@ -119,23 +159,33 @@ void Tfhmain::showWebPage(const std::string& address) {
 void Tfhmain::btncheckClick() { showWebPage(CheckPageUrl); }
 void Tfhmain::spSkinSpeedButton9Click() { showWebPage(SmsPageUrl); }
 
-void Tfhmain::SourceOverlayBeforeNavigate(const QUrl& address) {
-  if (holds_.isHeld(ListSide::Source) || closing_.load()) return;
-  SourceNumbers.clear();
-  MoveDirection = 0;
-  const QString path = address.isLocalFile() ? address.toLocalFile() : address.toString();
-  loadSourceFile(path, holds_.hold(ListSide::Source), nullptr);  // an unreadable file leaves the list empty
+void Tfhmain::SourceOverlayBeforeNavigate(const QUrl& address, bool mainFrame) {
+  // The overlay stands for an empty list: only a local file opened in the overlay the user
+  // sees loads, and only into an empty list that no work holds.
+  if (!mainFrame || !address.isLocalFile() || !SourceOverlay || !SourceOverlay->isVisible()) return;
+  if (!SourceNumbers.empty() || holds_.isHeld(ListSide::Source) || closing_.load()) return;
+  loadSourceFile(address.toLocalFile(), holds_.hold(ListSide::Source), [this](bool loaded) {
+    if (loaded) MoveDirection = 0;
+    else RefreshSourceView();  // the list as it was, shown as it is
+  });
 }
 
 void Tfhmain::lblurlClick() {
   if (const QUrl url = webAddress(lblurlAddress_); !url.isEmpty()) QDesktopServices::openUrl(url);
 }
 
+void Tfhmain::prepareWebView(QWebEngineView* view) {
+  // A page's link to a scheme the browser does not know never reaches the desktop.
+  view->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+}
+
 void Tfhmain::prepareOverlay(QWebEngineView* overlay) {
+  prepareWebView(overlay);
   // Flat and without scroll bars, as an overlay over a list.
   overlay->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
 }
 
+QWebEnginePage* Tfhmain::overlayPage(QObject* parent) { return new OverlayPage(parent); }
 QWebEnginePage* Tfhmain::sourceOverlayPage(QObject* parent) { return new SourceOverlayPage(this, parent); }
 
 }  // namespace vornix
