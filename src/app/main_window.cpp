@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -56,8 +55,8 @@ void Tfhmain::FormCreate() {
   // One guarded block: a failing step ends start-up there, and the window opens with what
   // was set up so far.
   try {
-    setFixedSize(1024, 735);  // client area; the desktop draws caption and frame
-    centreOnDesktop();
+    pnlclient_->setFixedSize(kClientSize);  // the desktop draws caption and frame
+    fitToScreen(true);
     // The three lists exist (empty) with the window.
     pnlgh->hide();
     pnlsj->show();
@@ -158,14 +157,11 @@ void Tfhmain::showEvent(QShowEvent* event) {
 }
 
 void Tfhmain::FormShow() {
-  centreOnDesktop();  // again, now that the frame's size is known
+  fitToScreen(true);  // again, now that the screen and the frame's size are known
+  watchScreen();
   // Raised above every other window when it first appears.
   raise();
   activateWindow();
-}
-
-void Tfhmain::centreOnDesktop() {
-  if (const QScreen* desktop = screen()) move(pos() + desktop->availableGeometry().center() - frameGeometry().center());
 }
 
 void Tfhmain::closeEvent(QCloseEvent* event) {
