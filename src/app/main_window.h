@@ -259,7 +259,8 @@ private:
   //! Gives the window what fits of the client area's size on its screen and keeps it wholly
   //! there: centred, or moved as little as needed.
   void fitToScreen(bool centre);
-  //! Fits the window again whenever it changes screens or its screen's room changes.
+  //! Fits the window again whenever it changes screens, its screen's room changes or a window
+  //! manager frames it.
   void watchScreen();
   void FormDestroy();
   void buildUi();
