@@ -10,6 +10,7 @@
 
 #include "app/dialog_parts.h"
 #include "app/main_window.h"
+#include "app/window_place.h"
 #include "common/messages.h"
 
 namespace vornix {
@@ -25,7 +26,7 @@ void prepare(QDialog* dialog, Tfhmain* owner, const char* objectName, const QStr
   dialog->setWindowTitle(caption);
   dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
   dialog->setFixedSize(client);
-  dialog->move(owner->frameGeometry().center() - dialog->rect().center());
+  placeOver(dialog, owner);
 }
 
 //! The row "`before` [edttxt] `after`" added to `v`; returns its number box.

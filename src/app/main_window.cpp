@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -57,8 +56,8 @@ void Tfhmain::FormCreate() {
   // One guarded block: a failing step ends start-up there, and the window opens with what
   // was set up so far.
   try {
-    setFixedSize(1024, 735);  // client area; the desktop draws caption and frame
-    centreOnDesktop();
+    pnlclient_->setFixedSize(kClientSize);  // the desktop draws caption and frame
+    fitToScreen(true);
     // The three lists exist (empty) with the window.
     pnlgh->hide();
     pnlsj->show();
@@ -170,14 +169,11 @@ void Tfhmain::showEvent(QShowEvent* event) {
 }
 
 void Tfhmain::FormShow() {
-  centreOnDesktop();  // again, now that the frame's size is known
+  fitToScreen(true);  // again, now that the screen and the frame's size are known
+  watchScreen();
   // Raised above every other window when it first appears.
   raise();
   activateWindow();
-}
-
-void Tfhmain::centreOnDesktop() {
-  if (const QScreen* desktop = screen()) move(pos() + desktop->availableGeometry().center() - frameGeometry().center());
 }
 
 void Tfhmain::closeEvent(QCloseEvent* event) {

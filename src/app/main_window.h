@@ -39,6 +39,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
 class QTimer;
@@ -83,6 +84,8 @@ public:
   //! widest entry of the page shown.
   static constexpr int kNumberCellWidth = 104;
   static constexpr int kNumberCellHeight = 20;
+  //! The client area the controls are laid out in; it scrolls where the screen has less room.
+  static constexpr QSize kClientSize{1024, 735};
 
   explicit Tfhmain(StartupOptions options, QWidget* parent = nullptr);
   ~Tfhmain() override;
@@ -259,7 +262,12 @@ private:
   // Start-up and shut-down.
   void FormCreate();
   void FormShow();
-  void centreOnDesktop();
+  //! Gives the window what fits of the client area's size on its screen and keeps it wholly
+  //! there: centred, or moved as little as needed.
+  void fitToScreen(bool centre);
+  //! Fits the window again whenever it changes screens, its screen's room changes or a window
+  //! manager frames it.
+  void watchScreen();
   void FormDestroy();
   void buildUi();
   void buildTopBar(QWidget* parent);
@@ -379,7 +387,12 @@ private:
   StopFlag closing_{false};    //!< the window is closing: loops stop, nothing more is shown
   bool shownOnce_ = false;
 
+  QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen
+  QMargins fittedFrame_;                //!< the frame the last fit made room for
+
   // Controls (object names as designed).
+  QScrollArea* pnlscroll_ = nullptr;  //!< scrolls the client area where the screen is too small
+  QWidget* pnlclient_ = nullptr;      //!< the client area of the design, always of its size
   QStackedWidget* pgc = nullptr;
   QToolButton *btnmob = nullptr, *btntel = nullptr, *btncheck = nullptr, *spSkinSpeedButton9 = nullptr;
   QButtonGroup* modeGroup_ = nullptr;

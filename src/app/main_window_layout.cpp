@@ -1,5 +1,6 @@
 // The layout of the main window: top bar, the page control, the source group with its two
-// command bars, the move bar, the target group and the bottom panel with the exports.
+// command bars, the move bar, the target group and the bottom panel with the exports; and the
+// window's place on its screen.
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -10,15 +11,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/glyphs.h"
 #include "app/link_label.h"
 #include "app/main_window.h"
 #include "app/page_model.h"
+#include "app/window_place.h"
 
 namespace vornix {
 namespace {
@@ -128,18 +133,34 @@ PagingBar pagingBar(QWidget* parent, const QString& fixedText, const PagingNames
 }  // namespace
 
 void Tfhmain::buildUi() {
-  auto* root = new QVBoxLayout(this);
+  // The designed client area keeps its size always; where the screen has less room the window
+  // is smaller and the area scrolls inside it, so that no control is squeezed onto another.
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  pnlscroll_ = new QScrollArea(this);
+  pnlscroll_->setObjectName(name("pnlscroll"));
+  pnlscroll_->setFrameShape(QFrame::NoFrame);
+  pnlscroll_->setWidgetResizable(false);
+  // Transparent down to the client area: the skin's window background shows through.
+  pnlscroll_->setAutoFillBackground(false);
+  pnlscroll_->viewport()->setAutoFillBackground(false);
+  pnlscroll_->setCornerWidget(new QWidget(pnlscroll_));  // instead of the style's light corner
+  frame->addWidget(pnlscroll_);
+  pnlclient_ = new QWidget();
+  pnlclient_->setObjectName(name("pnlclient"));
+
+  auto* root = new QVBoxLayout(pnlclient_);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
 
-  auto* top = new QFrame(this);
+  auto* top = new QFrame(pnlclient_);
   top->setObjectName(name("pnltop"));
   top->setFrameShape(QFrame::StyledPanel);
   top->setFixedHeight(53);
   buildTopBar(top);
   root->addWidget(top);
 
-  pgc = new QStackedWidget(this);
+  pgc = new QStackedWidget(pnlclient_);
   pgc->setObjectName(name("pgc"));
   root->addWidget(pgc, 1);
 
@@ -161,6 +182,43 @@ void Tfhmain::buildUi() {
   auto* page1Layout = new QVBoxLayout(page1);
   page1Layout->setContentsMargins(0, 0, 0, 0);
   pgc->addWidget(page1);
+  pnlscroll_->setWidget(pnlclient_);
+  pnlclient_->setAutoFillBackground(false);
+}
+
+void Tfhmain::fitToScreen(bool centre) {
+  const QScreen* desktop = screen();
+  if (!desktop) return;
+  // Known once the window is shown under a window manager; before that the frame is the client.
+  const QMargins frame = frameMargins(this);
+  const QRect placed =
+      fittedWindowFrame(pnlclient_->size(), frame, desktop->availableGeometry(),
+                        centre ? QRect() : geometry().marginsAdded(frame));
+  fittedFrame_ = frame;
+  setFixedSize(placed.size().shrunkBy(frame));
+  move(placed.topLeft());
+}
+
+void Tfhmain::watchScreen() {
+  // Fitted once the change has been handled: the platform's own account of the window's
+  // geometry would otherwise overwrite the fit.
+  auto refit = [this] { QMetaObject::invokeMethod(this, [this] { fitToScreen(false); }, Qt::QueuedConnection); };
+  auto follow = [this, refit](QScreen* now) {
+    disconnect(screenWatch_);
+    if (!now) return;
+    screenWatch_ = connect(now, &QScreen::availableGeometryChanged, this, refit);
+    refit();
+  };
+  followNativeWindow(
+      this,
+      [this, follow](QWindow* handle) {
+        connect(handle, &QWindow::screenChanged, this, follow);
+        follow(handle->screen());
+      },
+      // A window manager frames the window only after it was shown: then the frame has to fit too.
+      [this, refit] {
+        if (frameMargins(this) != fittedFrame_) refit();
+      });
 }
 
 void Tfhmain::buildTopBar(QWidget* top) {

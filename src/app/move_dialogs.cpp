@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "common/text.h"
+#include "app/window_place.h"
 #include "lists/list_select.h"
 
 namespace vornix {
@@ -63,7 +64,7 @@ MoveDialog::MoveDialog(Tfhmain* owner, const char* objectName, const QString& ca
 
 void MoveDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  move(owner_->frameGeometry().center() - rect().center());
+  placeOver(this, owner_);
   activateWindow();
 }
 

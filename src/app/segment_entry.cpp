@@ -12,6 +12,7 @@
 #include "app/digit_keys.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
+#include "app/window_place.h"
 #include "classify/area_unit.h"
 #include "common/messages.h"
 #include "segments/generation.h"
@@ -65,7 +66,7 @@ void Tfrminput::FormShow() {
   spSkinLabel1->setText(mode == NumberMode::Mobile ? QStringLiteral("7位数，不包含最后4位")
                                                    : QStringLiteral("7-8位数，不包含最后4位"));
   // Centred on the main window.
-  move(owner_->frameGeometry().center() - rect().center());
+  placeOver(this, owner_);
   activateWindow();  // typing goes to the new entry at once
   edttxt->setFocus();
 }

@@ -22,6 +22,7 @@
 #include "app/file_chooser.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
+#include "app/window_place.h"
 #include "platform/atomic_file.h"
 
 namespace vornix {
@@ -82,7 +83,6 @@ Tfrmstats::Tfrmstats(Tfhmain* owner, const QString& listName, ListStatsReport re
   setWindowTitle(QStringLiteral("号码统计"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   resize(860, 700);
-  move(owner->frameGeometry().center() - rect().center());
 
   auto* v = new QVBoxLayout(this);
   const ListStats& all = report_.carriers;
@@ -148,6 +148,7 @@ Tfrmstats::Tfrmstats(Tfhmain* owner, const QString& listName, ListStatsReport re
   connect(save, &QPushButton::clicked, this, &Tfrmstats::saveClick);
   connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
   showRegions(false);
+  placeOver(this, owner);  // once the layout knows how small the dialog may become
 }
 
 void Tfrmstats::showRegions(bool cities) {

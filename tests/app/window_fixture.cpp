@@ -46,9 +46,10 @@ void writeBrandFile(const TempDir& dir, const std::string& lines) {
   dir.write("smsa.dll", sealed.value());
 }
 
-Tfhmain& WindowTest::start() {
+Tfhmain& WindowTest::start(QScreen* screen) {
   // No configuration is fetched unless a test serves one.
   window = std::make_unique<Tfhmain>(StartupOptions{appDir(), &chooser, true, std::string()});
+  if (screen) window->move(screen->availableGeometry().topLeft());  // where it first appears
   window->show();
   QCoreApplication::processEvents();
   return *window;

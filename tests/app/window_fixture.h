@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,9 @@ protected:
     setMessagePort(nullptr);
   }
 
-  //! Starts the window in the fixture's folder (write a "pas.dt" there first if wanted).
-  Tfhmain& start();
+  //! Starts the window in the fixture's folder (write a "pas.dt" there first if wanted), shown
+  //! on `screen` (the primary one unless given).
+  Tfhmain& start(QScreen* screen = nullptr);
 
   template <class T = QWidget>
   T* child(const char* name) {
