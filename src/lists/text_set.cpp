@@ -25,6 +25,10 @@ std::size_t topBits(std::uint64_t x) { return static_cast<std::size_t>((x * 0x9E
 //! Texts a thread sorts into shards at a time.
 constexpr std::size_t kShardSlice = std::size_t{1} << 14;
 
+//! A bucket count for a table that takes `texts` texts without growing (its tables fill up to
+//! 7/8 of their capacity).
+std::size_t tableRoomFor(std::size_t texts) { return texts + texts / 7 + 1; }
+
 }  // namespace
 
 std::size_t TextSet::LongHash::operator()(std::string_view text) const {
@@ -75,8 +79,18 @@ TextSet::TextSet(const NumberList& texts) : TextSet() {
   });
   parallelFor(kShards, [&](std::size_t h) {
     Shard& shard = shards_[h];
-    const std::size_t count = start[h + 1] - start[h];
-    shard.digits.reserve(count);
+    // Each table is made with room for all of its texts, so that no insert below grows one:
+    // a table that cannot grow for want of memory is left broken (freeing it corrupts the
+    // heap), while one that cannot be made is simply not there.
+    std::array<std::size_t, 3> count{};
+    for (std::size_t k = start[h]; k < start[h + 1]; ++k) ++count[kindOf(texts[grouped[k]])];
+    if (count[kDigits]) shard.digits = decltype(shard.digits)(tableRoomFor(count[kDigits]));
+    if (count[kShort]) shard.shorts = decltype(shard.shorts)(tableRoomFor(count[kShort]));
+    if (count[detail::kLong]) {
+      shard.longTexts.reserve(count[detail::kLong]);
+      shard.longs = decltype(shard.longs)(tableRoomFor(count[detail::kLong]), LongHash{&shard.longTexts},
+                                          LongEqual{&shard.longTexts});
+    }
     for (std::size_t k = start[h]; k < start[h + 1]; ++k) insertInto(shard, texts[grouped[k]]);
   });
 }
