@@ -178,6 +178,8 @@ TEST_F(SegmentDialogs, AQueryErrorIsReportedAndChangesNothing) {
   clickNode(picker->tree(), QStringLiteral("深圳"));
   ASSERT_EQ(messages.texts.size(), 1u);
   EXPECT_EQ(messages.captions[0], "提示");
+  EXPECT_EQ(messages.texts[0].rfind("号码段查询失败：无法读取号码段数据库（", 0), 0u) << messages.texts[0];
+  EXPECT_NE(messages.texts[0].find("file is encrypted or is not a database"), std::string::npos) << "the detail stays";
   EXPECT_TRUE(listed(part<QListView>(picker, "ListView1")).empty());
   EXPECT_EQ(text(picker, "lblall"), QStringLiteral("总计：0个号码段，共0个号码"));
 }
