@@ -35,9 +35,11 @@ std::size_t TextSet::LongHash::operator()(std::string_view text) const {
   return absl::Hash<absl::string_view>{}(absl::string_view(text.data(), text.size()));
 }
 
-std::size_t TextSet::shardOf(std::string_view text) {
+std::size_t TextSet::shardOf(std::string_view text) { return shardOf(text, kindOf(text)); }
+
+std::size_t TextSet::shardOf(std::string_view text, detail::Kind kind) {
   static_assert(kShards == 64);
-  switch (kindOf(text)) {
+  switch (kind) {
     case kDigits:
       return topBits(detail::makeDigitKey(text));
     case kShort: {
@@ -52,18 +54,27 @@ std::size_t TextSet::shardOf(std::string_view text) {
 TextSet::TextSet() : shards_(new Shard[kShards]) {}
 
 TextSet::TextSet(const NumberList& texts) : TextSet() {
-  // Each text's shard, then the texts' positions grouped by shard (in list order), then every
-  // shard filled on its own.
+  // Each text's shard (and how many of each kind a shard gets), then the texts' positions
+  // grouped by shard (in list order), then every shard filled on its own.
   const std::size_t n = texts.size();
   if (n > UINT32_MAX) throw std::length_error("too many texts for one set");
   const std::size_t slices = (n + kShardSlice - 1) / kShardSlice;
   std::vector<std::uint8_t> shardOfText(n);
   std::vector<std::array<std::uint32_t, kShards>> at(slices);
+  using KindCounts = std::array<std::array<std::uint32_t, 3>, kShards>;
+  std::vector<KindCounts> kindsAt(slices);
   parallelFor(slices, [&](std::size_t s) {
     std::array<std::uint32_t, kShards> count{};
-    for (std::size_t i = s * kShardSlice; i < std::min(n, (s + 1) * kShardSlice); ++i)
-      ++count[shardOfText[i] = static_cast<std::uint8_t>(shardOf(texts[i]))];
+    KindCounts kinds{};
+    for (std::size_t i = s * kShardSlice; i < std::min(n, (s + 1) * kShardSlice); ++i) {
+      const detail::Kind kind = kindOf(texts[i]);
+      const std::size_t h = shardOf(texts[i], kind);
+      shardOfText[i] = static_cast<std::uint8_t>(h);
+      ++count[h];
+      ++kinds[h][kind];
+    }
     at[s] = count;
+    kindsAt[s] = kinds;
   });
   std::array<std::size_t, kShards + 1> start{};
   for (std::size_t h = 0; h < kShards; ++h) {
@@ -83,7 +94,8 @@ TextSet::TextSet(const NumberList& texts) : TextSet() {
     // a table that cannot grow for want of memory is left broken (freeing it corrupts the
     // heap), while one that cannot be made is simply not there.
     std::array<std::size_t, 3> count{};
-    for (std::size_t k = start[h]; k < start[h + 1]; ++k) ++count[kindOf(texts[grouped[k]])];
+    for (const KindCounts& kinds : kindsAt)
+      for (std::size_t kind = 0; kind < 3; ++kind) count[kind] += kinds[h][kind];
     if (count[kDigits]) shard.digits = decltype(shard.digits)(tableRoomFor(count[kDigits]));
     if (count[kShort]) shard.shorts = decltype(shard.shorts)(tableRoomFor(count[kShort]));
     if (count[detail::kLong]) {
