@@ -12,15 +12,15 @@ namespace {
 std::atomic<bool> armed{false};
 std::atomic<long long> left{0};  // matching allocations still to succeed; the one that finds 0 fails
 std::atomic<std::size_t> minBytes{0};
-std::atomic<bool> byName{false};
-char wantedName[16];  // written only while disarmed
+std::atomic<const char*> wantedName{nullptr};
 
 bool matches(std::size_t size) {
   if (size < minBytes.load(std::memory_order_relaxed)) return false;
-  if (!byName.load(std::memory_order_relaxed)) return true;
-  char name[16] = {};
+  const char* wanted = wantedName.load(std::memory_order_relaxed);
+  if (!wanted) return true;
+  char name[16] = {};  // a thread's name is at most 15 bytes
   if (::prctl(PR_GET_NAME, name) != 0) return false;
-  return std::strncmp(name, wantedName, sizeof name) == 0;
+  return std::strncmp(name, wanted, sizeof name - 1) == 0;
 }
 
 void* allocate(std::size_t size) {
@@ -36,9 +36,7 @@ void* allocate(std::size_t size) {
 void vornix::test::failAllocation(const AllocationFailure& failure) {
   armed.store(false, std::memory_order_relaxed);
   minBytes.store(failure.minBytes, std::memory_order_relaxed);
-  byName.store(failure.threadName != nullptr, std::memory_order_relaxed);
-  std::memset(wantedName, 0, sizeof wantedName);
-  if (failure.threadName) std::strncpy(wantedName, failure.threadName, sizeof wantedName - 1);
+  wantedName.store(failure.threadName, std::memory_order_relaxed);
   left.store(static_cast<long long>(failure.skip), std::memory_order_relaxed);
   armed.store(true, std::memory_order_release);
 }

@@ -15,7 +15,9 @@ void failNextAllocation();
 struct AllocationFailure {
   std::size_t skip = 0;
   std::size_t minBytes = 0;          //!< only allocations of at least this many bytes match
-  const char* threadName = nullptr;  //!< only allocations on threads of this name match; nullptr: any
+  //! Only allocations on threads of this name match (nullptr: any thread); the text must stay
+  //! valid while the failure is armed.
+  const char* threadName = nullptr;
 };
 //! Arms one failure (replacing one armed before); it happens once, then allocations succeed.
 void failAllocation(const AllocationFailure& failure);
