@@ -84,6 +84,7 @@ TEST_F(Workers, AFailedCommandSaysWhyAndLeavesTheListsAndTheirViews) {
     const char* button;
     Failure failure;
     std::string message;
+    std::string chosen = {};  //!< the file the command is given; empty: the missing one or a file of numbers
   };
   const std::string unreadable = "无法读取文件“" + missing + "”（No such file or directory）";
   const Case cases[] = {
@@ -101,6 +102,7 @@ TEST_F(Workers, AFailedCommandSaysWhyAndLeavesTheListsAndTheirViews) {
       {"spSkinButton15", Failure::ListSized, "粘贴号码失败：内存不足"},
       {"spSkinButton18", Failure::ListSized, "复制失败：内存不足"},
       {"spSkinSpeedButton8", Failure::ListSized, "移动号码失败：内存不足"},
+      {"btnall", Failure::WorkThread, "导出失败：内存不足\n列表中的号码未被清除。", dir.file("export.txt")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
@@ -114,7 +116,9 @@ TEST_F(Workers, AFailedCommandSaysWhyAndLeavesTheListsAndTheirViews) {
     const auto clipboard = contents(window->clipboardNumbers());
     messages.texts.clear();
     messages.captions.clear();
-    chooser.answers = {c.failure == Failure::MissingFile ? QString::fromStdString(missing) : numbersFile};
+    chooser.answers = {!c.chosen.empty()                     ? QString::fromStdString(c.chosen)
+                       : c.failure == Failure::MissingFile ? QString::fromStdString(missing)
+                                                           : numbersFile};
     // Lists of 20000 entries ask for 320 KB and more at once; the window itself never does.
     if (c.failure == Failure::WorkThread) test::failAllocation({0, 0, kWorkThreadName});
     if (c.failure == Failure::ListSized) test::failAllocation({0, 300000, nullptr});
