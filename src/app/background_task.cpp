@@ -4,37 +4,62 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <exception>
+#include <new>
+
+#include "common/failure_text.h"
 
 namespace vornix {
 
-void PostedProgress::start(std::int64_t total) {
-  QCoreApplication::postEvent(receiver_, new ListProgressEvent(kProgressStart, total));
-}
-void PostedProgress::position(std::int64_t reached) {
-  QCoreApplication::postEvent(receiver_, new ListProgressEvent(kProgressPosition, reached));
-}
-void PostedProgress::done() { QCoreApplication::postEvent(receiver_, new ListProgressEvent(kProgressDone, 0)); }
+void PostedProgress::start(std::int64_t total) { post(kProgressStart, total); }
+void PostedProgress::position(std::int64_t reached) { post(kProgressPosition, reached); }
+void PostedProgress::done() { post(kProgressDone, 0); }
 
-void BackgroundTasks::run(Work work, std::function<void(bool ok)> done) {
+void PostedProgress::post(int kind, qint64 value) noexcept {
+  try {
+    QCoreApplication::postEvent(receiver_, new ListProgressEvent(kind, value));
+  } catch (...) {
+    // The gauge only shows how far the work is; the work itself must not fail for it.
+  }
+}
+
+std::string currentFailure() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return std::string(kOutOfMemory);  // short enough to need no allocation
+  } catch (const std::exception& e) {
+    try {
+      std::string what = e.what();
+      return what.empty() ? std::string("failed") : what;
+    } catch (...) {
+      return "failed";
+    }
+  } catch (...) {
+    return "failed";
+  }
+}
+
+void BackgroundTasks::run(Work work, Done done) {
   if (cancelled_) return;
   auto stop = std::make_shared<StopFlag>(false);
-  auto ok = std::make_shared<bool>(false);
+  auto thrown = std::make_shared<std::string>();
   auto cancelled = std::make_shared<bool>(false);
-  QThread* thread = QThread::create([work = std::move(work), stop, ok] {
+  QThread* thread = QThread::create([work = std::move(work), stop, thrown] {
     try {
       work(*stop);
-      *ok = true;
     } catch (...) {
-      // A failing worker ends early without a word; its completion handler still runs.
+      *thrown = currentFailure();  // the completion handler tells the user
     }
   });
+  thread->setObjectName(QString::fromLatin1(kWorkThreadName));
   // `finished` is emitted on the worker thread after the work; the queued call then runs the
   // handler on the receiver's thread, so the handler always sees the work's whole effect.
-  QObject::connect(thread, &QThread::finished, receiver_, [this, thread, ok, cancelled, done = std::move(done)] {
+  QObject::connect(thread, &QThread::finished, receiver_, [this, thread, thrown, cancelled, done = std::move(done)] {
     if (*cancelled) return;  // the thread and its task are gone already
     forget(thread);
     thread->deleteLater();
-    if (done) done(*ok);
+    if (done) done(*thrown);
   }, Qt::QueuedConnection);
   tasks_.push_back({thread, stop, cancelled});
   thread->start();

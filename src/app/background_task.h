@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lists/progress.h"
@@ -32,7 +33,8 @@ private:
   qint64 value_;
 };
 
-//! A progress sink that posts list-progress events to `receiver` (never waits for it).
+//! A progress sink that posts list-progress events to `receiver` (never waits for it). It never
+//! throws: a report that cannot be made for want of memory is left out, the work goes on.
 class PostedProgress final : public ProgressSink {
 public:
   explicit PostedProgress(QObject* receiver) : receiver_(receiver) {}
@@ -41,8 +43,16 @@ public:
   void done() override;
 
 private:
+  void post(int kind, qint64 value) noexcept;
   QObject* receiver_;
 };
+
+//! The name of the threads that run the window's work (a debugger shows it; tests look for it).
+inline constexpr char kWorkThreadName[] = "vornix-work";
+
+//! What the exception being handled says, for the user's message: kOutOfMemory for
+//! std::bad_alloc, what() of any other (or "failed" when it says nothing). Call it in a catch.
+std::string currentFailure() noexcept;
 
 class BackgroundTasks {
 public:
@@ -54,8 +64,10 @@ public:
   BackgroundTasks& operator=(const BackgroundTasks&) = delete;
 
   using Work = std::function<void(const StopFlag& stop)>;
-  //! Runs `work` on a new thread; then `done(ok)` on the UI thread, ok false when work threw.
-  void run(Work work, std::function<void(bool ok)> done);
+  //! Why work failed: empty when it ended without an exception, else currentFailure() of it.
+  using Done = std::function<void(const std::string& thrown)>;
+  //! Runs `work` on a new thread; then `done` on the UI thread with what the work threw.
+  void run(Work work, Done done);
 
   //! Asks every running work to stop and waits until all have ended; their completion
   //! handlers still run from the event loop.

@@ -7,16 +7,19 @@ namespace vornix {
 
 void TWithList::Execute(const StopFlag& stop) {
   if (mode == kSort) {
-    sortNumbers(list, &stop);  // no progress: the window's busy gauge runs meanwhile
+    error = sortNumbers(list, &stop).error;  // no progress: the window's busy gauge runs meanwhile
   } else if (mode == kRemoveDuplicates) {
     PostedProgress progress(window);
-    removed = removeDuplicates(list, &progress, &stop).removed;
+    ListWorkResult result = removeDuplicates(list, &progress, &stop);
+    removed = result.removed;
+    error = std::move(result.error);
   }
 }
 
 void TFilterList::Execute(const StopFlag& stop) {
   PostedProgress progress(window);
-  filterNumbers(list, filePath, &progress, &stop);  // an unreadable file posts nothing, changes nothing
+  // An unreadable file posts nothing and changes nothing.
+  error = filterNumbers(list, filePath, &progress, &stop).error;
 }
 
 }  // namespace vornix

@@ -29,6 +29,7 @@ public:
   NumberList& list;
   const std::uint8_t side;  //!< 0 the source list, 1 the target list
   std::size_t removed = 0;
+  std::string error;  //!< why the work failed (the list is then as it was); empty when it did not
 };
 
 //! Removes from the source list every entry that is a line of the filter file.
@@ -41,6 +42,7 @@ public:
   NumberList& list;
   const std::string filePath;
   QObject* const window;
+  std::string error;  //!< why the work failed (the list is then as it was); empty when it did not
 };
 
 }  // namespace vornix

@@ -26,6 +26,7 @@
 #include "app/gauge.h"
 #include "app/qt_text.h"
 #include "classify/area_unit.h"
+#include "common/failure_text.h"
 #include "common/messages.h"
 #include "segments/data_manager.h"
 #include "remote/auto_update.h"
@@ -293,6 +294,13 @@ void Tfhmain::dropEvent(QDropEvent* event) {
 void Tfhmain::showInformation(const QString& text) {
   if (closing_.load()) return;  // a closing window reports nothing more
   ShowSkinMessage(utf8(text), "提示", 1);
+}
+
+bool Tfhmain::reportFailure(std::string_view lead, std::string_view error, std::string_view file) {
+  if (error.empty()) return false;
+  if (closing_.load()) return true;  // a closing window reports nothing more
+  ShowSkinMessage(file.empty() ? WorkFailureText(lead, error) : FileReadFailureText(lead, file, error), "提示", 1);
+  return true;
 }
 
 bool Tfhmain::letEventsRun() {

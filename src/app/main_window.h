@@ -350,6 +350,14 @@ private:
   void stepPage(ListSide side, int delta);
 
   void showInformation(const QString& text);
+  //! Tells the user that `lead`'s command failed when `error` (the work's own, or what it threw)
+  //! is not empty, naming `file` when the work read one; true then. A closing window says nothing.
+  bool reportFailure(std::string_view lead, std::string_view error, std::string_view file = {});
+  //! Runs a command's `body` on the window's thread and tells its failure as `lead`'s (memory
+  //! that ran out while a list grew); true when it ended without one. A loop that gives up
+  //! because the window closes is no failure to tell.
+  template <class Body>
+  bool runGuarded(std::string_view lead, Body&& body);
 
   StartupOptions options_;
   std::unique_ptr<FileChooser> ownChooser_;
@@ -419,5 +427,20 @@ private:
   QPointer<Tfselput> selput_;  //!< the open landline segment picker
   QPointer<Tfrmselpre> selpre_;  //!< the open dialog of the export by prefix
 };
+
+template <class Body>
+bool Tfhmain::runGuarded(std::string_view lead, Body&& body) {
+  std::string error;
+  try {
+    body();
+    return true;
+  } catch (const WindowClosing&) {
+    return false;
+  } catch (...) {
+    error = currentFailure();
+  }
+  reportFailure(lead, error);
+  return false;
+}
 
 }  // namespace vornix

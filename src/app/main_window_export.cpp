@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "classify/classification.h"
+#include "common/failure_text.h"
 #include "export/export.h"
 
 namespace vornix {
@@ -106,14 +107,14 @@ void Tfhmain::runExport(ExportRequest request) {
         DiskExportWriter writer;
         *outcome = RunExport(*numbers, request, *classifier, writer, &progress, &stop);
       },
-      [this, side, outcome, counted, hold = holds_.hold(side)](bool ok) {
+      [this, side, outcome, counted, hold = holds_.hold(side)](const std::string& thrown) {
         if (counted) gauge_->end();
         else gauge_->setBusy(false);
         hold->release();
-        if (!ok || outcome->failed()) {
+        if (const std::string& error = thrown.empty() ? outcome->error : thrown; !error.empty()) {
           // The files already written stay; the list keeps every entry.
-          showInformation(QStringLiteral("导出失败，文件无法写入：\n%1\n列表中的号码未被清除。")
-                              .arg(qtext(ok ? outcome->error : std::string("the export stopped"))));
+          showInformation(qtext(WorkFailureText("导出失败", error, "文件无法写入")) +
+                          QStringLiteral("\n列表中的号码未被清除。"));
           return;
         }
         const std::size_t left = outcome->remaining.size();

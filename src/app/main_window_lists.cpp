@@ -53,15 +53,25 @@ void Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold
         auto r = appendNumberFile(file, *loaded, append ? EmptyLines::Skip : EmptyLines::Keep);
         if (!r) throw std::runtime_error(r.error());
       },
-      [this, loaded, append, hold, next = std::move(next)](bool ok) {
+      [this, loaded, append, hold, file = nativePath(path), next = std::move(next)](const std::string& thrown) mutable {
         gauge_->setBusy(false);
-        if (ok) {
-          if (append) SourceNumbers.append(*loaded);
-          else SourceNumbers.swap(*loaded);
-          RefreshSourceView();
+        std::string error = thrown;
+        if (error.empty()) {
+          try {
+            if (append) SourceNumbers.append(*loaded);  // all or nothing
+            else SourceNumbers.swap(*loaded);
+          } catch (...) {
+            error = currentFailure();
+          }
         }
         hold->release();
-        if (next) next(ok);
+        if (reportFailure("导入文件失败", error, file)) {
+          if (next) next(false);  // the list and its view stay as they were, and a drop ends here
+          next = nullptr;
+          return;
+        }
+        RefreshSourceView();
+        if (next) next(true);
       });
 }
 
@@ -78,12 +88,13 @@ void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
   }
   const QString path = paths.takeFirst();
   // Every path is taken whole, whatever its length.
-  auto continueWithRest = [this, paths, hold](bool = false) {
+  auto continueWithRest = [this, paths, hold](bool loaded) {
+    if (!loaded) return;  // a file that fails ends the drop: its message said why
     RefreshSourceView();
     QTimer::singleShot(0, this, [this, paths, hold] { dropNext(paths, hold); });
   };
   if (!isDroppableTextFile(path)) {
-    continueWithRest();
+    continueWithRest(true);
     return;
   }
   // The file is loaded under this drop's own hold, which the loader must not release early.
@@ -98,9 +109,9 @@ void Tfhmain::replaceList(ListSide side, NumberList numbers) {
 
 void Tfhmain::AppendEntries(const NumberList& from, NumberList& to) {
   const std::size_t n = from.size();
+  to.reserveToAppend(from);  // the one step that can fail: then nothing is appended
   gauge_->begin(static_cast<qint64>(n));
   ++uiLoops_;
-  to.reserve(to.size() + n);
   for (std::size_t i = 0; i < n; i += kAppendStep) {
     if (gauge_->dueForRepaint()) {
       gauge_->setPosition(static_cast<qint64>(i + 1));
@@ -123,12 +134,15 @@ void Tfhmain::closeIfPending() {
 void Tfhmain::copyList(ListSide side, bool announce) {
   // Copying reads only its own list: the target copies while the source list is held.
   if (holds_.isHeld(side) || holds_.isHeld(ListSide::Clipboard)) return;
+  NumberList copied;  // a copy that fails leaves the clipboard as it was
+  bool done = false;
   {
     auto holdList = holds_.hold(side);
     auto holdClipboard = holds_.hold(ListSide::Clipboard);
-    ClipboardNumbers.clear();
-    AppendEntries(list(side), ClipboardNumbers);
+    done = runGuarded("复制失败", [&] { AppendEntries(list(side), copied); });
   }
+  if (!done || closing_.load()) return;
+  ClipboardNumbers.swap(copied);
   if (announce) showInformation(QStringLiteral("复制成功！"));
 }
 
@@ -137,13 +151,14 @@ void Tfhmain::spSkinButton33Click() { copyList(ListSide::Target, false); }
 
 void Tfhmain::spSkinButton8Click() {
   if (holds_.isHeld(ListSide::Source) || holds_.isHeld(ListSide::Clipboard)) return;
+  bool done = false;
   {
     auto hold = holds_.hold(ListSide::Source);
     auto holdClipboard = holds_.hold(ListSide::Clipboard);
-    AppendEntries(ClipboardNumbers, SourceNumbers);
-    ClipboardNumbers.clear();
+    done = runGuarded("粘贴号码失败", [&] { AppendEntries(ClipboardNumbers, SourceNumbers); });
+    if (done) ClipboardNumbers.clear();  // a paste that fails leaves both lists as they were
   }
-  RefreshSourceView();
+  if (done) RefreshSourceView();
 }
 
 void Tfhmain::clearList(ListSide side) {
@@ -162,12 +177,14 @@ void Tfhmain::btndclearClick() { clearList(ListSide::Target); }
 void Tfhmain::shuffleList(ListSide side) {
   if (holds_.isHeld(side)) return;
   NumberList* numbers = &list(side);
+  auto result = std::make_shared<ListWorkResult>();
   gauge_->setBusy(true);
   tasks_.run(
-      [numbers](const StopFlag& stop) { shuffleNumbers(*numbers, &stop); },
-      [this, side, hold = holds_.hold(side)](bool) {
+      [numbers, result](const StopFlag& stop) { *result = shuffleNumbers(*numbers, &stop); },
+      [this, side, result, hold = holds_.hold(side)](const std::string& thrown) {
         gauge_->setBusy(false);
         hold->release();
+        if (reportFailure("号码乱序失败", thrown.empty() ? result->error : thrown)) return;  // as it was
         refresh(side);
       });
 }

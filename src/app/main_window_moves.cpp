@@ -9,6 +9,7 @@
 #include "app/move_dialogs.h"
 #include "app/qt_text.h"
 #include "classify/prefix_items.h"
+#include "common/failure_text.h"
 #include "lists/list_select.h"
 
 namespace vornix {
@@ -82,10 +83,12 @@ void Tfhmain::startSelection(std::function<SelectionResult(NumberList&, NumberLi
         PostedProgress progress(this);
         *result = select(*from, *to, &progress, &stop);
       },
-      [this, result, holdSource = holds_.hold(ListSide::Source), holdTarget = holds_.hold(ListSide::Target)](bool) {
+      [this, result, holdSource = holds_.hold(ListSide::Source),
+       holdTarget = holds_.hold(ListSide::Target)](const std::string& thrown) {
         gauge_->end();  // also after a run that ended early and posted no done
         holdSource->release();
         holdTarget->release();
+        if (result->error.empty()) result->error = thrown;
         SelectionDone(*result);
       });
 }
@@ -95,9 +98,8 @@ void Tfhmain::SelectionDone(const SelectionResult& result) {
     // The numbers moved before the failure are in the other list already: show both as they are.
     RefreshSourceView();
     RefreshTargetView();
-    showInformation(QStringLiteral("挑选未完成：%1\n已移动%2个号码，其余号码仍在原列表中。")
-                        .arg(qtext(result.error))
-                        .arg(result.moved));
+    showInformation(qtext(WorkFailureText("挑选未完成", result.error)) +
+                    QStringLiteral("\n已移动%1个号码，其余号码仍在原列表中。").arg(result.moved));
     return;
   }
   if (result.hasResult) {
@@ -112,12 +114,17 @@ void Tfhmain::moveAll(std::uint8_t direction) {
   setMoveDirection(direction);
   if (movesHeld() || !HasNumbersToMove()) return;
   const ListSide emptied = direction == 1 ? ListSide::Source : ListSide::Target;
+  bool done = false;
   {
     auto holdSource = holds_.hold(ListSide::Source);
     auto holdTarget = holds_.hold(ListSide::Target);
-    AppendEntries(list(emptied), list(emptied == ListSide::Source ? ListSide::Target : ListSide::Source));
+    done = runGuarded("移动号码失败", [&] {
+      AppendEntries(list(emptied), list(emptied == ListSide::Source ? ListSide::Target : ListSide::Source));
+    });
   }
-  if (closing_.load()) return;  // the append stopped part-way: nothing is cleared
+  // A failed append added nothing; one that stopped part-way because the window closes is
+  // left so: nothing is cleared.
+  if (!done || closing_.load()) return;
   clearList(emptied);
   refresh(emptied == ListSide::Source ? ListSide::Target : ListSide::Source);
 }

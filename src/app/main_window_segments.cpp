@@ -78,13 +78,13 @@ bool Tfhmain::insertSegments(std::vector<std::string> segments) {
         progress.done();
         *complete = true;
       },
-      [this, generated, complete, hold = holds_.hold(ListSide::Source)](bool ok) {
+      [this, generated, complete, hold = holds_.hold(ListSide::Source)](const std::string& thrown) {
         gauge_->end();
-        if (ok && *complete) {
-          SourceNumbers.swap(*generated);  // the old entries are gone, as the picker says
-          RefreshSourceView();
-        }
         hold->release();
+        if (reportFailure("生成号码失败", thrown)) return;  // the old entries stay
+        if (!*complete) return;  // stopped: the window is closing
+        SourceNumbers.swap(*generated);  // the old entries are gone, as the picker says
+        RefreshSourceView();
       });
   return true;
 }

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/settings_dialog.h"
+#include "common/failure_text.h"
 #include "settings/skins.h"
 
 namespace vornix {
@@ -71,7 +72,7 @@ bool Tfhmain::SaveSettings(const PrefixSettings& prefixes) {
   const Result<void> saved = SettingsFile_ ? writePrefixSettings(*SettingsFile_, prefixes)
                                            : Result<void>(makeError(options_.appDir + kSettingsFileName));
   if (!saved) {
-    showInformation(QStringLiteral("参数保存失败，设置文件无法写入：\n%1").arg(qtext(saved.error())));
+    showInformation(qtext(FailureText("参数保存失败", "设置文件无法写入", saved.error())));
     return false;
   }
   prefixes_ = prefixes;

@@ -42,10 +42,10 @@ bool Tfhmain::showStats(ListSide side) {
         report->provinces = std::move(counted[1]);
         report->cities = std::move(counted[2]);
       },
-      [this, side, report, hold = holds_.hold(side)](bool ok) {
+      [this, side, report, hold = holds_.hold(side)](const std::string& thrown) {
         gauge_->end();
         hold->release();
-        if (!ok) return;
+        if (reportFailure("号码统计失败", thrown)) return;
         const QString name = side == ListSide::Source ? QStringLiteral("原始号码") : QStringLiteral("目标号码");
         (new Tfrmstats(this, name, std::move(*report)))->show();
       });

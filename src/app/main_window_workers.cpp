@@ -39,9 +39,11 @@ void Tfhmain::sortList(ListSide side) {
   if (holds_.isHeld(side)) return;
   auto worker = std::make_shared<TWithList>(this, TWithList::kSort, static_cast<std::uint8_t>(side), list(side));
   tasks_.run([worker](const StopFlag& stop) { worker->Execute(stop); },
-             [this, worker, hold = holds_.hold(side)](bool) {
+             [this, worker, hold = holds_.hold(side)](const std::string& thrown) {
                gauge_->setBusy(false);
                hold->release();
+               // A failed sort leaves the list, and so its view, as they were.
+               if (reportFailure("号码排序失败", thrown.empty() ? worker->error : thrown)) return;
                refresh(worker->side == 0 ? ListSide::Source : ListSide::Target);
              });
   gauge_->setBusy(true);
@@ -54,8 +56,9 @@ void Tfhmain::btnresetClick() {
   if (holds_.isHeld(ListSide::Source)) return;
   auto worker = std::make_shared<TWithList>(this, TWithList::kRemoveDuplicates, 0, SourceNumbers);
   tasks_.run([worker](const StopFlag& stop) { worker->Execute(stop); },
-             [this, worker, hold = holds_.hold(ListSide::Source)](bool) {
+             [this, worker, hold = holds_.hold(ListSide::Source)](const std::string& thrown) {
                hold->release();
+               if (reportFailure("消除重号失败", thrown.empty() ? worker->error : thrown)) return;
                RefreshSourceView();
                showInformation(qtext(duplicatesRemovedMessage(worker->removed)));
              });
@@ -63,14 +66,15 @@ void Tfhmain::btnresetClick() {
 
 void Tfhmain::spSkinButton31Click() {
   if (holds_.isHeld(ListSide::Target)) return;
-  std::size_t removed = 0;
+  ListWorkResult result;
   {
     auto hold = holds_.hold(ListSide::Target);
     GaugeProgress gauge(*this);
-    removed = removeTargetDuplicates(TargetNumbers, &gauge, &closing_).removed;
+    result = removeTargetDuplicates(TargetNumbers, &gauge, &closing_);
   }
+  if (reportFailure("消除重号失败", result.error)) return;
   RefreshTargetView();
-  showInformation(qtext(duplicatesRemovedMessage(removed)));
+  showInformation(qtext(duplicatesRemovedMessage(result.removed)));
 }
 
 void Tfhmain::btnfilterClick() {
@@ -79,8 +83,9 @@ void Tfhmain::btnfilterClick() {
   if (path.isEmpty()) return;
   auto worker = std::make_shared<TFilterList>(this, nativePath(path), SourceNumbers);
   tasks_.run([worker](const StopFlag& stop) { worker->Execute(stop); },
-             [this, worker, hold = holds_.hold(ListSide::Source)](bool) {
+             [this, worker, hold = holds_.hold(ListSide::Source)](const std::string& thrown) {
                hold->release();
+               if (reportFailure("滤除号码失败", thrown.empty() ? worker->error : thrown, worker->filePath)) return;
                RefreshSourceView();
              });
 }
@@ -89,13 +94,15 @@ void Tfhmain::spSkinButton26Click() {
   if (holds_.isHeld(ListSide::Target)) return;
   const QString path = chooser_->openFile(this, numberFileFilter());
   if (path.isEmpty()) return;
-  bool readable = true;
+  const std::string file = nativePath(path);
+  ListWorkResult result;
   {
     auto hold = holds_.hold(ListSide::Target);
     GaugeProgress gauge(*this);
-    readable = !filterTargetNumbers(TargetNumbers, nativePath(path), &gauge, &closing_).failed();
+    result = filterTargetNumbers(TargetNumbers, file, &gauge, &closing_);
   }
-  if (readable) RefreshTargetView();  // an unreadable file changes nothing
+  if (reportFailure("滤除号码失败", result.error, file)) return;  // the list is as it was
+  RefreshTargetView();
 }
 
 }  // namespace vornix

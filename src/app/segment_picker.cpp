@@ -23,6 +23,7 @@
 #include "app/digit_keys.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
+#include "common/failure_text.h"
 #include "common/messages.h"
 #include "segments/data_manager.h"
 
@@ -226,7 +227,7 @@ void Tfselmob::LoadSegments(const std::string& region) {
   pro1->hide();
   if (!found) {
     // The list and its totals keep what they showed.
-    ShowSkinMessage("号码段查询失败：" + found.error(), "提示", 1);
+    ShowSkinMessage(FailureText("号码段查询失败", "无法读取号码段数据库", found.error()), "提示", 1);
     return;
   }
   QStringList items;

@@ -23,6 +23,7 @@
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/window_place.h"
+#include "common/failure_text.h"
 #include "platform/atomic_file.h"
 
 namespace vornix {
@@ -182,7 +183,7 @@ void Tfrmstats::saveClick() {
   // UTF-8 with a byte-order mark, so that spreadsheet programs read the Chinese names.
   const std::string csv = "\xEF\xBB\xBF" + StatsTable(shownRegions(), ",", "\r\n");
   if (Result<void> saved = platform::writeFileAtomically(nativePath(path), csv); !saved)
-    owner_->showMessage(QStringLiteral("保存失败：%1").arg(qtext(saved.error())));
+    owner_->showMessage(qtext(FailureText("保存失败", "文件无法写入", saved.error())));
 }
 
 }  // namespace vornix

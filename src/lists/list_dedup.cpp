@@ -590,9 +590,12 @@ ListWorkResult removeDuplicatesIn(NumberList& list, ProgressSink* progress, cons
   // for every entry at once: no regrowth copies the survivors (and of a large list, only the
   // pages that survivors reach are ever touched).
   NumberList rebuilt;
-  rebuilt.reserve(list.size());
-  ListAppender appender(rebuilt);
-  ListWorkResult result = forEachDistinct(list, appender, progress, stop, step);
+  ListWorkResult result;
+  result.error = failureOf([&] { rebuilt.reserve(list.size()); });
+  if (!result.failed()) {
+    ListAppender appender(rebuilt);
+    result = forEachDistinct(list, appender, progress, stop, step);
+  }
   if (result.stopped || result.failed()) result.removed = 0;
   else if (result.removed > 0 || reorderAlways) list.swap(rebuilt);
   if (progress) {

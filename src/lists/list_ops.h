@@ -1,8 +1,8 @@
 #pragma once
 // The list commands that may run long: sort, de-duplication, the number filter and shuffle.
 // Plain functions of the worker shape: a list in, a result out, an optional progress sink and
-// stop flag. They never throw; a failure (out of memory, an unreadable file, a sink that
-// threw) comes back in the result and leaves the list whole. The source-list forms are the
+// stop flag. They never throw; a failure (out of memory at any allocation, an unreadable file)
+// comes back in the result and leaves the list as it was; a sink that threw leaves it whole. The source-list forms are the
 // workers' work; the "target" forms are the variants the window runs on its own thread, where
 // the sink's position() is also the moment to let pending window events run.
 
@@ -156,7 +156,7 @@ inline constexpr std::size_t kShuffleChunk = std::size_t{1} << 15;
 //! (MergeShuffle). The stop flag is read every `step` exchanges of the first stage (a batch of
 //! parts at a time) and between the merging levels, each look of the first kind reported as
 //! position(exchanges done + 1) after start(n), and done() at the end. A stop leaves some
-//! permutation of the entries.
+//! permutation of the entries; a failure, the list as it was.
 ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
                               std::size_t step = kStopCheckStep);
 //! The same with a fixed seed: one seed, one order, whatever the number of threads (for tests

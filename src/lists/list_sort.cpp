@@ -48,11 +48,12 @@ private:
 
 //! Sorts the n keys at `keys` stably by their bits [low, low + bits), 8 bits a pass, least
 //! significant first, through `scratch` (n keys); a pass in which every key has the same digit
-//! is skipped. Returns where the sorted keys are: `keys` or `scratch`.
+//! is skipped. Returns where the sorted keys are: `keys` or `scratch`. Allocates nothing.
 std::uint64_t* radixSortBits(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, unsigned low, unsigned bits) {
-  const unsigned passes = (bits + 7) / 8;
+  const unsigned passes = std::min((bits + 7) / 8, 8u);
   if (passes == 0) return keys;
-  std::vector<std::array<std::size_t, 256>> counts(passes, std::array<std::size_t, 256>{});
+  std::array<std::array<std::size_t, 256>, 8> counts;
+  for (unsigned p = 0; p < passes; ++p) counts[p].fill(0);
   for (std::size_t i = 0; i < n; ++i)
     for (unsigned p = 0; p < passes; ++p) ++counts[p][(keys[i] >> (low + 8 * p)) & 0xFF];
   for (unsigned p = 0; p < passes; ++p) {
@@ -70,17 +71,27 @@ std::uint64_t* radixSortBits(std::uint64_t* keys, std::uint64_t* scratch, std::s
 //! Below this many keys one thread sorts them all.
 constexpr std::size_t kParallelSortMinimum = std::size_t{1} << 16;
 
+//! The digit counts of the chunks that sortKeysInParallel scatters n keys in, made before the
+//! keys are sorted, so that the sort itself allocates nothing (a list sorted in its own memory
+//! must not fail half-way).
+using ChunkCounts = std::vector<std::array<std::size_t, 256>>;
+ChunkCounts chunkCountsFor(std::size_t n) {
+  if (n < kParallelSortMinimum) return {};
+  return ChunkCounts(std::clamp<std::size_t>(n / kParallelSortMinimum, 1, 4 * workerThreads()));
+}
+
 //! The same, sorted back into `keys`, on every thread: the top 8 bits scatter the keys into 256
-//! runs (chunks of the list in parallel, each run in list order), and the runs are then sorted
-//! by the remaining bits, each on its own.
-void sortKeysInParallel(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, unsigned low, unsigned bits) {
-  if (bits <= 8 || n < kParallelSortMinimum) {
+//! runs (the chunks of `at`, chunkCountsFor(n), in parallel, each run in list order), and the
+//! runs are then sorted by the remaining bits, each on its own. Allocates nothing once the pool
+//! has its threads (prepareWorkerThreads).
+void sortKeysInParallel(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, unsigned low, unsigned bits,
+                        ChunkCounts& at) {
+  if (bits <= 8 || at.empty()) {
     if (radixSortBits(keys, scratch, n, low, bits) != keys) std::copy(scratch, scratch + n, keys);
     return;
   }
   const unsigned shift = low + bits - 8;
-  const std::size_t chunks = std::clamp<std::size_t>(n / kParallelSortMinimum, 1, 4 * workerThreads());
-  std::vector<std::array<std::size_t, 256>> at(chunks);
+  const std::size_t chunks = at.size();
   parallelFor(chunks, [&](std::size_t c) {
     std::array<std::size_t, 256> count{};
     const auto [begin, end] = partRange(n, chunks, c);
@@ -261,7 +272,8 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
     }
     {
       Words scratch(n);
-      sortKeysInParallel(keys.data(), scratch.data(), n, payloadBits, rangeBits);
+      ChunkCounts at = chunkCountsFor(n);
+      sortKeysInParallel(keys.data(), scratch.data(), n, payloadBits, rangeBits, at);
     }
     const std::uint64_t payloadMask = (std::uint64_t{1} << payloadBits) - 1;
     char digits[kRebuiltDigits];
@@ -331,12 +343,16 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink*
       for (std::size_t i = from, other = otherStart[s]; i < to; ++i)
         if (!lengths[i]) kept[other++] = list.record(i);
     });
-    // From here on the list is rewritten: the looks of the writing pass come first.
+    // From here on the list is rewritten: the looks of the writing pass come first, and all
+    // that the rest allocates is made before the first entry changes, so that a failure leaves
+    // the list as it was.
     for (std::size_t k = 0; k < n; ++k)
       if (checks.stopAt(k, n)) {
         result.stopped = true;
         return;
       }
+    ChunkCounts at = chunkCountsFor(n);
+    prepareWorkerThreads();
 
     // The list is sorted in its own records' memory, 2n words: the words of the sort take the
     // first n, its scratch the other n, and nothing but the first half's words is held beside
@@ -361,7 +377,7 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink*
       });
     }
     lengths.reset();
-    sortKeysInParallel(words, words + n, n, payloadBits, rangeBits);
+    sortKeysInParallel(words, words + n, n, payloadBits, rangeBits, at);
 
     // Written back from the top down: entry k (words 2k and 2k + 1) is made from word k, so each
     // wave [low, high) with 2 low >= high writes only where words were already taken.
@@ -632,8 +648,9 @@ ListWorkResult sortValueWords(WordFile& file) {
     rebase(true);
     {
       Words scratch(n);
+      ChunkCounts at = chunkCountsFor(n);
       // Stable: equal values keep file order, as the list's sort keeps list order.
-      sortKeysInParallel(words, scratch.data(), n, 4, static_cast<unsigned>(std::bit_width(highest - lowest)));
+      sortKeysInParallel(words, scratch.data(), n, 4, static_cast<unsigned>(std::bit_width(highest - lowest)), at);
     }
     rebase(false);
   });

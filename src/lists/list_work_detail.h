@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "common/failure_text.h"
 #include "lists/progress.h"
 
 namespace vornix::detail {
@@ -27,7 +28,7 @@ std::string failureOf(Work&& work) noexcept {
     work();
     return {};
   } catch (const std::bad_alloc&) {
-    return "out of memory";  // short enough to need no allocation
+    return std::string(kOutOfMemory);  // short enough to need no allocation
   } catch (const std::exception& e) {
     try {
       std::string what = e.what();

@@ -27,15 +27,22 @@ void freeLarge(void* p, std::size_t bytes) noexcept { ::munmap(p, bytes); }
 
 }  // namespace detail
 
+void NumberList::reserveToAppend(const NumberList& other) {
+  // Offsets of a list appended to itself point into its own arena: it needs room for records only.
+  const std::size_t arenaNeed = &other == this ? 0 : other.arena_.size();
+  entries_.reserve(entries_.size() + other.entries_.size());
+  // At least doubled when it grows, so that many appends of lists with long entries are not
+  // copied whole at each one.
+  if (arena_.size() + arenaNeed > arena_.capacity()) arena_.reserve(std::max(arena_.size() + arenaNeed, 2 * arena_.capacity()));
+}
+
 void NumberList::append(const NumberList& other) {
+  reserveToAppend(other);
   if (&other == this) {
     const std::size_t n = entries_.size();
-    entries_.reserve(n * 2);
-    // Offsets point into this list's own arena, so the records can be copied unchanged.
     for (std::size_t i = 0; i < n; ++i) entries_.push_back(entries_[i]);
     return;
   }
-  entries_.reserve(entries_.size() + other.entries_.size());
   if (other.arena_.empty()) {
     entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
     return;

@@ -92,11 +92,15 @@ public:
 
   //! Throws std::length_error for a text longer than kMaxEntryBytes, which would be cut.
   void append(std::string_view text);
-  //! Appends every entry of `other` (which may be this list itself) in order.
+  //! Appends every entry of `other` (which may be this list itself) in order; when memory runs
+  //! out, nothing is appended.
   void append(const NumberList& other);
   //! Appends entries [first, first + count) of `other`, a list other than this one.
   void append(const NumberList& other, std::size_t first, std::size_t count);
   void reserve(std::size_t count) { entries_.reserve(count); }
+  //! Makes room for every entry of `other` (which may be this list itself), so that appending
+  //! them, whole or in parts, allocates nothing. Throws, changing nothing, when memory runs out.
+  void reserveToAppend(const NumberList& other);
   //! Appends the entries of every list of `parts`, in order; the parts are copied in parallel.
   void appendAll(std::span<const NumberList> parts);
   //! Appends `count` entries, unset, and room for `arenaBytes` bytes of long entries, for

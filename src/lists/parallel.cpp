@@ -46,7 +46,7 @@ public:
     job.helpersAllowed = threads - 1;
     {
       std::lock_guard lock(mutex_);
-      while (threads_.size() + 1 < threads) threads_.emplace_back([this] { work(); });
+      startThreads(threads);
       Job** end = &jobs_;
       while (*end) end = &(*end)->later;
       *end = &job;
@@ -65,7 +65,19 @@ public:
     if (job.error) std::rethrow_exception(job.error);
   }
 
+  //! Makes sure that `threads` - 1 pool threads are there.
+  void prepare(unsigned threads) {
+    std::lock_guard lock(mutex_);
+    startThreads(threads);
+  }
+
 private:
+  void startThreads(unsigned threads) {
+    if (threads_.size() + 1 >= threads) return;
+    threads_.reserve(threads - 1);  // so that a thread that cannot start is the only failure
+    while (threads_.size() + 1 < threads) threads_.emplace_back([this] { work(); });
+  }
+
   //! Runs parts of `job` until none is left to take.
   void takeParts(Job& job) {
     for (;;) {
@@ -125,6 +137,10 @@ unsigned workerThreads() {
 }
 
 void setWorkerThreads(unsigned count) { g_threads.store(count, std::memory_order_relaxed); }
+
+void prepareWorkerThreads() {
+  if (const unsigned threads = workerThreads(); threads > 1) pool().prepare(threads);
+}
 
 void detail::parallelFor(std::size_t parts, PartBody body) {
   const unsigned threads = std::min<std::size_t>(workerThreads(), parts);

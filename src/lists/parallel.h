@@ -13,6 +13,11 @@ namespace vornix {
 unsigned workerThreads();
 //! Sets workerThreads(); 0 restores the default. With 1 every part runs on the calling thread.
 void setWorkerThreads(unsigned count);
+//! Starts the pool's threads for workerThreads() now (they start with the first loop that
+//! needs them otherwise), so that the loops after it allocate nothing and cannot fail for want
+//! of a thread: work that rewrites a list in place calls it before it changes the first entry.
+//! Throws when a thread cannot be started.
+void prepareWorkerThreads();
 
 //! A part of a parallelFor: a call with the part's number, on a body that the caller keeps.
 struct PartBody {

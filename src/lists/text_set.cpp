@@ -25,15 +25,21 @@ std::size_t topBits(std::uint64_t x) { return static_cast<std::size_t>((x * 0x9E
 //! Texts a thread sorts into shards at a time.
 constexpr std::size_t kShardSlice = std::size_t{1} << 14;
 
+//! A bucket count for a table that takes `texts` texts without growing (its tables fill up to
+//! 7/8 of their capacity).
+std::size_t tableRoomFor(std::size_t texts) { return texts + texts / 7 + 1; }
+
 }  // namespace
 
 std::size_t TextSet::LongHash::operator()(std::string_view text) const {
   return absl::Hash<absl::string_view>{}(absl::string_view(text.data(), text.size()));
 }
 
-std::size_t TextSet::shardOf(std::string_view text) {
+std::size_t TextSet::shardOf(std::string_view text) { return shardOf(text, kindOf(text)); }
+
+std::size_t TextSet::shardOf(std::string_view text, detail::Kind kind) {
   static_assert(kShards == 64);
-  switch (kindOf(text)) {
+  switch (kind) {
     case kDigits:
       return topBits(detail::makeDigitKey(text));
     case kShort: {
@@ -48,18 +54,27 @@ std::size_t TextSet::shardOf(std::string_view text) {
 TextSet::TextSet() : shards_(new Shard[kShards]) {}
 
 TextSet::TextSet(const NumberList& texts) : TextSet() {
-  // Each text's shard, then the texts' positions grouped by shard (in list order), then every
-  // shard filled on its own.
+  // Each text's shard (and how many of each kind a shard gets), then the texts' positions
+  // grouped by shard (in list order), then every shard filled on its own.
   const std::size_t n = texts.size();
   if (n > UINT32_MAX) throw std::length_error("too many texts for one set");
   const std::size_t slices = (n + kShardSlice - 1) / kShardSlice;
   std::vector<std::uint8_t> shardOfText(n);
   std::vector<std::array<std::uint32_t, kShards>> at(slices);
+  using KindCounts = std::array<std::array<std::uint32_t, 3>, kShards>;
+  std::vector<KindCounts> kindsAt(slices);
   parallelFor(slices, [&](std::size_t s) {
     std::array<std::uint32_t, kShards> count{};
-    for (std::size_t i = s * kShardSlice; i < std::min(n, (s + 1) * kShardSlice); ++i)
-      ++count[shardOfText[i] = static_cast<std::uint8_t>(shardOf(texts[i]))];
+    KindCounts kinds{};
+    for (std::size_t i = s * kShardSlice; i < std::min(n, (s + 1) * kShardSlice); ++i) {
+      const detail::Kind kind = kindOf(texts[i]);
+      const std::size_t h = shardOf(texts[i], kind);
+      shardOfText[i] = static_cast<std::uint8_t>(h);
+      ++count[h];
+      ++kinds[h][kind];
+    }
     at[s] = count;
+    kindsAt[s] = kinds;
   });
   std::array<std::size_t, kShards + 1> start{};
   for (std::size_t h = 0; h < kShards; ++h) {
@@ -75,8 +90,19 @@ TextSet::TextSet(const NumberList& texts) : TextSet() {
   });
   parallelFor(kShards, [&](std::size_t h) {
     Shard& shard = shards_[h];
-    const std::size_t count = start[h + 1] - start[h];
-    shard.digits.reserve(count);
+    // Each table is made with room for all of its texts, so that no insert below grows one:
+    // a table that cannot grow for want of memory is left broken (freeing it corrupts the
+    // heap), while one that cannot be made is simply not there.
+    std::array<std::size_t, 3> count{};
+    for (const KindCounts& kinds : kindsAt)
+      for (std::size_t kind = 0; kind < 3; ++kind) count[kind] += kinds[h][kind];
+    if (count[kDigits]) shard.digits = decltype(shard.digits)(tableRoomFor(count[kDigits]));
+    if (count[kShort]) shard.shorts = decltype(shard.shorts)(tableRoomFor(count[kShort]));
+    if (count[detail::kLong]) {
+      shard.longTexts.reserve(count[detail::kLong]);
+      shard.longs = decltype(shard.longs)(tableRoomFor(count[detail::kLong]), LongHash{&shard.longTexts},
+                                          LongEqual{&shard.longTexts});
+    }
     for (std::size_t k = start[h]; k < start[h + 1]; ++k) insertInto(shard, texts[grouped[k]]);
   });
 }

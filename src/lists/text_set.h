@@ -65,6 +65,7 @@ private:
   };
   static constexpr std::size_t kShards = 64;
   static std::size_t shardOf(std::string_view text);
+  static std::size_t shardOf(std::string_view text, detail::Kind kind);
   static bool insertInto(Shard& shard, std::string_view text);
 
   std::unique_ptr<Shard[]> shards_;

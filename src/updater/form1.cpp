@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "common/processes.h"
+#include "common/failure_text.h"
 #include "platform/read_file.h"
 #include "platform/spawn.h"
 #include "remote/package_file.h"
@@ -119,15 +120,17 @@ void TForm1::unzipUpdate() {
   if (!signature)
     return showFailure(QStringLiteral("升级包缺少签名，未安装任何文件。"));
   auto package = PackageFile::open(ZipPath);
-  if (!package) return showFailure(QStringLiteral("升级包无法读取，未安装任何文件：") + qtext(package.error()));
+  const QString nothingInstalled = QStringLiteral("，未安装任何文件。");
+  if (!package) return showFailure(qtext(FailureText("升级失败", "升级包无法读取", package.error())) + nothingInstalled);
   if (auto trusted = VerifyPackageSignature(package.value().bytes(), signature.value(), setup_.publicKey); !trusted)
-    return showFailure(QStringLiteral("升级包签名无效，未安装任何文件：") + qtext(trusted.error()));
+    return showFailure(qtext(FailureText("升级失败", "升级包签名无效", trusted.error())) + nothingInstalled);
   if (setup_.checked) setup_.checked();
 
   installing_ = true;
   auto installed = InstallPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); });
   installing_ = false;
-  if (!installed) return showFailure(QStringLiteral("升级失败，原有文件已恢复：") + qtext(installed.error()));
+  if (!installed)
+    return showFailure(qtext(FailureText("升级失败", "文件无法安装", installed.error())) + QStringLiteral("，原有文件已恢复。"));
   onUnzipDone();
 }
 

@@ -182,7 +182,7 @@ TEST_F(Exports, AFailedExportSaysWhichFileAndKeepsTheList) {
   waitIdle();
   ASSERT_EQ(messages.texts.size(), 1u);
   EXPECT_NE(messages.texts[0].find("list-2_5条.txt"), std::string::npos) << messages.texts[0];
-  EXPECT_EQ(messages.texts[0].find("导出成功"), std::string::npos);
+  EXPECT_EQ(messages.texts[0].rfind("导出失败：文件无法写入（", 0), 0u) << messages.texts[0];
   EXPECT_EQ(window->targetNumbers().size(), 12u) << "the list keeps every entry";
   EXPECT_FALSE(child("pro1")->isVisible());
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "list-1_5条.txt")) << "what was written stays";

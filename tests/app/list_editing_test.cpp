@@ -7,12 +7,27 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/background_task.h"
+#include "lists/failing_allocation.h"
 #include "window_fixture.h"
 
 namespace vornix::test {
 namespace {
 
 using ListEditing = WindowTest;
+
+//! Drops `paths` on the window as the desktop does.
+void dropFiles(QWidget& window, const std::vector<std::string>& paths) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const auto& p : paths) urls.append(QUrl::fromLocalFile(QString::fromStdString(p)));
+  mime->setUrls(urls);
+  QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  QDropEvent event(QPointF(500, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &event);
+  delete mime;
+}
 
 TEST_F(ListEditing, ImportReplacesAnEmptyListAndAppendsToAFullOne) {
   start();
@@ -35,7 +50,7 @@ TEST_F(ListEditing, ImportReplacesAnEmptyListAndAppendsToAFullOne) {
   EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(ListEditing, ImportKeepsAByteOrderMarkAndIgnoresAnUnreadableFile) {
+TEST_F(ListEditing, ImportKeepsAByteOrderMarkAndReportsAnUnreadableFile) {
   start();
   chooser.answers = {QString::fromStdString(dir.write("bom.txt", "\xEF\xBB\xBF" "13800000001\n13800000002")),
                      QString::fromStdString(dir.file("gone.txt"))};
@@ -46,6 +61,8 @@ TEST_F(ListEditing, ImportKeepsAByteOrderMarkAndIgnoresAnUnreadableFile) {
   click("spSkinButton6");
   waitIdle();
   EXPECT_EQ(window->sourceNumbers().size(), 2u);
+  EXPECT_EQ(messages.texts,
+            std::vector<std::string>{"导入文件失败：无法读取文件“" + dir.file("gone.txt") + "”（No such file or directory）"});
 }
 
 TEST_F(ListEditing, CommandsOfAHeldListAreRefusedUntilItsWorkEnds) {
@@ -112,15 +129,7 @@ TEST_F(ListEditing, DropLoadsOnlyTextFilesByTheirExtension) {
   const std::string deep = dir.write(std::string(120, 'd') + "/" + std::string(150, 'e') + ".txt", "6\n");
 
   auto drop = [&](const std::vector<std::string>& paths) {
-    auto* mime = new QMimeData;
-    QList<QUrl> urls;
-    for (const auto& p : paths) urls.append(QUrl::fromLocalFile(QString::fromStdString(p)));
-    mime->setUrls(urls);
-    QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &enter);
-    QDropEvent event(QPointF(500, 300), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.get(), &event);
-    delete mime;
+    dropFiles(*window, paths);
     waitIdle();
   };
 
@@ -135,6 +144,22 @@ TEST_F(ListEditing, DropLoadsOnlyTextFilesByTheirExtension) {
   drop({deep});
   ASSERT_EQ(window->sourceNumbers().size(), 6u);
   EXPECT_EQ(window->sourceNumbers()[5], "6");
+}
+
+TEST_F(ListEditing, ADropWhoseFileFailsSaysWhyAndLoadsNoMore) {
+  start();
+  window->replaceList(ListSide::Source, numbered(300));
+  click("btnnext");
+  const std::string first = dir.write("a.txt", "1\r\n"), second = dir.write("b.txt", "2\r\n");
+  test::failAllocation({0, 0, kWorkThreadName});  // reading the first file runs out of memory
+  dropFiles(*window, {first, second});
+  waitIdle();
+  EXPECT_FALSE(test::allocationFailurePending());
+  test::cancelAllocationFailure();
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"导入文件失败：内存不足"});
+  EXPECT_EQ(contents(window->sourceNumbers()), contents(numbered(300))) << "the drop ends at the failing file";
+  EXPECT_EQ(window->sourcePage(), 2) << "the view is as it was";
+  EXPECT_FALSE(window->isHeld(ListSide::Source));
 }
 
 TEST_F(ListEditing, CopyThenPasteTwice) {

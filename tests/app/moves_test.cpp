@@ -161,7 +161,10 @@ TEST_F(Moves, ARunThatFailedPartWayShowsBothListsAndSaysSo) {
   failed.moved = 3;
   failed.error = "out of memory";
   window->SelectionDone(failed);
-  EXPECT_EQ(messages.texts, std::vector<std::string>{"挑选未完成：out of memory\n已移动3个号码，其余号码仍在原列表中。"});
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"挑选未完成：内存不足\n已移动3个号码，其余号码仍在原列表中。"});
+  failed.error = "pattern match: JIT stack limit reached";  // an engine's own words stay, behind a Chinese cause
+  window->SelectionDone(failed);
+  EXPECT_EQ(messages.texts.back(), "挑选未完成：发生错误（pattern match: JIT stack limit reached）\n已移动3个号码，其余号码仍在原列表中。");
   EXPECT_EQ(window->sourcePage(), 1) << "both views shown again from their first page";
 }
 

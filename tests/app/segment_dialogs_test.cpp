@@ -195,6 +195,8 @@ TEST_F(SegmentDialogs, AQueryErrorIsReportedAndChangesNothing) {
   clickNode(picker->tree(), QStringLiteral("广州"));
   ASSERT_EQ(messages.texts.size(), 1u);
   EXPECT_EQ(messages.captions[0], "提示");
+  EXPECT_EQ(messages.texts[0].rfind("号码段查询失败：无法读取号码段数据库（", 0), 0u) << messages.texts[0];
+  EXPECT_NE(messages.texts[0].find("file is encrypted or is not a database"), std::string::npos) << "the detail stays";
   EXPECT_EQ(listed(list), (std::vector<std::string>{"1330755", "1380755", "1860755"})) << "the list keeps what it showed";
   EXPECT_EQ(text(picker, "lblall"), QStringLiteral("总计：3个号码段，共30000个号码"));
   EXPECT_EQ(text(picker, "lblsel"), QStringLiteral("选中：1个号码段，共10000个号码"));

@@ -121,7 +121,7 @@ TEST_F(Settings, AFailedSaveSaysSoAndKeepsTheDialogOpen) {
   edit(d, "edthm")->setText(QStringLiteral("18"));
   press(d, "btnskin");
   ASSERT_EQ(messages.texts.size(), 1u);
-  EXPECT_NE(messages.texts[0], "参数保存成功！");
+  EXPECT_EQ(messages.texts[0].rfind("参数保存失败：设置文件无法写入（", 0), 0u) << messages.texts[0];
   EXPECT_NE(messages.texts[0].find("pas.dt"), std::string::npos) << "the message names the file";
   EXPECT_TRUE(d->isVisible()) << "what was typed stays on screen";
   EXPECT_EQ(edit(d, "edthm")->text(), QStringLiteral("18"));

@@ -1,21 +1,51 @@
 #include "failing_allocation.h"
 
+#include <sys/prctl.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
 
-std::atomic<bool> failNext{false};
+std::atomic<bool> armed{false};
+std::atomic<long long> left{0};  // matching allocations still to succeed; the one that finds 0 fails
+std::atomic<std::size_t> minBytes{0};
+std::atomic<const char*> wantedName{nullptr};
+
+bool matches(std::size_t size) {
+  if (size < minBytes.load(std::memory_order_relaxed)) return false;
+  const char* wanted = wantedName.load(std::memory_order_relaxed);
+  if (!wanted) return true;
+  char name[16] = {};  // a thread's name is at most 15 bytes
+  if (::prctl(PR_GET_NAME, name) != 0) return false;
+  return std::strncmp(name, wanted, sizeof name - 1) == 0;
+}
 
 void* allocate(std::size_t size) {
-  if (failNext.exchange(false, std::memory_order_relaxed)) return nullptr;
+  if (armed.load(std::memory_order_acquire) && matches(size) && left.fetch_sub(1, std::memory_order_relaxed) == 0) {
+    armed.store(false, std::memory_order_relaxed);
+    return nullptr;
+  }
   return std::malloc(size ? size : 1);
 }
 
 }  // namespace
 
-void vornix::test::failNextAllocation() { failNext.store(true, std::memory_order_relaxed); }
+void vornix::test::failAllocation(const AllocationFailure& failure) {
+  armed.store(false, std::memory_order_relaxed);
+  minBytes.store(failure.minBytes, std::memory_order_relaxed);
+  wantedName.store(failure.threadName, std::memory_order_relaxed);
+  left.store(static_cast<long long>(failure.skip), std::memory_order_relaxed);
+  armed.store(true, std::memory_order_release);
+}
+
+void vornix::test::failNextAllocation() { failAllocation({}); }
+
+bool vornix::test::allocationFailurePending() { return armed.load(std::memory_order_acquire); }
+
+void vornix::test::cancelAllocationFailure() { armed.store(false, std::memory_order_release); }
 
 // Every form that allocates and frees without an alignment goes through malloc and free, so the
 // pairs always match (also under the address sanitizer, which otherwise pairs them itself).

@@ -210,6 +210,32 @@ TEST(NumberList, AnEditCutShortLeavesEveryEntryOnceInOrder) {
   }
 }
 
+TEST(NumberList, AnAppendThatRunsOutOfMemoryAppendsNothing) {
+  // Long entries make the arena grow again and again; whichever allocation fails, the list
+  // either gains every entry or stays as it was.
+  std::vector<std::string> added;
+  for (int i = 0; i < 40; ++i) added.push_back(i % 3 ? std::to_string(i) : std::string(20 + i, 'a' + i % 26));
+  const NumberList from = listOf(added);
+  const std::vector<std::string> before = {"13800138000", std::string(30, 'x')};
+  std::vector<std::string> after = before;
+  after.insert(after.end(), added.begin(), added.end());
+  for (std::size_t skip = 0;; ++skip) {
+    ASSERT_LT(skip, 1000u);
+    NumberList to = listOf(before);
+    test::failAllocation({skip});
+    bool threw = false;
+    try {
+      to.append(from);
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    const bool failed = !test::allocationFailurePending();
+    test::cancelAllocationFailure();
+    EXPECT_EQ(contents(to), threw ? before : after) << "allocation " << skip;
+    if (!failed) break;
+  }
+}
+
 TEST(NumberList, EmptyListEditsAreHarmless) {
   NumberList list, to;
   EXPECT_EQ(list.removeIf([](std::string_view, size_t) { return true; }), 0u);

@@ -180,7 +180,9 @@ TEST_F(UpdaterWindow, AFailedInstallIsPutBackAndSaysSo) {
   install.placePackage(package, test::sign(package));
   const test::Tree before = test::snapshot(install.app);
   runToTheEnd(setup());
-  EXPECT_TRUE(failure.contains(QStringLiteral("原有文件已恢复"))) << failure.toStdString();
+  EXPECT_TRUE(failure.startsWith(QStringLiteral("升级失败：文件无法安装（")) &&
+              failure.endsWith(QStringLiteral("），原有文件已恢复。")))
+      << failure.toStdString();
   EXPECT_EQ(test::snapshot(install.app), before);
   EXPECT_TRUE(restarted()) << install.started();
 }

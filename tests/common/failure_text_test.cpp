@@ -1,0 +1,43 @@
+#include "common/failure_text.h"
+
+#include <gtest/gtest.h>
+
+namespace vornix {
+namespace {
+
+TEST(FailureText, AChineseLeadAndCauseWithTheSystemsDetailBehind) {
+  EXPECT_EQ(FailureText("号码段查询失败", "无法读取号码段数据库", "file is encrypted or is not a database"),
+            "号码段查询失败：无法读取号码段数据库（file is encrypted or is not a database）");
+  EXPECT_EQ(FailureText("参数保存失败", "设置文件无法写入"), "参数保存失败：设置文件无法写入");
+}
+
+TEST(FailureText, WorkAndFileReadFailures) {
+  struct Case {
+    const char* name;
+    const char* file;  // nullptr: work that reads no file
+    const char* error;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"out of memory", nullptr, "out of memory", "号码排序失败：内存不足"},
+      {"out of memory while reading", "/d/a.txt", "out of memory", "号码排序失败：内存不足"},
+      {"any other error keeps it whole", nullptr, "Resource temporarily unavailable",
+       "号码排序失败：发生错误（Resource temporarily unavailable）"},
+      {"an error about the file", "/d/a.txt", "/d/a.txt: No such file or directory",
+       "号码排序失败：无法读取文件“/d/a.txt”（No such file or directory）"},
+      {"a name that only begins like the file", "/d/a", "/d/a.txt: No such file or directory",
+       "号码排序失败：发生错误（/d/a.txt: No such file or directory）"},
+      {"an error that names no file", "/d/a.txt", "too many entries to sort",
+       "号码排序失败：发生错误（too many entries to sort）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.file ? FileReadFailureText("号码排序失败", c.file, c.error) : WorkFailureText("号码排序失败", c.error),
+              c.expected);
+  }
+  EXPECT_EQ(WorkFailureText("导出失败", "/d/x.txt: No space left on device", "文件无法写入"),
+            "导出失败：文件无法写入（/d/x.txt: No space left on device）");
+}
+
+}  // namespace
+}  // namespace vornix
