@@ -23,23 +23,6 @@ void PostedProgress::post(int kind, qint64 value) noexcept {
   }
 }
 
-std::string currentFailure() noexcept {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return std::string(kOutOfMemory);  // short enough to need no allocation
-  } catch (const std::exception& e) {
-    try {
-      std::string what = e.what();
-      return what.empty() ? std::string("failed") : what;
-    } catch (...) {
-      return "failed";
-    }
-  } catch (...) {
-    return "failed";
-  }
-}
-
 void BackgroundTasks::run(Work work, Done done) {
   if (cancelled_) return;
   auto stop = std::make_shared<StopFlag>(false);

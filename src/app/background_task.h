@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/progress.h"
 
 namespace vornix {
@@ -49,10 +50,6 @@ private:
 
 //! The name of the threads that run the window's work (a debugger shows it; tests look for it).
 inline constexpr char kWorkThreadName[] = "vornix-work";
-
-//! What the exception being handled says, for the user's message: kOutOfMemory for
-//! std::bad_alloc, what() of any other (or "failed" when it says nothing). Call it in a catch.
-std::string currentFailure() noexcept;
 
 class BackgroundTasks {
 public:

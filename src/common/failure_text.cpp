@@ -1,6 +1,26 @@
 #include "common/failure_text.h"
 
+#include <exception>
+#include <new>
+
 namespace vornix {
+
+std::string currentFailure() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return std::string(kOutOfMemory);  // short enough to need no allocation
+  } catch (const std::exception& e) {
+    try {
+      std::string what = e.what();
+      return what.empty() ? std::string("failed") : what;
+    } catch (...) {
+      return "failed";
+    }
+  } catch (...) {
+    return "failed";
+  }
+}
 
 std::string FailureText(std::string_view lead, std::string_view cause, std::string_view detail) {
   std::string text;

@@ -10,6 +10,10 @@ namespace vornix {
 //! The error text of work that ran out of memory (short enough to need no allocation).
 inline constexpr std::string_view kOutOfMemory = "out of memory";
 
+//! Inside a catch block: the error text of the exception being handled (kOutOfMemory for
+//! std::bad_alloc, what() of a std::exception, "failed" for anything else). Never throws.
+std::string currentFailure() noexcept;
+
 //! "LEAD：CAUSE（DETAIL）": what failed and why, in Chinese, then the system's own detail in
 //! brackets, kept as it came ("号码段查询失败：无法读取号码段数据库（file is encrypted or is not a
 //! database）"); without a detail, "LEAD：CAUSE".

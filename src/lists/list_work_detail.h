@@ -27,17 +27,8 @@ std::string failureOf(Work&& work) noexcept {
   try {
     work();
     return {};
-  } catch (const std::bad_alloc&) {
-    return std::string(kOutOfMemory);  // short enough to need no allocation
-  } catch (const std::exception& e) {
-    try {
-      std::string what = e.what();
-      return what.empty() ? std::string("failed") : what;
-    } catch (...) {
-      return "failed";
-    }
   } catch (...) {
-    return "failed";
+    return currentFailure();
   }
 }
 
