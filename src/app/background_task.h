@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QObject>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "common/failure_text.h"
 #include "lists/progress.h"
+#include "platform/thread.h"
 
 namespace vornix {
 
@@ -63,7 +63,8 @@ public:
   using Work = std::function<void(const StopFlag& stop)>;
   //! Why work failed: empty when it ended without an exception, else currentFailure() of it.
   using Done = std::function<void(const std::string& thrown)>;
-  //! Runs `work` on a new thread; then `done` on the UI thread with what the work threw.
+  //! Runs `work` on a new thread (named kWorkThreadName); then `done` on the UI thread with what
+  //! the work threw, or why no thread could be started.
   void run(Work work, Done done);
 
   //! Asks every running work to stop and waits until all have ended; their completion
@@ -76,15 +77,20 @@ public:
   int running() const;
 
 private:
+  struct State;
   struct Task {
-    QThread* thread = nullptr;
-    std::shared_ptr<StopFlag> stop;
-    std::shared_ptr<bool> cancelled;
+    std::uint64_t id = 0;
+    platform::Thread thread;
+    std::shared_ptr<State> state;
   };
-  void forget(QThread* thread);
+  //! On the work's thread, once the work has ended: queues its completion for the receiver.
+  void handOver(std::uint64_t id, const std::shared_ptr<State>& state);
+  //! On the receiver's thread: joins the work's thread and runs the completion handler.
+  void complete(std::uint64_t id, const std::shared_ptr<State>& state);
 
   QObject* receiver_;
   std::vector<Task> tasks_;
+  std::uint64_t lastId_ = 0;
   bool cancelled_ = false;
 };
 

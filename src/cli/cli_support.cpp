@@ -145,7 +145,7 @@ void NumberFileWriter::flush() {
   if (!thread_.joinable()) {
     try {
       closing_ = false;
-      thread_ = std::thread([this] { writeBlocks(); });
+      thread_ = platform::Thread([this] { writeBlocks(); });
     } catch (const std::system_error&) {
       lock.unlock();
       writeHere();  // no thread to be had

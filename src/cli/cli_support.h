@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/commands.h"
@@ -19,6 +18,7 @@
 #include "lists/number_list.h"
 #include "platform/atomic_file.h"
 #include "platform/same_file.h"
+#include "platform/thread.h"
 
 namespace vornix::cli {
 
@@ -111,7 +111,7 @@ private:
   std::size_t queuedBytes_ = 0;      //!< their bytes, the one being written included (under the mutex)
   std::vector<std::string> spare_;   //!< written blocks, for reuse (under the mutex)
   bool closing_ = false;             //!< under the mutex
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 class ProgressBar;

@@ -15,7 +15,6 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "common/text.h"
@@ -23,6 +22,7 @@
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
 #include "lists/text_keys.h"
+#include "platform/thread.h"
 
 namespace vornix {
 namespace {
@@ -293,8 +293,16 @@ SideBySideEnd writeSideBySide(const std::vector<std::string>& paths, const Plan&
       changed.notify_all();
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t) pool.emplace_back(work);
+  std::vector<platform::Thread> pool;
+  try {
+    for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t) pool.emplace_back(work);
+  } catch (...) {
+    // The writers that did start end at once and are joined; the export fails.
+    std::lock_guard lock(mutex);
+    ended = true;
+    changed.notify_all();
+    throw;
+  }
   SideBySideEnd end;
   for (std::size_t i = 0; i < paths.size() && end.error.empty(); ++i) {
     std::optional<PreparedFile> file;
@@ -314,7 +322,7 @@ SideBySideEnd writeSideBySide(const std::vector<std::string>& paths, const Plan&
     ended = true;
     changed.notify_all();
   }
-  for (std::thread& t : pool) t.join();
+  for (platform::Thread& t : pool) t.join();
   return end;
 }
 

@@ -5,10 +5,11 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <future>
+#include <mutex>
 #include <new>
 #include <random>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "common/failure_text.h"
 #include "lists/progress.h"
+#include "platform/thread.h"
 
 namespace vornix::detail {
 
@@ -41,17 +43,34 @@ void runWaiting(ProgressSink* progress, Work&& work) {
     work();
     return;
   }
-  std::future<void> running = std::async(std::launch::async, std::forward<Work>(work));
-  std::exception_ptr waitError;
-  while (running.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-    if (waitError) continue;  // given up: only the end of the work is awaited
-    try {
-      progress->wait();
-    } catch (...) {
-      waitError = std::current_exception();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ended = false;
+  std::exception_ptr workError, waitError;
+  {
+    platform::Thread running([&] {
+      try {
+        work();
+      } catch (...) {
+        workError = std::current_exception();
+      }
+      std::lock_guard lock(mutex);
+      ended = true;
+      changed.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    while (!changed.wait_for(lock, std::chrono::milliseconds(5), [&] { return ended; })) {
+      if (waitError) continue;  // given up: only the end of the work is awaited
+      lock.unlock();
+      try {
+        progress->wait();
+      } catch (...) {
+        waitError = std::current_exception();
+      }
+      lock.lock();
     }
-  }
-  running.get();
+  }  // joined: workError is the thread's last word
+  if (workError) std::rethrow_exception(workError);
   if (waitError) std::rethrow_exception(waitError);
 }
 

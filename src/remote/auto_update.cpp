@@ -26,12 +26,12 @@ TAutoUpdate::TAutoUpdate(UpdateSetup setup, TUpDateInfo info, PostUpdateReady po
 
 TAutoUpdate::~TAutoUpdate() {
   stop_.request();
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
 void TAutoUpdate::Start() {
   if (!Info_.MainAvailable || thread_.joinable()) return;
-  thread_ = std::thread(&TAutoUpdate::run, this);
+  thread_ = platform::Thread([this] { run(); });
 }
 
 void TAutoUpdate::run() {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "common/names.h"
+#include "platform/thread.h"
 #include "remote/down_id_http.h"
 #include "remote/http_get.h"
 #include "remote/update_info.h"
@@ -55,7 +55,7 @@ private:
   TUpDateInfo Info_;
   PostUpdateReady post_;
   HttpStop stop_;
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 }  // namespace vornix

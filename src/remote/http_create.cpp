@@ -14,7 +14,9 @@ HttpGetOptions ConfigRequestOptions(std::chrono::milliseconds timeout, std::size
 }
 
 THttpCreate::THttpCreate(std::string configUrl, OnLoaded onLoaded, HttpGetOptions options)
-    : thread_(&THttpCreate::run, this, std::move(configUrl), std::move(onLoaded), std::move(options)) {}
+    : thread_([this, url = std::move(configUrl), onLoaded = std::move(onLoaded), options = std::move(options)]() mutable {
+        run(std::move(url), std::move(onLoaded), std::move(options));
+      }) {}
 
 THttpCreate::~THttpCreate() {
   requestStop();
@@ -23,9 +25,7 @@ THttpCreate::~THttpCreate() {
 
 void THttpCreate::requestStop() { stop_.request(); }
 
-void THttpCreate::join() {
-  if (thread_.joinable()) thread_.join();
-}
+void THttpCreate::join() { thread_.join(); }
 
 void THttpCreate::run(std::string url, OnLoaded onLoaded, HttpGetOptions options) {
   auto body = HttpGet(url, options, &stop_);

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "platform/thread.h"
 #include "remote/http_get.h"
 
 namespace vornix {
@@ -47,7 +47,7 @@ private:
   void run(std::string url, OnLoaded onLoaded, HttpGetOptions options);
 
   HttpStop stop_;
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 }  // namespace vornix

@@ -40,7 +40,7 @@ TLoadMob::TLoadMob(const TDataManager& manager, SegmentMapHolder& holder) {
     finished_.store(true, std::memory_order_release);
     return;
   }
-  thread_ = std::thread([this, &holder, connection = std::move(own.value())]() mutable {
+  thread_ = platform::Thread([this, &holder, connection = std::move(own.value())]() mutable {
     outcome_ = LoadSegmentMap(*connection, holder, &stop_);
     connection.reset();
     finished_.store(true, std::memory_order_release);
@@ -49,11 +49,11 @@ TLoadMob::TLoadMob(const TDataManager& manager, SegmentMapHolder& holder) {
 
 TLoadMob::~TLoadMob() {
   stop_.store(true, std::memory_order_relaxed);
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
 const SegmentLoadOutcome& TLoadMob::wait() {
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
   return outcome_;
 }
 

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "classify/segment_map.h"
 #include "lists/progress.h"
+#include "platform/thread.h"
 #include "segments/data_manager.h"
 
 namespace vornix {
@@ -46,7 +46,7 @@ private:
   StopFlag stop_{false};
   std::atomic<bool> finished_{false};
   SegmentLoadOutcome outcome_;
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 }  // namespace vornix
