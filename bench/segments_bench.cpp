@@ -296,7 +296,7 @@ void BM_RemoveNonLandline(benchmark::State& state) {
     state.PauseTiming();
     vornix::NumberList list = landlineNumbers();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(vornix::RemoveNonLandline(list, classifier, vornix::RemovalFeedback{&gauge, [] {}, 500}));
+    benchmark::DoNotOptimize(vornix::RemoveNonLandline(list, classifier, vornix::RemovalFeedback{&gauge, 500}));
   }
   state.SetItemsProcessed(state.iterations() * kNumbers);
 }

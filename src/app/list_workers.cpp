@@ -1,25 +1,22 @@
 #include "app/list_workers.h"
 
-#include "app/background_task.h"
-#include "lists/list_ops.h"
-
 namespace vornix {
 
-void TWithList::Execute(const StopFlag& stop) {
-  if (mode == kSort) {
-    error = sortNumbers(list, &stop).error;  // no progress: the window's busy gauge runs meanwhile
-  } else if (mode == kRemoveDuplicates) {
-    PostedProgress progress(window);
-    ListWorkResult result = removeDuplicates(list, &progress, &stop);
-    removed = result.removed;
-    error = std::move(result.error);
-  }
+Result<std::size_t> listWorkOutcome(const ListWorkResult& result) {
+  if (result.failed()) return makeError(result.error);
+  if (result.stopped) return makeError("stopped");
+  return result.removed;
 }
 
-void TFilterList::Execute(const StopFlag& stop) {
-  PostedProgress progress(window);
-  // An unreadable file posts nothing and changes nothing.
-  error = filterNumbers(list, filePath, &progress, &stop).error;
+Result<std::size_t> TWithList::Execute(const WorkControl& control) {
+  // A sort reports nothing: the window's busy gauge runs meanwhile.
+  if (mode == kSort) return listWorkOutcome(sortNumbers(list, control.stop, control.progress));
+  if (mode == kRemoveDuplicates) return listWorkOutcome(removeDuplicates(list, control.progress, control.stop));
+  return std::size_t{0};
+}
+
+Result<std::size_t> TFilterList::Execute(const WorkControl& control) {
+  return listWorkOutcome(filterNumbers(list, filePath, control.progress, control.stop));
 }
 
 }  // namespace vornix

@@ -178,11 +178,9 @@ void Tfhmain::FormShow() {
 }
 
 void Tfhmain::closeEvent(QCloseEvent* event) {
-  // From here on nothing may speak to the user: work ends at its next step, quietly.
-  closing_.store(true);
-  if (uiLoops_ > 0) {
-    // A loop on this thread still works on a list: it stops at its next step, then we close.
-    closePending_ = true;
+  // From here on nothing may speak to the user: work ends at its next step, quietly. A loop
+  // on this thread that still works on a list stops at its next step, then the window closes.
+  if (!loop_.close()) {
     event->ignore();
     return;
   }
@@ -292,20 +290,8 @@ void Tfhmain::dropEvent(QDropEvent* event) {
 }
 
 void Tfhmain::showInformation(const QString& text) {
-  if (closing_.load()) return;  // a closing window reports nothing more
+  if (loop_.closing()) return;  // a closing window reports nothing more
   ShowSkinMessage(utf8(text), "提示", 1);
-}
-
-bool Tfhmain::reportFailure(std::string_view lead, std::string_view error, std::string_view file) {
-  if (error.empty()) return false;
-  if (closing_.load()) return true;  // a closing window reports nothing more
-  ShowSkinMessage(file.empty() ? WorkFailureText(lead, error) : FileReadFailureText(lead, file, error), "提示", 1);
-  return true;
-}
-
-bool Tfhmain::letEventsRun() {
-  QCoreApplication::processEvents();
-  return !closing_.load();
 }
 
 }  // namespace vornix

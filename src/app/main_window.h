@@ -13,10 +13,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/background_task.h"
+#include "app/list_command.h"
 #include "app/list_hold.h"
+#include "app/ui_thread_loop.h"
 #include "classify/classification.h"
 #include "classify/number_mode.h"
 #include "export/export.h"
@@ -125,10 +128,11 @@ public:
   bool SaveSettings(const PrefixSettings& prefixes);
   void SetModeLayout(NumberMode mode);
   //! A selection's completion: both views refreshed when it found something, "没有符合条件的号码"
-  //! otherwise; a run that failed part-way shows both lists as they now are and says so.
+  //! otherwise. (A run that failed part-way is told by the boundary: both lists shown as they
+  //! now are, and how many entries moved.)
   void SelectionDone(const SelectionResult& result);
-  //! Appends every entry of `from` to `to`, with the gauge, letting events run.
-  void AppendEntries(const NumberList& from, NumberList& to);
+  //! Every command on the lists is told to `observer` (nullptr: to none); not owned.
+  void setCommandObserver(ListCommandObserver* observer) { observer_ = observer; }
 
   //! Loads a list of paths as files dropped on the window are loaded.
   void dropFiles(const QStringList& paths);
@@ -316,33 +320,34 @@ private:
   void clearList(ListSide side);
   void copyList(ListSide side, bool announce);
   void shuffleList(ListSide side);
-  //! Reads `path` in the background and loads it into the source list by the import rule;
-  //! then runs `next` with whether the file was read (the list is unchanged when not).
-  void loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold, std::function<void(bool loaded)> next);
+  //! Reads `path` in the background and loads it into the source list by the import rule,
+  //! as the command `continues` goes on with (or none); then runs `loaded`. A file that cannot
+  //! be read is told, leaves the list as it was, and runs `failed` instead.
+  bool loadSourceFile(const QString& path, std::shared_ptr<ListHold> continues, std::function<void()> loaded,
+                      std::function<void()> failed = nullptr);
   void dropNext(QStringList paths, std::shared_ptr<ListHold> hold);
   void sortList(ListSide side);
+  //! The clear of `side`'s view once its list is empty: no page, its overlay shown.
+  void showCleared(ListSide side);
   void handleListProgress(const ListProgressEvent& e);
-  //! While a UI-thread loop lets events run, closing the window waits for it to end.
-  //! False once the window is closing: the loop is to stop.
-  bool letEventsRun();
-  void closeIfPending();
-  //! Thrown out of a UI-thread loop's progress once the window is closing; the list work ends
-  //! there as after any failure of its sink.
-  struct WindowClosing {};
-  //! The gauge for loops on the window's thread: each position lets pending events run as
-  //! often as the gauge can repaint, so the window answers without slowing the loop.
-  class GaugeProgress final : public ProgressSink {
-  public:
-    explicit GaugeProgress(Tfhmain& window);
-    ~GaugeProgress() override;
-    void start(std::int64_t total) override;
-    void position(std::int64_t reached) override;
-    void done() override;
-    void wait() override;
 
-  private:
-    Tfhmain& window_;
-  };
+  // The one boundary of the commands on the lists (main_window_commands.cpp).
+  //! A command's work, its value kept aside for its last step: an error, or none.
+  using CommandWork = std::function<Result<void>(const WorkControl& control)>;
+  struct CommandRun;
+  //! Runs `command`: takes its holds, starts the gauge, runs work(control) (returning a
+  //! Result<T>) where the command says, with the progress and the stop flag of that place; then
+  //! on the window's thread releases the holds, ends the gauge and hands the value to then(T&)
+  //! (then() for Result<void>). An error, or what the work or its last step threw, is told
+  //! instead, the lists as the work left them (as they were, for every command but a selection
+  //! that failed part-way). False, and nothing done, when a list it holds is held already or
+  //! the window is closing.
+  template <class Work, class Then>
+  bool runOnLists(ListCommand command, Work work, Then then);
+  bool runCommand(ListCommand command, CommandWork work, std::function<void()> then);
+  bool mayRun(const ListCommand& command) const;
+  void finishCommand(CommandRun& run, Result<void> outcome);
+  void tellFailure(const ListCommand& command, std::string_view error);
 
   // Paging.
   void showPage(ListSide side);
@@ -350,14 +355,6 @@ private:
   void stepPage(ListSide side, int delta);
 
   void showInformation(const QString& text);
-  //! Tells the user that `lead`'s command failed when `error` (the work's own, or what it threw)
-  //! is not empty, naming `file` when the work read one; true then. A closing window says nothing.
-  bool reportFailure(std::string_view lead, std::string_view error, std::string_view file = {});
-  //! Runs a command's `body` on the window's thread and tells its failure as `lead`'s (memory
-  //! that ran out while a list grew); true when it ended without one. A loop that gives up
-  //! because the window closes is no failure to tell.
-  template <class Body>
-  bool runGuarded(std::string_view lead, Body&& body);
 
   StartupOptions options_;
   std::unique_ptr<FileChooser> ownChooser_;
@@ -390,9 +387,8 @@ private:
 
   ListHolds holds_;
   BackgroundTasks tasks_{this};
-  int uiLoops_ = 0;            //!< UI-thread loops that let events run
-  bool closePending_ = false;  //!< a close came while such a loop ran
-  StopFlag closing_{false};    //!< the window is closing: loops stop, nothing more is shown
+  UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing
+  ListCommandObserver* observer_ = nullptr;
   bool shownOnce_ = false;
 
   QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen
@@ -428,19 +424,33 @@ private:
   QPointer<Tfrmselpre> selpre_;  //!< the open dialog of the export by prefix
 };
 
-template <class Body>
-bool Tfhmain::runGuarded(std::string_view lead, Body&& body) {
-  std::string error;
-  try {
-    body();
-    return true;
-  } catch (const WindowClosing&) {
-    return false;
-  } catch (...) {
-    error = currentFailure();
+namespace detail {
+//! T of a work's Result<T>.
+template <class R>
+struct CommandValue;
+template <class T>
+struct CommandValue<Result<T>> {
+  using type = T;
+};
+}  // namespace detail
+
+template <class Work, class Then>
+bool Tfhmain::runOnLists(ListCommand command, Work work, Then then) {
+  using Value = typename detail::CommandValue<std::invoke_result_t<Work&, const WorkControl&>>::type;
+  if constexpr (std::is_void_v<Value>) {
+    return runCommand(std::move(command), std::move(work), std::move(then));
+  } else {
+    auto value = std::make_shared<std::optional<Value>>();
+    return runCommand(
+        std::move(command),
+        [value, work = std::move(work)](const WorkControl& control) mutable -> Result<void> {
+          Result<Value> made = work(control);
+          if (!made) return makeError(made.error());
+          value->emplace(std::move(made).value());
+          return {};
+        },
+        [value, then = std::move(then)]() mutable { then(**value); });
   }
-  reportFailure(lead, error);
-  return false;
 }
 
 }  // namespace vornix

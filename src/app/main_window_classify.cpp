@@ -1,7 +1,6 @@
 // The region table, the segment database with its loader, and the two commands that remove
 // entries that are not numbers of the current kind.
 
-#include "app/gauge.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "classify/area_unit.h"
@@ -36,23 +35,24 @@ void Tfhmain::waitForSegmentLoader() {
 
 void Tfhmain::removeNonNumbers(bool mobile) {
   if (holds_.isHeld(ListSide::Source)) return;
-  const Classifier classifier(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
+  auto classifier =
+      std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
   // Without prefixes (or area codes) no entry can be judged; removing them all would be a guess.
-  if (mobile ? !classifier.CanJudgeMobile() : !classifier.CanJudgeLandline()) {
+  if (mobile ? !classifier->CanJudgeMobile() : !classifier->CanJudgeLandline()) {
     showInformation(qtext(mobile ? kMobilePrefixesEmptyMessage : kRegionTableEmptyMessage));
     return;
   }
-  std::size_t removed = 0;
-  {
-    auto hold = holds_.hold(ListSide::Source);
-    GaugeProgress gauge(*this);
-    RemovalFeedback feedback;
-    feedback.gauge = &gauge;
-    removed = mobile ? RemoveNonMobile(SourceNumbers, classifier, feedback)
-                     : RemoveNonLandline(SourceNumbers, classifier, feedback);
-  }
-  RefreshSourceView();
-  showInformation(qtext(mobile ? NonMobileRemovedMessage(removed) : NonLandlineRemovedMessage(removed)));
+  runOnLists({.name = mobile ? "清除非手机号" : "滤除非固定号", .changes = {ListSide::Source},
+              .runs = RunOn::WindowThread, .gauge = GaugeShows::Count},
+             [this, mobile, classifier](const WorkControl& control) -> Result<std::size_t> {
+               const RemovalFeedback feedback{.gauge = control.progress};
+               return mobile ? RemoveNonMobile(SourceNumbers, *classifier, feedback)
+                             : RemoveNonLandline(SourceNumbers, *classifier, feedback);
+             },
+             [this, mobile](std::size_t removed) {
+               RefreshSourceView();
+               showInformation(qtext(mobile ? NonMobileRemovedMessage(removed) : NonLandlineRemovedMessage(removed)));
+             });
 }
 
 void Tfhmain::spSkinButton17Click() { removeNonNumbers(true); }

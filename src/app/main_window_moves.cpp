@@ -3,13 +3,12 @@
 
 #include <functional>
 
-#include "app/background_task.h"
-#include "app/gauge.h"
+#include "app/list_workers.h"
 #include "app/main_window.h"
 #include "app/move_dialogs.h"
 #include "app/qt_text.h"
 #include "classify/prefix_items.h"
-#include "common/failure_text.h"
+#include "lists/list_append.h"
 #include "lists/list_select.h"
 
 namespace vornix {
@@ -74,34 +73,31 @@ void Tfhmain::StartCarrierSelection(std::uint8_t kind, std::string low, std::str
 
 void Tfhmain::startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select) {
   // Both lists are the worker's until its completion has run; the dialogs' OK is off meanwhile.
-  if (movesHeld() || closing_.load()) return;
   NumberList* from = MoveDirection == 1 ? &SourceNumbers : &TargetNumbers;  // read now, at OK
   NumberList* to = MoveDirection == 1 ? &TargetNumbers : &SourceNumbers;
-  auto result = std::make_shared<SelectionResult>();
-  tasks_.run(
-      [this, from, to, result, select = std::move(select)](const StopFlag& stop) {
-        PostedProgress progress(this);
-        *result = select(*from, *to, &progress, &stop);
+  auto moved = std::make_shared<std::size_t>(0);  // by a run that failed part-way
+  runOnLists(
+      {.name = "挑选号码", .changes = {ListSide::Source, ListSide::Target}, .gauge = GaugeShows::Count,
+       .failureText = [moved](std::string_view error) { return SelectionFailedMessage(error, *moved); },
+       // The numbers moved before the failure are in the other list already: both shown as they are.
+       .failed =
+           [this] {
+             RefreshSourceView();
+             RefreshTargetView();
+           }},
+      [from, to, moved, select = std::move(select)](const WorkControl& control) -> Result<SelectionResult> {
+        SelectionResult result = select(*from, *to, control.progress, control.stop);
+        if (!result.error.empty()) {
+          *moved = result.moved;
+          return makeError(result.error);
+        }
+        if (result.stopped) return makeError("stopped");
+        return result;
       },
-      [this, result, holdSource = holds_.hold(ListSide::Source),
-       holdTarget = holds_.hold(ListSide::Target)](const std::string& thrown) {
-        gauge_->end();  // also after a run that ended early and posted no done
-        holdSource->release();
-        holdTarget->release();
-        if (result->error.empty()) result->error = thrown;
-        SelectionDone(*result);
-      });
+      [this](SelectionResult& result) { SelectionDone(result); });
 }
 
 void Tfhmain::SelectionDone(const SelectionResult& result) {
-  if (!result.error.empty()) {
-    // The numbers moved before the failure are in the other list already: show both as they are.
-    RefreshSourceView();
-    RefreshTargetView();
-    showInformation(qtext(WorkFailureText("挑选未完成", result.error)) +
-                    QStringLiteral("\n已移动%1个号码，其余号码仍在原列表中。").arg(result.moved));
-    return;
-  }
   if (result.hasResult) {
     RefreshSourceView();
     RefreshTargetView();
@@ -114,19 +110,18 @@ void Tfhmain::moveAll(std::uint8_t direction) {
   setMoveDirection(direction);
   if (movesHeld() || !HasNumbersToMove()) return;
   const ListSide emptied = direction == 1 ? ListSide::Source : ListSide::Target;
-  bool done = false;
-  {
-    auto holdSource = holds_.hold(ListSide::Source);
-    auto holdTarget = holds_.hold(ListSide::Target);
-    done = runGuarded("移动号码失败", [&] {
-      AppendEntries(list(emptied), list(emptied == ListSide::Source ? ListSide::Target : ListSide::Source));
-    });
-  }
-  // A failed append added nothing; one that stopped part-way because the window closes is
-  // left so: nothing is cleared.
-  if (!done || closing_.load()) return;
-  clearList(emptied);
-  refresh(emptied == ListSide::Source ? ListSide::Target : ListSide::Source);
+  const ListSide filled = emptied == ListSide::Source ? ListSide::Target : ListSide::Source;
+  // A failed or stopped append added nothing, and nothing is cleared.
+  runOnLists({.name = "移动号码", .changes = {ListSide::Source, ListSide::Target}, .runs = RunOn::WindowThread,
+              .gauge = GaugeShows::Count},
+             [this, emptied, filled](const WorkControl& control) {
+               return listWorkOutcome(AppendEntries(list(emptied), list(filled), control));
+             },
+             [this, emptied, filled](std::size_t) {
+               list(emptied).clear();
+               showCleared(emptied);
+               refresh(filled);
+             });
 }
 
 void Tfhmain::spSkinSpeedButton7Click() { moveAll(0); }

@@ -43,7 +43,7 @@ bool Tfhmain::updateReadyEvent(QEvent* e) {
 
 void Tfhmain::UpdateReady(int wParam) {
   // Any other outcome leaves the package where it is and the program running, silently.
-  if (wParam != kUpdateReady || closing_.load()) return;
+  if (wParam != kUpdateReady || loop_.closing()) return;
   // The window closes only once the updater runs: if it cannot be started, the program stays.
   if (!platform::startDetached(options_.appDir + kUpdaterExecutableName, {}, options_.appDir)) return;
   close();

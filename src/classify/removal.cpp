@@ -18,7 +18,6 @@ std::size_t removeBackward(NumberList& list, const RemovalFeedback& feedback, Re
     if (i % step == 0) {
       // An exception must not escape into the pass over the list: it ends the walk instead.
       try {
-        if (feedback.letEventsRun) feedback.letEventsRun();
         if (feedback.gauge) {
           const auto entriesNow = static_cast<std::int64_t>(sizeNow - (remove ? 1 : 0));
           const std::int64_t value = entriesNow - static_cast<std::int64_t>(i) - 1;

@@ -4,7 +4,6 @@
 // stay. The walk runs from the last entry to the first, as one stable pass over the list.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
 #include "classify/classification.h"
@@ -14,18 +13,17 @@
 namespace vornix {
 
 struct RemovalFeedback {
-  //! The gauge: start(entries - 1), position(...) at each step, done() at the end.
+  //! The gauge: start(entries - 1), position(...) at each step, done() at the end. A window's
+  //! gauge lets pending events run in position(); the list is mid-pass then: nothing may read
+  //! or change it.
   ProgressSink* gauge = nullptr;
-  //! Called at each step before the gauge moves: where the window lets pending events run.
-  //! While it runs the list is mid-pass: nothing may read or change it.
-  std::function<void()> letEventsRun;
   //! A step is taken for an entry that reached the digit test when its index is a multiple of this.
   std::size_t step = 500;
 };
 
 //! Removes every non-empty entry that is not a mobile number; returns how many. At a step the
 //! gauge is set to the number of entries left at that moment minus index minus 1 (never below 0).
-//! An exception from the feedback ends the walk: entries not yet visited stay.
+//! An exception from the gauge ends the walk: entries not yet visited stay.
 std::size_t RemoveNonMobile(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});
 //! The same for entries that are not landline numbers (by the classifier's mode).
 std::size_t RemoveNonLandline(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});

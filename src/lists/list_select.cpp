@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/compare_numbers.h"
 #include "lists/list_work_detail.h"
 #include "lists/parallel.h"
@@ -533,6 +534,10 @@ SelectionResult selectByRange(NumberList& from, NumberList& to, std::string_view
     const std::int64_t value = NumberValue(text);
     return moveWhen(lowest <= value && value <= highest);
   });
+}
+
+std::string SelectionFailedMessage(std::string_view error, std::size_t moved) {
+  return WorkFailureText("挑选未完成", error) + "\n已移动" + std::to_string(moved) + "个号码，其余号码仍在原列表中。";
 }
 
 }  // namespace vornix

@@ -38,6 +38,10 @@ struct SelectionResult {
   std::string error;         //!< why the run failed; empty when it did not
 };
 
+//! The message of a selection that failed part-way, with the entries it had moved by then:
+//! "挑选未完成：CAUSE\n已移动N个号码，其余号码仍在原列表中。" (CAUSE as WorkFailureText gives it).
+std::string SelectionFailedMessage(std::string_view error, std::size_t moved);
+
 // --- Digit mask ----------------------------------------------------------------------------
 
 //! The mask's items: the text split at "," (an empty item between two commas or after the last

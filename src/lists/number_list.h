@@ -130,6 +130,19 @@ public:
     std::memcpy(arena_.data() + arenaAt, text.data(), text.size());
     arenaAt += text.size();
   }
+  //! Where the list ends now: rollBack() removes what is appended after it.
+  struct Mark {
+    std::size_t entries = 0;
+    std::size_t arenaBytes = 0;
+  };
+  Mark mark() const { return {entries_.size(), arena_.size()}; }
+  //! Removes every entry appended since `mark` was taken; nothing else may have changed the
+  //! list in between. Allocates nothing.
+  void rollBack(const Mark& mark) noexcept {
+    assert(mark.entries <= entries_.size() && mark.arenaBytes <= arena_.size());
+    entries_.resize(mark.entries);
+    arena_.resize(mark.arenaBytes);
+  }
   //! Empties the list and gives its memory back.
   void clear();
   //! Empties the list but keeps its memory for the next entries.

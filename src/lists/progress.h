@@ -3,6 +3,7 @@
 // window's progress events; tests record them.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace vornix {
@@ -30,5 +31,16 @@ public:
 
 //! Asked by long work between steps; once set, the work ends early.
 using StopFlag = std::atomic<bool>;
+
+//! How long work is watched and steered, in one argument: where it reports how far it is (none:
+//! nowhere), what asks it to stop (none: it runs to its end), and every how many entries it
+//! does either (0: the work's own step).
+struct WorkControl {
+  ProgressSink* progress = nullptr;
+  const StopFlag* stop = nullptr;
+  std::size_t step = 0;
+
+  bool stopRequested() const { return stop && stop->load(std::memory_order_relaxed); }
+};
 
 }  // namespace vornix

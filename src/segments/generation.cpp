@@ -1,7 +1,10 @@
 #include "segments/generation.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#include "common/failure_text.h"
 
 namespace vornix {
 namespace {
@@ -38,6 +41,24 @@ void AppendSegmentNumbers(NumberList& list, std::string_view segment) {
   for (int n = 0; n < kNumbersPerSegment; ++n, suffix += 4) {
     std::memcpy(tail, suffix, 4);
     list.append(number);
+  }
+}
+
+Result<NumberList> GenerateSegmentNumbers(const std::vector<std::string>& segments, const WorkControl& control) {
+  const std::size_t step = control.step ? control.step : kGenerationProgressStep;
+  try {
+    if (control.progress) control.progress->start(static_cast<std::int64_t>(segments.size()));
+    NumberList generated;
+    generated.reserve(segments.size() * kNumbersPerSegment);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (control.stopRequested()) return makeError("stopped");
+      if (control.progress && i % step == 0) control.progress->position(static_cast<std::int64_t>(i + 1));
+      AppendSegmentNumbers(generated, segments[i]);
+    }
+    if (control.progress) control.progress->done();
+    return generated;
+  } catch (...) {
+    return makeError(currentFailure());
   }
 }
 

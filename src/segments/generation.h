@@ -3,12 +3,16 @@
 // segment followed by "0000" to "9999" in ascending order. Mobile segments have seven digits,
 // landline ones (an area code and the first digits of the local number) seven or eight.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classify/classification.h"
 #include "classify/number_mode.h"
 #include "lists/number_list.h"
+#include "lists/progress.h"
+#include "platform/result.h"
 
 namespace vornix {
 
@@ -19,6 +23,15 @@ std::string PadSuffix(int n);
 
 //! Appends the 10000 numbers of `segment` to `list`, in ascending order, in one reservation.
 void AppendSegmentNumbers(NumberList& list, std::string_view segment);
+
+//! Segments between two progress reports of GenerateSegmentNumbers.
+inline constexpr std::size_t kGenerationProgressStep = 100;
+
+//! A new list of the 10000 numbers of each segment, segment by segment, in one reservation.
+//! Progress: start(the segments), position(i + 1) before segment i at every `step`-th
+//! (kGenerationProgressStep when 0), done() at the end; the stop flag is read before every
+//! segment. Stopped ("stopped") or out of memory: an error, and no list.
+Result<NumberList> GenerateSegmentNumbers(const std::vector<std::string>& segments, const WorkControl& control = {});
 
 //! Appends the 10000 numbers of `segment` to `out` as lines, each followed by `lineEnd`: the
 //! bytes an export of those numbers would write.

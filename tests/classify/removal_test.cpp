@@ -24,9 +24,16 @@ std::vector<std::string> contents(const NumberList& list) {
 class RecordingGauge : public ProgressSink {
 public:
   std::vector<std::string> calls;
+  int failAtPosition = 0;  //!< the position call (from 1) that throws, as a closing window's gauge does; 0: none
   void start(std::int64_t total) override { calls.push_back("start " + std::to_string(total)); }
-  void position(std::int64_t p) override { calls.push_back("position " + std::to_string(p)); }
+  void position(std::int64_t p) override {
+    calls.push_back("position " + std::to_string(p));
+    if (++positions == failAtPosition) throw std::runtime_error("window gone");
+  }
   void done() override { calls.push_back("done"); }
+
+private:
+  int positions = 0;
 };
 
 const TAreaUnit& regionTable() {
@@ -79,36 +86,24 @@ TEST(Removal, StepsOnlyForEntriesThatReachedTheDigitTest) {
   NumberList list = listOf({"13800000000", "13800000001", "x", "1380000000a", "13800000002"});
   const Classifier classifier(PrefixTexts{"13", "", "", ""}, NumberMode::Mobile, nullptr, nullptr);
   RecordingGauge gauge;
-  int eventRuns = 0;
-  RemovalFeedback feedback{&gauge, [&] {
-                             ++eventRuns;
-                             gauge.calls.push_back("events");
-                           },
-                           2};
-  EXPECT_EQ(RemoveNonMobile(list, classifier, feedback), 2u);
-  EXPECT_EQ(gauge.calls,
-            (std::vector<std::string>{"start 4", "events", "position 0", "events", "position 2", "done"}));
-  EXPECT_EQ(eventRuns, 2);
+  EXPECT_EQ(RemoveNonMobile(list, classifier, RemovalFeedback{&gauge, 2}), 2u);
+  EXPECT_EQ(gauge.calls, (std::vector<std::string>{"start 4", "position 0", "position 2", "done"}));
   EXPECT_EQ(contents(list), (std::vector<std::string>{"13800000000", "13800000001", "13800000002"}));
 
   // A deleted last entry would set the gauge below zero.
   NumberList single = listOf({"1380000000a"});
   RecordingGauge g2;
-  EXPECT_EQ(RemoveNonMobile(single, classifier, RemovalFeedback{&g2, nullptr, 500}), 1u);
+  EXPECT_EQ(RemoveNonMobile(single, classifier, RemovalFeedback{&g2, 500}), 1u);
   EXPECT_EQ(g2.calls, (std::vector<std::string>{"start 0", "position 0", "done"}));
 }
 
-TEST(Removal, AFailureWhileEventsRunEndsTheWalkWithTheCountSoFar) {
+TEST(Removal, AGaugeThatFailsEndsTheWalkWithTheCountSoFar) {
   NumberList list = listOf({"0a", "1380000000a", "1380000000b", "1380000000c", "1380000000d"});
   const Classifier classifier(PrefixTexts{"13", "", "", ""}, NumberMode::Mobile, nullptr, nullptr);
   RecordingGauge gauge;
-  int calls = 0;
-  RemovalFeedback feedback{&gauge, [&] {
-                             if (++calls == 2) throw std::runtime_error("window gone");
-                           },
-                           1};
+  gauge.failAtPosition = 2;
   // Index 4 is removed with a step, index 3 is removed and its step fails: the rest stays.
-  EXPECT_EQ(RemoveNonMobile(list, classifier, feedback), 2u);
+  EXPECT_EQ(RemoveNonMobile(list, classifier, RemovalFeedback{&gauge, 1}), 2u);
   EXPECT_EQ(contents(list), (std::vector<std::string>{"0a", "1380000000a", "1380000000b"}));
   EXPECT_EQ(gauge.calls.back(), "done");
 }

@@ -507,5 +507,19 @@ TEST(Selections, AStopOrAFailureEndsTheRunWithExactLists) {
   }
 }
 
+TEST(Selections, AFailurePartWayIsToldWithWhatMoved) {
+  const struct {
+    const char* error;
+    std::size_t moved;
+    const char* message;
+  } cases[] = {
+      {"out of memory", 3, "挑选未完成：内存不足\n已移动3个号码，其余号码仍在原列表中。"},
+      // An engine's own words stay, behind a Chinese cause.
+      {"pattern match: JIT stack limit reached", 0,
+       "挑选未完成：发生错误（pattern match: JIT stack limit reached）\n已移动0个号码，其余号码仍在原列表中。"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SelectionFailedMessage(c.error, c.moved), c.message);
+}
+
 }  // namespace
 }  // namespace vornix
