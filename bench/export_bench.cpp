@@ -91,7 +91,7 @@ void BM_ExportInMemory(benchmark::State& state) {
   const ExportRequest request = requestOf(state.range(0));
   for (auto _ : state) {
     SizingWriter writer;
-    const ExportOutcome outcome = RunExport(list, request, classifier, writer);
+    const ExportOutcome outcome = runExport(list, request, classifier, writer);
     if (outcome.failed()) state.SkipWithError(outcome.error.c_str());
     state.counters["files"] = static_cast<double>(outcome.files.size());
     benchmark::DoNotOptimize(writer.bytes);
@@ -120,7 +120,7 @@ void BM_FilesOnDisk(benchmark::State& state) {
     DiskExportWriter synced;
     UnsyncedWriter unsynced;
     const ExportOutcome outcome =
-        RunExport(list, request, classifier, state.range(1) ? static_cast<ExportFileWriter&>(synced) : unsynced);
+        runExport(list, request, classifier, state.range(1) ? static_cast<ExportFileWriter&>(synced) : unsynced);
     state.PauseTiming();
     if (outcome.failed()) state.SkipWithError(outcome.error.c_str());
     state.counters["files"] = static_cast<double>(outcome.files.size());

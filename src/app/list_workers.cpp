@@ -10,9 +10,8 @@ Result<std::size_t> listWorkOutcome(const ListWorkResult& result) {
 
 Result<std::size_t> TWithList::Execute(const WorkControl& control) {
   // A sort reports nothing: the window's busy gauge runs meanwhile.
-  if (mode == kSort) return listWorkOutcome(sortNumbers(list, control.stop, control.progress));
-  if (mode == kRemoveDuplicates) return listWorkOutcome(removeDuplicates(list, control.progress, control.stop));
-  return std::size_t{0};
+  if (mode == Mode::Sort) return listWorkOutcome(sortNumbers(list, control.stop, control.progress));
+  return listWorkOutcome(removeDuplicates(list, control.progress, control.stop));
 }
 
 Result<std::size_t> TFilterList::Execute(const WorkControl& control) {

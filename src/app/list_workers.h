@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/list_hold.h"
 #include "lists/list_ops.h"
 #include "lists/number_list.h"
 #include "lists/progress.h"
@@ -18,19 +19,18 @@ namespace vornix {
 //! removed.
 Result<std::size_t> listWorkOutcome(const ListWorkResult& result);
 
-//! Sort (mode 0) or de-duplication (mode 1) of one list; any other mode does nothing.
+//! Sort or de-duplication of one list.
 class TWithList {
 public:
-  static constexpr std::uint8_t kSort = 0;
-  static constexpr std::uint8_t kRemoveDuplicates = 1;
+  enum class Mode : std::uint8_t { Sort = 0, RemoveDuplicates = 1 };
 
-  TWithList(std::uint8_t mode, std::uint8_t side, NumberList& list) : mode(mode), list(list), side(side) {}
+  TWithList(Mode mode, ListSide side, NumberList& list) : mode(mode), list(list), side(side) {}
   //! The entries removed (none by a sort); the list is as it was after a failure.
   Result<std::size_t> Execute(const WorkControl& control);
 
-  const std::uint8_t mode;
+  const Mode mode;
   NumberList& list;
-  const std::uint8_t side;  //!< 0 the source list, 1 the target list
+  const ListSide side;
 };
 
 //! Removes from the source list every entry that is a line of the filter file.

@@ -74,7 +74,7 @@ void Tfhmain::FormCreate() {
     configRetry_->setSingleShot(true);
     connect(configRetry_, &QTimer::timeout, this, &Tfhmain::applyConfigWhenIdle);
     gauge_->timer()->stop();
-    MoveDirection = 0;
+    MoveDirection = MoveWay::TargetToSource;
     pnlpage->hide();
     pnlxpage->hide();
     BrandVersion = "1.2";
@@ -291,7 +291,7 @@ void Tfhmain::dropEvent(QDropEvent* event) {
 
 void Tfhmain::showInformation(const QString& text) {
   if (loop_.closing()) return;  // a closing window reports nothing more
-  ShowSkinMessage(utf8(text), "提示", 1);
+  ShowSkinMessage(utf8(text), "提示", MessageKind::Information);
 }
 
 }  // namespace vornix

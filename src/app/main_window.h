@@ -69,13 +69,27 @@ class Tfrminput;
 class Tfselmob;
 class Tfselput;
 
+//! MoveDirection: the way a move takes numbers between the two lists.
+enum class MoveWay : std::uint8_t {
+  TargetToSource = 0,  //!< the left button of a pair: from the target up into the source
+  SourceToTarget = 1,  //!< the right button: from the source down into the target
+};
+
+//! The selection type of the carrier and range dialogs.
+enum class CarrierSelectionType : std::uint8_t {
+  ChinaMobile = 0,   //!< by the prefixes of "ydhm"
+  ChinaUnicom = 1,   //!< "lthm"
+  ChinaTelecom = 2,  //!< "dxhm"
+  Range = 3,         //!< by the numeric range of the two bounds
+};
+
 //! What the window needs from outside; tests give a folder of their own and answer the dialogs.
 struct StartupOptions {
   std::string appDir;                 //!< installation folder with a trailing separator
   FileChooser* fileChooser = nullptr; //!< nullptr: the desktop's dialogs
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
   std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
-  std::string updateKey = std::string(UpdatePublicKey());  //!< update packages must be signed with it
+  std::string updateKey = std::string(updatePublicKey());  //!< update packages must be signed with it
 };
 
 class Tfhmain : public QWidget {
@@ -98,7 +112,7 @@ public:
   const NumberList& targetNumbers() const { return TargetNumbers; }
   const NumberList& clipboardNumbers() const { return ClipboardNumbers; }
   NumberMode numberMode() const { return NumberMode_; }
-  std::uint8_t moveDirection() const { return MoveDirection; }
+  MoveWay moveDirection() const { return MoveDirection; }
   int sourcePage() const { return SourcePage; }
   int sourcePageCount() const { return SourcePageCount; }
   int targetPage() const { return TargetPage; }
@@ -130,7 +144,7 @@ public:
   //! A selection's completion: both views refreshed when it found something, "没有符合条件的号码"
   //! otherwise. (A run that failed part-way is told by the boundary: both lists shown as they
   //! now are, and how many entries moved.)
-  void SelectionDone(const SelectionResult& result);
+  void selectionDone(const SelectionResult& result);
   //! Every command on the lists is told to `observer` (nullptr: to none); not owned.
   void setCommandObserver(ListCommandObserver* observer) { observer_ = observer; }
 
@@ -193,8 +207,8 @@ public:
   //! comes as the dialog's cells, one per position from the second character on.
   void StartDigitMaskSelection(std::vector<std::string> cells);
   void StartPatternSelection(PatternCriteria criteria);
-  //! kind 0 China Mobile, 1 China Unicom, 2 China Telecom (by the carrier's prefixes), 3 the range.
-  void StartCarrierSelection(std::uint8_t kind, std::string low, std::string high);
+  //! By a carrier's prefixes, or by the range of `low` and `high` (read only for Range).
+  void StartCarrierSelection(CarrierSelectionType type, std::string low, std::string high);
 
 Q_SIGNALS:
   //! A list was taken or given back by work.
@@ -293,7 +307,7 @@ private:
   void startUpdate();
   //! WM_UPDATEREADY: handled (true) when `event` is one.
   bool updateReadyEvent(QEvent* event);
-  void UpdateReady(int wParam);
+  void updateReady(int wParam);
   void setUpListMenus();
   void paintOverlays();
   void loadSettings();
@@ -301,12 +315,12 @@ private:
   void createDataManager();
   void startSegmentLoader();
   void removeNonNumbers(bool mobile);
-  void setMoveDirection(std::uint8_t direction);
+  void setMoveDirection(MoveWay direction);
   template <class Dialog>
-  void openMoveDialog(std::uint8_t direction);
-  void openCarrierDialog(std::uint8_t direction);
+  void openMoveDialog(MoveWay direction);
+  void openCarrierDialog(MoveWay direction);
   void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
-  void moveAll(std::uint8_t direction);
+  void moveAll(MoveWay direction);
   ListSide exportSide() const;
   //! Whether `side`'s list holds an entry; says "没有可保存的号码！" when not.
   bool hasNumbersToSave(ListSide side);
@@ -364,7 +378,7 @@ private:
   NumberList SourceNumbers;
   NumberList TargetNumbers;
   NumberList ClipboardNumbers;
-  std::uint8_t MoveDirection = 0;
+  MoveWay MoveDirection = MoveWay::TargetToSource;
   int SourcePage = 0, SourcePageCount = 0, TargetPage = 0, TargetPageCount = 0;
   std::unique_ptr<SettingsFile> SettingsFile_;
   PrefixSettings prefixes_;

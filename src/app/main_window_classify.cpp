@@ -14,7 +14,7 @@
 namespace vornix {
 
 void Tfhmain::createAreaUnit() {
-  auto table = TAreaUnit::Load(options_.appDir + kRegionFileName);
+  auto table = TAreaUnit::load(options_.appDir + kRegionFileName);
   if (!table) throw std::runtime_error(table.error());  // an unreadable region file ends start-up here
   areas_ = std::make_unique<TAreaUnit>(std::move(table).value());
 }
@@ -38,7 +38,7 @@ void Tfhmain::removeNonNumbers(bool mobile) {
   auto classifier =
       std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
   // Without prefixes (or area codes) no entry can be judged; removing them all would be a guess.
-  if (mobile ? !classifier->CanJudgeMobile() : !classifier->CanJudgeLandline()) {
+  if (mobile ? !classifier->canJudgeMobile() : !classifier->canJudgeLandline()) {
     showInformation(qtext(mobile ? kMobilePrefixesEmptyMessage : kRegionTableEmptyMessage));
     return;
   }
@@ -46,12 +46,12 @@ void Tfhmain::removeNonNumbers(bool mobile) {
               .runs = RunOn::WindowThread, .gauge = GaugeShows::Count},
              [this, mobile, classifier](const WorkControl& control) -> Result<std::size_t> {
                const RemovalFeedback feedback{.gauge = control.progress};
-               return mobile ? RemoveNonMobile(SourceNumbers, *classifier, feedback)
-                             : RemoveNonLandline(SourceNumbers, *classifier, feedback);
+               return mobile ? removeNonMobile(SourceNumbers, *classifier, feedback)
+                             : removeNonLandline(SourceNumbers, *classifier, feedback);
              },
              [this, mobile](std::size_t removed) {
                RefreshSourceView();
-               showInformation(qtext(mobile ? NonMobileRemovedMessage(removed) : NonLandlineRemovedMessage(removed)));
+               showInformation(qtext(mobile ? nonMobileRemovedMessage(removed) : nonLandlineRemovedMessage(removed)));
              });
 }
 

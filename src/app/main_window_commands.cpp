@@ -84,9 +84,9 @@ void Tfhmain::tellFailure(const ListCommand& command, std::string_view error) {
   if (command.failed) command.failed();
   const std::string lead = command.name + "失败";
   const std::string text = command.failureText ? command.failureText(error)
-                           : command.file.empty() ? WorkFailureText(lead, error)
-                                                  : FileReadFailureText(lead, command.file, error);
-  ShowSkinMessage(text, "提示", 1);
+                           : command.file.empty() ? workFailureText(lead, error)
+                                                  : fileReadFailureText(lead, command.file, error);
+  ShowSkinMessage(text, "提示", MessageKind::Information);
 }
 
 }  // namespace vornix

@@ -99,17 +99,17 @@ void Tfhmain::runExport(ExportRequest request) {
   auto classifier =
       std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
   const NumberList* numbers = &list(side);
-  const GaugeShows gauge = ExportReportsProgress(request.kind) ? GaugeShows::Count : GaugeShows::Busy;
+  const GaugeShows gauge = exportReportsProgress(request.kind) ? GaugeShows::Count : GaugeShows::Busy;
   runOnLists(
       {.name = "导出", .changes = {side}, .gauge = gauge,
        // The files already written stay; the list keeps every entry.
        .failureText =
            [](std::string_view error) {
-             return WorkFailureText("导出失败", error, "文件无法写入") + "\n列表中的号码未被清除。";
+             return workFailureText("导出失败", error, "文件无法写入") + "\n列表中的号码未被清除。";
            }},
       [numbers, request = std::move(request), classifier](const WorkControl& control) -> Result<NumberList> {
         DiskExportWriter writer;
-        ExportOutcome outcome = RunExport(*numbers, request, *classifier, writer, control.progress, control.stop);
+        ExportOutcome outcome = vornix::runExport(*numbers, request, *classifier, writer, control.progress, control.stop);
         if (outcome.failed()) return makeError(outcome.error);
         return std::move(outcome.remaining);
       },

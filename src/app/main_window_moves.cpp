@@ -13,10 +13,10 @@
 
 namespace vornix {
 
-void Tfhmain::setMoveDirection(std::uint8_t direction) { MoveDirection = direction; }
+void Tfhmain::setMoveDirection(MoveWay direction) { MoveDirection = direction; }
 
 bool Tfhmain::HasNumbersToMove() {
-  const NumberList& from = MoveDirection == 0 ? TargetNumbers : SourceNumbers;
+  const NumberList& from = MoveDirection == MoveWay::TargetToSource ? TargetNumbers : SourceNumbers;
   if (!from.empty()) return true;
   showInformation(QStringLiteral("没有可操作的号码！"));
   return false;
@@ -25,20 +25,20 @@ bool Tfhmain::HasNumbersToMove() {
 bool Tfhmain::movesHeld() const { return holds_.isHeld(ListSide::Source) || holds_.isHeld(ListSide::Target); }
 
 template <class Dialog>
-void Tfhmain::openMoveDialog(std::uint8_t direction) {
+void Tfhmain::openMoveDialog(MoveWay direction) {
   setMoveDirection(direction);
   if (!HasNumbersToMove()) return;
   (new Dialog(this, NumberMode_))->show();
 }
 
-void Tfhmain::spSkinSpeedButton1Click() { openMoveDialog<Tfrmselval>(0); }
-void Tfhmain::spSkinSpeedButton2Click() { openMoveDialog<Tfrmselval>(1); }
-void Tfhmain::spSkinSpeedButton4Click() { openMoveDialog<Tfrmselzh>(0); }
-void Tfhmain::spSkinSpeedButton3Click() { openMoveDialog<Tfrmselzh>(1); }
-void Tfhmain::spSkinSpeedButton5Click() { openCarrierDialog(0); }
-void Tfhmain::spSkinSpeedButton6Click() { openCarrierDialog(1); }
+void Tfhmain::spSkinSpeedButton1Click() { openMoveDialog<Tfrmselval>(MoveWay::TargetToSource); }
+void Tfhmain::spSkinSpeedButton2Click() { openMoveDialog<Tfrmselval>(MoveWay::SourceToTarget); }
+void Tfhmain::spSkinSpeedButton4Click() { openMoveDialog<Tfrmselzh>(MoveWay::TargetToSource); }
+void Tfhmain::spSkinSpeedButton3Click() { openMoveDialog<Tfrmselzh>(MoveWay::SourceToTarget); }
+void Tfhmain::spSkinSpeedButton5Click() { openCarrierDialog(MoveWay::TargetToSource); }
+void Tfhmain::spSkinSpeedButton6Click() { openCarrierDialog(MoveWay::SourceToTarget); }
 
-void Tfhmain::openCarrierDialog(std::uint8_t direction) {
+void Tfhmain::openCarrierDialog(MoveWay direction) {
   if (NumberMode_ == NumberMode::Mobile) openMoveDialog<Tfrmsellx>(direction);
   else openMoveDialog<Tfrmselghl>(direction);
 }
@@ -56,16 +56,18 @@ void Tfhmain::StartPatternSelection(PatternCriteria criteria) {
   });
 }
 
-void Tfhmain::StartCarrierSelection(std::uint8_t kind, std::string low, std::string high) {
-  if (kind == 3) {
+void Tfhmain::StartCarrierSelection(CarrierSelectionType type, std::string low, std::string high) {
+  if (type == CarrierSelectionType::Range) {
     startSelection([low = std::move(low), high = std::move(high)](NumberList& from, NumberList& to, ProgressSink* p,
                                                                   const StopFlag* stop) {
       return selectByRange(from, to, low, high, p, stop);
     });
     return;
   }
-  const std::string& setting = kind == 0 ? prefixes_.ydhm : kind == 1 ? prefixes_.lthm : prefixes_.dxhm;
-  startSelection([items = ReadPrefixItems(setting)](NumberList& from, NumberList& to, ProgressSink* p,
+  const std::string& setting = type == CarrierSelectionType::ChinaMobile   ? prefixes_.ydhm
+                               : type == CarrierSelectionType::ChinaUnicom ? prefixes_.lthm
+                                                                           : prefixes_.dxhm;
+  startSelection([items = readPrefixItems(setting)](NumberList& from, NumberList& to, ProgressSink* p,
                                                     const StopFlag* stop) {
     return selectByPrefixes(from, to, items, p, stop);
   });
@@ -73,12 +75,13 @@ void Tfhmain::StartCarrierSelection(std::uint8_t kind, std::string low, std::str
 
 void Tfhmain::startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select) {
   // Both lists are the worker's until its completion has run; the dialogs' OK is off meanwhile.
-  NumberList* from = MoveDirection == 1 ? &SourceNumbers : &TargetNumbers;  // read now, at OK
-  NumberList* to = MoveDirection == 1 ? &TargetNumbers : &SourceNumbers;
+  const bool down = MoveDirection == MoveWay::SourceToTarget;  // read now, at OK
+  NumberList* from = down ? &SourceNumbers : &TargetNumbers;
+  NumberList* to = down ? &TargetNumbers : &SourceNumbers;
   auto moved = std::make_shared<std::size_t>(0);  // by a run that failed part-way
   runOnLists(
       {.name = "挑选号码", .changes = {ListSide::Source, ListSide::Target}, .gauge = GaugeShows::Count,
-       .failureText = [moved](std::string_view error) { return SelectionFailedMessage(error, *moved); },
+       .failureText = [moved](std::string_view error) { return selectionFailedMessage(error, *moved); },
        // The numbers moved before the failure are in the other list already: both shown as they are.
        .failed =
            [this] {
@@ -94,10 +97,10 @@ void Tfhmain::startSelection(std::function<SelectionResult(NumberList&, NumberLi
         if (result.stopped) return makeError("stopped");
         return result;
       },
-      [this](SelectionResult& result) { SelectionDone(result); });
+      [this](SelectionResult& result) { selectionDone(result); });
 }
 
-void Tfhmain::SelectionDone(const SelectionResult& result) {
+void Tfhmain::selectionDone(const SelectionResult& result) {
   if (result.hasResult) {
     RefreshSourceView();
     RefreshTargetView();
@@ -106,10 +109,10 @@ void Tfhmain::SelectionDone(const SelectionResult& result) {
   showInformation(QStringLiteral("没有符合条件的号码"));
 }
 
-void Tfhmain::moveAll(std::uint8_t direction) {
+void Tfhmain::moveAll(MoveWay direction) {
   setMoveDirection(direction);
   if (movesHeld() || !HasNumbersToMove()) return;
-  const ListSide emptied = direction == 1 ? ListSide::Source : ListSide::Target;
+  const ListSide emptied = direction == MoveWay::SourceToTarget ? ListSide::Source : ListSide::Target;
   const ListSide filled = emptied == ListSide::Source ? ListSide::Target : ListSide::Source;
   // A failed or stopped append added nothing, and nothing is cleared.
   runOnLists({.name = "移动号码", .changes = {ListSide::Source, ListSide::Target}, .runs = RunOn::WindowThread,
@@ -124,7 +127,7 @@ void Tfhmain::moveAll(std::uint8_t direction) {
              });
 }
 
-void Tfhmain::spSkinSpeedButton7Click() { moveAll(0); }
-void Tfhmain::spSkinSpeedButton8Click() { moveAll(1); }
+void Tfhmain::spSkinSpeedButton7Click() { moveAll(MoveWay::TargetToSource); }
+void Tfhmain::spSkinSpeedButton8Click() { moveAll(MoveWay::SourceToTarget); }
 
 }  // namespace vornix

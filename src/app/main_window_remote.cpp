@@ -56,7 +56,7 @@ public:
 
 protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    if (!IsSourceFileAddress(utf8(url.toString()))) return true;
+    if (!isSourceFileAddress(utf8(url.toString()))) return true;
     window_->SourceOverlayBeforeNavigate(url, isMainFrame);
     return false;
   }
@@ -70,7 +70,7 @@ void Tfhmain::LoadBrandFile() {
   if (!brand) {
     // Without its brand file the program does not run: start-up ends here, the program after it.
     brandFailed_ = true;
-    ShowSystemMessage(kBrandFileErrorText, kBrandFileErrorCaption, 3);
+    ShowSystemMessage(kBrandFileErrorText, kBrandFileErrorCaption, MessageKind::Error);
     throw std::runtime_error("brand file");
   }
   setWindowTitle(qtext(brand.value().caption()));
@@ -119,7 +119,7 @@ void Tfhmain::applyConfigWhenIdle() {
 void Tfhmain::ApplyRemoteConfig(const std::string& body) {
   if (loop_.closing()) return;
   InstalledUpdater updater(options_.appDir, kUpdaterExecutableName);
-  RemoteConfig config = ReadRemoteConfig(body, {DataKey(), BrandVersion, &updater});
+  RemoteConfig config = readRemoteConfig(body, {dataKey(), BrandVersion, &updater});
   if (!config.applied) return;  // every failure is silent and changes nothing
   for (const ConfigEffect& effect : config.effects) {
     std::visit(
@@ -165,7 +165,7 @@ void Tfhmain::SourceOverlayBeforeNavigate(const QUrl& address, bool mainFrame) {
   if (!mainFrame || !address.isLocalFile() || !SourceOverlay || !SourceOverlay->isVisible()) return;
   if (!SourceNumbers.empty() || holds_.isHeld(ListSide::Source) || loop_.closing()) return;
   loadSourceFile(
-      address.toLocalFile(), nullptr, [this] { MoveDirection = 0; },
+      address.toLocalFile(), nullptr, [this] { MoveDirection = MoveWay::TargetToSource; },
       [this] { RefreshSourceView(); });  // the list as it was, shown as it is
 }
 

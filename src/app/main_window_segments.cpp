@@ -45,7 +45,7 @@ void Tfhmain::spSkinButton7Click() {
 
 SegmentCheck Tfhmain::checkTypedSegment(std::string_view segment) const {
   const Classifier classifier(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), nullptr);
-  return CheckTypedSegment(segment, NumberMode_, classifier);
+  return vornix::checkTypedSegment(segment, NumberMode_, classifier);
 }
 
 void Tfhmain::holdWithSourceList(QWidget* control) { holds_.addControl(ListSide::Source, control); }
@@ -56,7 +56,7 @@ bool Tfhmain::insertSegments(std::vector<std::string> segments) {
   // numbers, and the window keeps answering while they are made.
   return runOnLists(
       {.name = "生成号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Count},
-      [segments = std::move(segments)](const WorkControl& control) { return GenerateSegmentNumbers(segments, control); },
+      [segments = std::move(segments)](const WorkControl& control) { return generateSegmentNumbers(segments, control); },
       [this](NumberList& generated) {
         SourceNumbers.swap(generated);  // the old entries are gone, as the picker says
         RefreshSourceView();

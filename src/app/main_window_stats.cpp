@@ -35,7 +35,7 @@ bool Tfhmain::showStats(ListSide side) {
         // One pass for the three groupings; the totals shown come with the carriers.
         const StatsBy groupings[] = {StatsBy::Carrier, StatsBy::Province, StatsBy::City};
         std::vector<ListStats> counted =
-            ComputeStatsTogether(*numbers, groupings, *classifier, 0, control.progress, control.stop);
+            computeStatsTogether(*numbers, groupings, *classifier, 0, control.progress, control.stop);
         if (counted[0].stopped) return makeError("stopped");
         ListStatsReport report;
         report.carriers = std::move(counted[0]);

@@ -10,18 +10,18 @@
 namespace vornix {
 
 void Tfhmain::sortList(ListSide side) {
-  auto worker = std::make_shared<TWithList>(TWithList::kSort, static_cast<std::uint8_t>(side), list(side));
+  auto worker = std::make_shared<TWithList>(TWithList::Mode::Sort, side, list(side));
   runOnLists({.name = "号码排序", .changes = {side}, .gauge = GaugeShows::Busy},
              [worker](const WorkControl& control) { return worker->Execute(control); },
              // A failed sort leaves the list, and so its view, as they were.
-             [this, worker](std::size_t) { refresh(worker->side == 0 ? ListSide::Source : ListSide::Target); });
+             [this, worker](std::size_t) { refresh(worker->side); });
 }
 
 void Tfhmain::spSkinButton4Click() { sortList(ListSide::Source); }
 void Tfhmain::spSkinButton27Click() { sortList(ListSide::Target); }
 
 void Tfhmain::btnresetClick() {
-  auto worker = std::make_shared<TWithList>(TWithList::kRemoveDuplicates, 0, SourceNumbers);
+  auto worker = std::make_shared<TWithList>(TWithList::Mode::RemoveDuplicates, ListSide::Source, SourceNumbers);
   runOnLists({.name = "消除重号", .changes = {ListSide::Source}, .gauge = GaugeShows::Count},
              [worker](const WorkControl& control) { return worker->Execute(control); },
              [this](std::size_t removed) {

@@ -76,7 +76,7 @@ void StatsCounter::add(std::string_view entry) {
     if (digits) digits_.push_back(key);
     else if (entry.empty()) sawEmpty_ = true;
     else others_->insert(entry);
-    if (digits && classifier_.ReachesMobileDigitTest(entry)) ++stats_.mobile;
+    if (digits && classifier_.reachesMobileDigitTest(entry)) ++stats_.mobile;
     if (digits && entry[0] == '0' && classifier_.areas().HasAreaCode(entry)) ++stats_.landline;
   }
   if (entry.empty()) return;
@@ -92,7 +92,7 @@ ListStats StatsCounter::finish() {
   stats_.entries = entries_;
   if (totals_) stats_.distinct = countDistinct(digits_) + others_->size() + (sawEmpty_ ? 1 : 0);
   for (std::size_t c = 0; c < carriers_.size(); ++c)
-    if (carriers_[c]) stats_.rows.push_back({std::string(CarrierName(static_cast<Carrier>(c))), carriers_[c]});
+    if (carriers_[c]) stats_.rows.push_back({std::string(carrierName(static_cast<Carrier>(c))), carriers_[c]});
   absl::flat_hash_map<absl::string_view, std::size_t> byText;
   for (const auto& [where, counted] : names_) byText[absl::string_view(where, counted.size)] += counted.count;
   std::vector<std::string> packedTexts;
@@ -152,7 +152,7 @@ void StatsCounter::countPrefix(std::string_view entry) {
   ++prefixes_[std::string(entry.substr(0, prefixLength_))];
 }
 
-std::vector<ListStats> ComputeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+std::vector<ListStats> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
                                             const Classifier& classifier, std::size_t prefixLength,
                                             ProgressSink* progress, const StopFlag* stop, std::size_t step) {
   if (step == 0) step = 1;
@@ -180,19 +180,19 @@ std::vector<ListStats> ComputeStatsTogether(const NumberList& list, std::span<co
   return results;
 }
 
-ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength,
+ListStats computeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength,
                        ProgressSink* progress, const StopFlag* stop, std::size_t step) {
   const StatsBy one[] = {by};
-  return std::move(ComputeStatsTogether(list, one, classifier, prefixLength, progress, stop, step).front());
+  return std::move(computeStatsTogether(list, one, classifier, prefixLength, progress, stop, step).front());
 }
 
-std::string StatsShare(std::size_t count, std::size_t grouped) {
+std::string statsShare(std::size_t count, std::size_t grouped) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%%", grouped ? 100.0 * static_cast<double>(count) / static_cast<double>(grouped) : 0.0);
   return text;
 }
 
-std::string StatsTable(const ListStats& stats, std::string_view separator, std::string_view lineEnd) {
+std::string statsTable(const ListStats& stats, std::string_view separator, std::string_view lineEnd) {
   const bool csv = separator == ",";
   std::string out;
   auto line = [&](std::string_view group, std::string_view count, std::string_view share) {
@@ -204,7 +204,7 @@ std::string StatsTable(const ListStats& stats, std::string_view separator, std::
     out += lineEnd;
   };
   line("分组", "数量", "占比");
-  for (const StatsRow& row : stats.rows) line(row.group, std::to_string(row.count), StatsShare(row.count, stats.grouped()));
+  for (const StatsRow& row : stats.rows) line(row.group, std::to_string(row.count), statsShare(row.count, stats.grouped()));
   return out;
 }
 

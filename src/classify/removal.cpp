@@ -40,21 +40,21 @@ std::size_t removeBackward(NumberList& list, const RemovalFeedback& feedback, Re
 
 }  // namespace
 
-std::size_t RemoveNonMobile(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback) {
+std::size_t removeNonMobile(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback) {
   return removeBackward(list, feedback,
-                        [&](std::string_view entry) { return classifier.ReachesMobileDigitTest(entry); });
+                        [&](std::string_view entry) { return classifier.reachesMobileDigitTest(entry); });
 }
 
-std::size_t RemoveNonLandline(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback) {
+std::size_t removeNonLandline(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback) {
   return removeBackward(list, feedback,
-                        [&](std::string_view entry) { return classifier.ReachesLandlineDigitTest(entry); });
+                        [&](std::string_view entry) { return classifier.reachesLandlineDigitTest(entry); });
 }
 
-std::string NonMobileRemovedMessage(std::size_t count) {
+std::string nonMobileRemovedMessage(std::size_t count) {
   return "共清除[" + std::to_string(count) + "]个非手机号码！";
 }
 
-std::string NonLandlineRemovedMessage(std::size_t count) {
+std::string nonLandlineRemovedMessage(std::size_t count) {
   return "共清除[" + std::to_string(count) + "]个非固话号码！";
 }
 

@@ -24,9 +24,9 @@ struct RemovalFeedback {
 //! Removes every non-empty entry that is not a mobile number; returns how many. At a step the
 //! gauge is set to the number of entries left at that moment minus index minus 1 (never below 0).
 //! An exception from the gauge ends the walk: entries not yet visited stay.
-std::size_t RemoveNonMobile(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});
+std::size_t removeNonMobile(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});
 //! The same for entries that are not landline numbers (by the classifier's mode).
-std::size_t RemoveNonLandline(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});
+std::size_t removeNonLandline(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback = {});
 
 //! Why "清除非手机号" removes nothing when the classifier cannot judge a number as mobile
 //! (the mobile prefixes of the settings are empty): removing everything then would be a guess.
@@ -37,8 +37,8 @@ inline constexpr const char* kRegionTableEmptyMessage =
     "地区表（des.dll）中没有区号，无法判断哪些是固话号码，未清除任何号码！";
 
 //! "共清除[%d]个非手机号码！" with the count.
-std::string NonMobileRemovedMessage(std::size_t count);
+std::string nonMobileRemovedMessage(std::size_t count);
 //! "共清除[%d]个非固话号码！" with the count.
-std::string NonLandlineRemovedMessage(std::size_t count);
+std::string nonLandlineRemovedMessage(std::size_t count);
 
 }  // namespace vornix

@@ -118,7 +118,7 @@ int run(const std::vector<std::string>& args) {
     else if (a == "--landline") options.landline = true;
     else if (a == "--threads") {
       const std::string* n = value();
-      const long long count = n ? ParseInteger(*n, -1) : -1;
+      const long long count = n ? parseInteger(*n, -1) : -1;
       if (count < 1 || count > 1024) return reportUsageError("--threads needs a count from 1 to 1024");
       options.threads = static_cast<unsigned>(count);
     }
@@ -149,7 +149,7 @@ int run(const std::vector<std::string>& args) {
       options.statsBy = *by;
       if (*by == "prefix") {
         const std::string* n = value();
-        const long long length = n ? ParseInteger(*n, -1) : -1;
+        const long long length = n ? parseInteger(*n, -1) : -1;
         if (length < 0 || length > 64) return reportUsageError("--by prefix needs a length from 0 to 64");
         options.statsPrefix = static_cast<std::size_t>(length);
       }

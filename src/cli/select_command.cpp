@@ -39,8 +39,8 @@ constexpr std::size_t kMaskPositions = 11;
 
 //! A whole decimal integer within [lowest, highest]; nothing for any other text.
 std::optional<long long> integerIn(std::string_view text, long long lowest, long long highest) {
-  const long long value = ParseInteger(text, 0);
-  if (value != ParseInteger(text, 1) || value < lowest || value > highest) return std::nullopt;
+  const long long value = parseInteger(text, 0);
+  if (value != parseInteger(text, 1) || value < lowest || value > highest) return std::nullopt;
   return value;
 }
 
@@ -310,7 +310,7 @@ int runSelect(const Invocation& invocation) {
     if (folder.empty()) return kExitFailed;
     const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
     if (!prefixes) return kExitFailed;
-    select = [items = ReadPrefixItems(*prefixes.*(*carrier))](NumberList& from, NumberList& to, ProgressSink* progress) {
+    select = [items = readPrefixItems(*prefixes.*(*carrier))](NumberList& from, NumberList& to, ProgressSink* progress) {
       return selectByPrefixes(from, to, items, progress);
     };
   }

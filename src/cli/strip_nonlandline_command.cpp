@@ -22,7 +22,7 @@ int runStripNonLandline(const Invocation& invocation) {
   if (!areas) return kExitFailed;
   // The command of the landline bar: known prefixes are the region table's area codes.
   const Classifier classifier(prefixTextsOf(*prefixes), NumberMode::Landline, &*areas, nullptr);
-  if (!classifier.CanJudgeLandline()) {
+  if (!classifier.canJudgeLandline()) {
     reportError(kRegionTableEmptyMessage);
     return kExitFailed;
   }
@@ -31,9 +31,9 @@ int runStripNonLandline(const Invocation& invocation) {
   ProgressBar bar(options.progress, "strip-nonlandline");
   RemovalFeedback feedback;
   feedback.gauge = &bar;
-  const std::size_t removed = RemoveNonLandline(list, classifier, feedback);
+  const std::size_t removed = removeNonLandline(list, classifier, feedback);
   if (!writeNumbers(invocation.arguments[1], list, options)) return kExitFailed;
-  reportMessage(NonLandlineRemovedMessage(removed));
+  reportMessage(nonLandlineRemovedMessage(removed));
   return kExitOk;
 }
 

@@ -21,7 +21,7 @@ int runStripNonMobile(const Invocation& invocation) {
   // The mobile test reads hm only: no region table, no segment map.
   const TAreaUnit noAreas;
   const Classifier classifier(prefixTextsOf(*prefixes), NumberMode::Mobile, &noAreas, nullptr);
-  if (!classifier.CanJudgeMobile()) {
+  if (!classifier.canJudgeMobile()) {
     reportError(kMobilePrefixesEmptyMessage);
     return kExitFailed;
   }
@@ -30,9 +30,9 @@ int runStripNonMobile(const Invocation& invocation) {
   ProgressBar bar(options.progress, "strip-nonmobile");
   RemovalFeedback feedback;
   feedback.gauge = &bar;
-  const std::size_t removed = RemoveNonMobile(list, classifier, feedback);
+  const std::size_t removed = removeNonMobile(list, classifier, feedback);
   if (!writeNumbers(invocation.arguments[1], list, options)) return kExitFailed;
-  reportMessage(NonMobileRemovedMessage(removed));
+  reportMessage(nonMobileRemovedMessage(removed));
   return kExitOk;
 }
 

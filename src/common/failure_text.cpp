@@ -22,7 +22,7 @@ std::string currentFailure() noexcept {
   }
 }
 
-std::string FailureText(std::string_view lead, std::string_view cause, std::string_view detail) {
+std::string failureText(std::string_view lead, std::string_view cause, std::string_view detail) {
   std::string text;
   text.reserve(lead.size() + cause.size() + detail.size() + 9);
   text.append(lead).append("：").append(cause);
@@ -30,16 +30,16 @@ std::string FailureText(std::string_view lead, std::string_view cause, std::stri
   return text;
 }
 
-std::string WorkFailureText(std::string_view lead, std::string_view error, std::string_view cause) {
-  if (error == kOutOfMemory) return FailureText(lead, "内存不足");
-  return FailureText(lead, cause, error);
+std::string workFailureText(std::string_view lead, std::string_view error, std::string_view cause) {
+  if (error == kOutOfMemory) return failureText(lead, "内存不足");
+  return failureText(lead, cause, error);
 }
 
-std::string FileReadFailureText(std::string_view lead, std::string_view file, std::string_view error) {
+std::string fileReadFailureText(std::string_view lead, std::string_view file, std::string_view error) {
   const bool aboutTheFile = !file.empty() && error.size() > file.size() + 2 && error.substr(0, file.size()) == file &&
                             error.substr(file.size(), 2) == ": ";
-  if (!aboutTheFile) return WorkFailureText(lead, error);
-  return FailureText(lead, "无法读取文件“" + std::string(file) + "”", error.substr(file.size() + 2));
+  if (!aboutTheFile) return workFailureText(lead, error);
+  return failureText(lead, "无法读取文件“" + std::string(file) + "”", error.substr(file.size() + 2));
 }
 
 }  // namespace vornix

@@ -172,8 +172,8 @@ void planCarrier(const NumberList& list, const Classifier& classifier, Plan& pla
   for (std::size_t i = 0; i < list.size(); ++i) groupOf[i] = static_cast<std::uint32_t>(classifier.CarrierOf(list[i]));
   std::vector<std::string> labels;
   for (const Carrier c : {Carrier::ChinaMobile, Carrier::ChinaUnicom, Carrier::ChinaTelecom})
-    labels.push_back(std::string(CarrierName(c)) + "号码");
-  labels.emplace_back(CarrierName(Carrier::Other));
+    labels.push_back(std::string(carrierName(c)) + "号码");
+  labels.emplace_back(carrierName(Carrier::Other));
   planGroups(list, groupOf, labels, plan);
 }
 
@@ -398,7 +398,7 @@ std::string ExportBase(std::string_view chosenName) {
   return std::string(chosenName.substr(0, nameStart)) + TextBeforeLast(chosenName.substr(nameStart), '.');
 }
 
-ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
+ExportOutcome runExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
                         ExportFileWriter& writer, ProgressSink* progress, const StopFlag* stop) {
   ExportOutcome outcome;
   if (request.kind == ExportKind::Batches && request.batchSize <= 0) {
@@ -409,7 +409,7 @@ ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, co
     outcome.error = "the prefix length must be 0 or more";
     return outcome;
   }
-  const ProgressScope scope(ExportReportsProgress(request.kind) ? progress : nullptr, list.size());
+  const ProgressScope scope(exportReportsProgress(request.kind) ? progress : nullptr, list.size());
   std::string failure = detail::failureOf([&] {
     Plan planned;
     plan(list, request, classifier, progress, stop, planned);

@@ -26,7 +26,7 @@ enum class ExportKind : std::uint8_t { All, Batches, Prefix, RepeatCount, Region
 
 //! Whether an export of this kind reports progress: the repeat count and the region export,
 //! which take long enough to show it.
-inline bool ExportReportsProgress(ExportKind kind) {
+inline bool exportReportsProgress(ExportKind kind) {
   return kind == ExportKind::RepeatCount || kind == ExportKind::Region;
 }
 
@@ -123,7 +123,7 @@ std::string ExportBase(std::string_view chosenName);
 //! more than 255 bytes) fails like a write of that file. Grouping is linear in the list (one hash
 //! map keyed by the text, prefix or region); the one sort (repeat count) is over the distinct
 //! numbers. A bad request (batch size 0, negative prefix length) fails before any file.
-ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
+ExportOutcome runExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
                         ExportFileWriter& writer, ProgressSink* progress = nullptr, const StopFlag* stop = nullptr);
 
 }  // namespace vornix

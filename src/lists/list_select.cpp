@@ -400,7 +400,7 @@ private:
 
 }  // namespace
 
-std::vector<std::string> MaskItems(std::string_view mask) {
+std::vector<std::string> maskItems(std::string_view mask) {
   return absl::StrSplit(absl::string_view(mask.data(), mask.size()), ',');
 }
 
@@ -431,7 +431,7 @@ SelectionResult selectByMask(NumberList& from, NumberList& to, std::string_view 
                              const StopFlag* stop, std::size_t step) {
   MaskTests tests;
   if (std::string error = failureOf([&] {
-        const std::vector<std::string> items = MaskItems(mask);
+        const std::vector<std::string> items = maskItems(mask);
         for (std::size_t k = 0; k < items.size(); ++k) {
           if (items[k].size() > 1) tests.impossible = true;
           else if (items[k].size() == 1) tests.fixed.emplace_back(k + 1, items[k][0]);
@@ -528,16 +528,16 @@ SelectionResult selectByPrefixes(NumberList& from, NumberList& to, const std::ve
 
 SelectionResult selectByRange(NumberList& from, NumberList& to, std::string_view low, std::string_view high,
                               ProgressSink* progress, const StopFlag* stop, std::size_t step) {
-  const std::int64_t lowest = NumberValue(low), highest = NumberValue(high);
+  const std::int64_t lowest = numberValue(low), highest = numberValue(high);
   return runCounted(from, to, progress, stop, step, [=](std::string_view text) {
     if (text.size() < kShortestJudged) return Verdict::Skip;
-    const std::int64_t value = NumberValue(text);
+    const std::int64_t value = numberValue(text);
     return moveWhen(lowest <= value && value <= highest);
   });
 }
 
-std::string SelectionFailedMessage(std::string_view error, std::size_t moved) {
-  return WorkFailureText("挑选未完成", error) + "\n已移动" + std::to_string(moved) + "个号码，其余号码仍在原列表中。";
+std::string selectionFailedMessage(std::string_view error, std::size_t moved) {
+  return workFailureText("挑选未完成", error) + "\n已移动" + std::to_string(moved) + "个号码，其余号码仍在原列表中。";
 }
 
 }  // namespace vornix

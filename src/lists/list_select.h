@@ -39,14 +39,14 @@ struct SelectionResult {
 };
 
 //! The message of a selection that failed part-way, with the entries it had moved by then:
-//! "挑选未完成：CAUSE\n已移动N个号码，其余号码仍在原列表中。" (CAUSE as WorkFailureText gives it).
-std::string SelectionFailedMessage(std::string_view error, std::size_t moved);
+//! "挑选未完成：CAUSE\n已移动N个号码，其余号码仍在原列表中。" (CAUSE as workFailureText gives it).
+std::string selectionFailedMessage(std::string_view error, std::size_t moved);
 
 // --- Digit mask ----------------------------------------------------------------------------
 
 //! The mask's items: the text split at "," (an empty item between two commas or after the last
 //! one counts). Item K (from 1) stands for character position K + 1 of a number.
-std::vector<std::string> MaskItems(std::string_view mask);
+std::vector<std::string> maskItems(std::string_view mask);
 
 //! Moves every entry whose character at position K + 1 equals item K for every non-empty item
 //! (the entry needs at least K + 1 characters; its first character is never tested; bytes are

@@ -169,7 +169,7 @@ constexpr std::size_t kSortSlice = std::size_t{1} << 16;
 
 //! The value of a text as a word of the same order: the sign bit flipped.
 std::uint64_t orderWord(std::string_view text) {
-  return static_cast<std::uint64_t>(NumberValue(text)) ^ (std::uint64_t{1} << 63);
+  return static_cast<std::uint64_t>(numberValue(text)) ^ (std::uint64_t{1} << 63);
 }
 
 //! The lowest and highest value word of the list's entries, its slices on every thread; with

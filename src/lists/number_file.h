@@ -102,7 +102,7 @@ Result<void> appendNumberStream(int fd, const std::string& name, NumberList& lis
 enum class LineWord {
   Text,      //!< the text's digit key, from which wordText gives the text back exactly
   Distinct,  //!< the same under the text's de-duplication bucket (the top byte), runs by bucket
-  Value,     //!< the text's value (NumberValue) above its length (the low 4 bits)
+  Value,     //!< the text's value (numberValue) above its length (the low 4 bits)
 };
 
 //! A file whose lines are all short digit texts, as one word a line instead of a list: half the

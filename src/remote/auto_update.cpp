@@ -37,7 +37,7 @@ void TAutoUpdate::Start() {
 void TAutoUpdate::run() {
   TDownIdHttp main(Info_.MainUrl, setup_.appDir + kPackageFileName, kSaveOnly, Info_.MainCrc, Info_.MainSignature,
                    setup_.publicKey, setup_.options);
-  MainDownloaded(main.Run(&stop_));
+  MainDownloaded(main.run(&stop_));
 }
 
 void TAutoUpdate::MainDownloaded(std::uint8_t state) {
@@ -49,7 +49,7 @@ void TAutoUpdate::MainDownloaded(std::uint8_t state) {
   InstalledUpdater(setup_.appDir, setup_.updaterName).kill();
   TDownIdHttp updater(Info_.UpdaterUrl, setup_.appDir + kUpdaterArchiveFileName, kSaveAndUnpack, Info_.UpdaterCrc,
                       Info_.UpdaterSignature, setup_.publicKey, setup_.options);
-  UpdaterDownloaded(updater.Run(&stop_));
+  UpdaterDownloaded(updater.run(&stop_));
 }
 
 void TAutoUpdate::UpdaterDownloaded(std::uint8_t state) {

@@ -25,7 +25,7 @@ struct UpdateSetup {
   std::string appDir;                               //!< installation folder, with a trailing separator
   std::string updaterName = kUpdaterExecutableName; //!< the updater's file in appDir
   std::string publicKey;                            //!< the build's key; empty: nothing is trusted
-  HttpGetOptions options = DownloadRequestOptions();
+  HttpGetOptions options = downloadRequestOptions();
 };
 
 class TAutoUpdate {

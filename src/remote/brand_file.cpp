@@ -11,7 +11,7 @@
 
 namespace vornix {
 
-Result<BrandInfo> ReadBrandFile(std::string_view sealed, std::string_view keyText) {
+Result<BrandInfo> readBrandFile(std::string_view sealed, std::string_view keyText) {
   std::string plain;
   if (auto decrypted = DecryptStream(sealed, keyText, &plain); !decrypted) return makeError(decrypted.error());
   std::array<std::string, 3> lines;  // copies: a view of the last line dies with the splitter
@@ -35,7 +35,7 @@ Result<BrandInfo> LoadBrandFile(const std::string& appDir) {
   const std::string path = appDir + std::string(kBrandFileName);
   auto bytes = platform::readExistingFile(path);
   if (!bytes) return makeError(bytes.error());
-  return ReadBrandFile(bytes.value(), DataKey());
+  return readBrandFile(bytes.value(), dataKey());
 }
 
 }  // namespace vornix

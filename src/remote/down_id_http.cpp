@@ -87,7 +87,7 @@ private:
 
 }  // namespace
 
-HttpGetOptions DownloadRequestOptions() {
+HttpGetOptions downloadRequestOptions() {
   HttpGetOptions options;
   options.userAgent = std::string(kDownloadUserAgent);
   options.timeout = std::chrono::milliseconds(0);
@@ -114,7 +114,7 @@ std::uint8_t TDownIdHttp::fail(std::uint8_t state, std::string why) {
   return State;
 }
 
-std::uint8_t TDownIdHttp::Run(HttpStop* stop) {
+std::uint8_t TDownIdHttp::run(HttpStop* stop) {
   State = kDownNotCompleted;
   Failure.clear();
   if (!startsWithIgnoringCase(Url, "http://") && !startsWithIgnoringCase(Url, "https://"))
@@ -123,14 +123,14 @@ std::uint8_t TDownIdHttp::Run(HttpStop* stop) {
 
   PartFile part;
   if (auto created = part.create(FileName); !created) return fail(kDownNotCompleted, created.error());
-  auto fetched = HttpGetInto(Url, Options, [&](std::string_view piece) { return part.write(piece); }, stop);
+  auto fetched = httpGetInto(Url, Options, [&](std::string_view piece) { return part.write(piece); }, stop);
   if (!fetched) return fail(kDownNotCompleted, fetched.error());
   if (auto finished = part.finish(); !finished) return fail(kDownNotCompleted, finished.error());
 
   if (Crc != 0 && FileCrc32(part.path()) != Crc) return fail(kDownCrcMismatch, "the CRC-32 differs");
   auto package = PackageFile::open(part.path());
   if (!package) return fail(kDownNotCompleted, package.error());
-  if (auto trusted = VerifyPackageSignature(package.value().bytes(), Signature, PublicKey); !trusted)
+  if (auto trusted = verifyPackageSignature(package.value().bytes(), Signature, PublicKey); !trusted)
     return fail(kDownUntrusted, trusted.error());
 
   if (Kind == kSaveOnly) {
@@ -142,7 +142,7 @@ std::uint8_t TDownIdHttp::Run(HttpStop* stop) {
     }
   } else {
     const std::string folder = std::filesystem::path(FileName).parent_path().string() + "/";
-    if (auto installed = InstallPackage(package.value().bytes(), folder); !installed)
+    if (auto installed = installPackage(package.value().bytes(), folder); !installed)
       return fail(kDownNotCompleted, installed.error());
     ::unlink(FileName.c_str());  // an archive of that name left by an earlier run goes too
   }

@@ -23,7 +23,7 @@ inline constexpr std::chrono::milliseconds kDownloadStallTimeout{60000};
 
 //! How the update files are asked for: redirects followed, an error status a failure, no bound
 //! on the whole exchange but on a stall.
-HttpGetOptions DownloadRequestOptions();
+HttpGetOptions downloadRequestOptions();
 
 //! Kind: what is done with the verified file.
 inline constexpr std::uint8_t kSaveOnly = 1;         //!< renamed into place, its signature saved beside it
@@ -39,13 +39,13 @@ public:
   //! `fileName` is the file's full path; `crc` 0 is not checked; `signature` is the
   //! configuration's `sig` (base64), checked against `publicKey` (the build's key).
   TDownIdHttp(std::string url, std::string fileName, std::uint8_t kind, std::uint32_t crc, std::string signature,
-              std::string publicKey, HttpGetOptions options = DownloadRequestOptions());
+              std::string publicKey, HttpGetOptions options = downloadRequestOptions());
 
   //! Fetches, checks and places the file on the calling thread and returns State. Nothing but
   //! an http:// or https:// address (any case) is fetched. A file that fails a check is deleted;
   //! what stood at `fileName` before is replaced only by a file that passed them all. Kind 1
   //! also writes the verified signature to `fileName` + ".sig".
-  std::uint8_t Run(HttpStop* stop = nullptr);
+  std::uint8_t run(HttpStop* stop = nullptr);
 
   std::uint8_t State = kDownNotCompleted;
   //! Why the file was not completed; for tests and diagnosis, never shown to the user.

@@ -4,7 +4,7 @@
 
 namespace vornix {
 
-HttpGetOptions ConfigRequestOptions(std::chrono::milliseconds timeout, std::size_t maxBody) {
+HttpGetOptions configRequestOptions(std::chrono::milliseconds timeout, std::size_t maxBody) {
   HttpGetOptions options;
   options.userAgent = std::string(kConfigUserAgent);
   options.timeout = timeout;
@@ -28,7 +28,7 @@ void THttpCreate::requestStop() { stop_.request(); }
 void THttpCreate::join() { thread_.join(); }
 
 void THttpCreate::run(std::string url, OnLoaded onLoaded, HttpGetOptions options) {
-  auto body = HttpGet(url, options, &stop_);
+  auto body = httpGet(url, options, &stop_);
   if (stop_.requested()) return;
   // Every failure hands over an empty body: the receiver treats it as "nothing to apply".
   std::string bytes = body ? std::move(body).value() : std::string();

@@ -240,7 +240,7 @@ Result<void> PackageArchive::unpack(const PackageEntry& entry, int fd, const std
   return {};
 }
 
-Result<std::vector<PackageEntry>> ReadPackageEntries(std::string_view archive) {
+Result<std::vector<PackageEntry>> readPackageEntries(std::string_view archive) {
   auto opened = PackageArchive::open(archive);
   if (!opened) return makeError(opened.error());
   return opened.value()->entries();

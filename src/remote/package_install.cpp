@@ -225,7 +225,7 @@ Result<void> replaceAll(const std::vector<PackageEntry>& entries, const std::str
 
 }  // namespace
 
-Result<void> InstallPackage(std::string_view archive, const std::string& installFolder,
+Result<void> installPackage(std::string_view archive, const std::string& installFolder,
                             const InstallProgress& progress) {
   if (installFolder.empty()) return makeError("no installation folder");
   const std::string installDir = installFolder.back() == '/' ? installFolder : installFolder + "/";

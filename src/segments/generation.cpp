@@ -44,7 +44,7 @@ void AppendSegmentNumbers(NumberList& list, std::string_view segment) {
   }
 }
 
-Result<NumberList> GenerateSegmentNumbers(const std::vector<std::string>& segments, const WorkControl& control) {
+Result<NumberList> generateSegmentNumbers(const std::vector<std::string>& segments, const WorkControl& control) {
   const std::size_t step = control.step ? control.step : kGenerationProgressStep;
   try {
     if (control.progress) control.progress->start(static_cast<std::int64_t>(segments.size()));
@@ -62,7 +62,7 @@ Result<NumberList> GenerateSegmentNumbers(const std::vector<std::string>& segmen
   }
 }
 
-void AppendSegmentLines(std::string& out, std::string_view segment, std::string_view lineEnd) {
+void appendSegmentLines(std::string& out, std::string_view segment, std::string_view lineEnd) {
   const std::size_t lineSize = segment.size() + 4 + lineEnd.size();
   const std::size_t start = out.size();
   out.resize(start + lineSize * kNumbersPerSegment);
@@ -75,9 +75,9 @@ void AppendSegmentLines(std::string& out, std::string_view segment, std::string_
   }
 }
 
-SegmentCheck CheckTypedSegment(std::string_view segment, NumberMode mode, const Classifier& classifier) {
+SegmentCheck checkTypedSegment(std::string_view segment, NumberMode mode, const Classifier& classifier) {
   if (segment.size() <= 6) return SegmentCheck::TooShort;
-  if (segment.size() > static_cast<std::size_t>(MaxSegmentLength(mode))) return SegmentCheck::TooLong;
+  if (segment.size() > static_cast<std::size_t>(maxSegmentLength(mode))) return SegmentCheck::TooLong;
   // A pasted text may hold other characters; it would make numbers that are none.
   if (!IsAllDigits(segment)) return SegmentCheck::UnknownPrefix;
   // The classifier's own mode decides what "known prefix" means; the entry asks by its mode.
@@ -86,7 +86,7 @@ SegmentCheck CheckTypedSegment(std::string_view segment, NumberMode mode, const 
   return known ? SegmentCheck::Ok : SegmentCheck::UnknownPrefix;
 }
 
-std::string_view SegmentLengthMessage(NumberMode mode) {
+std::string_view segmentLengthMessage(NumberMode mode) {
   return mode == NumberMode::Mobile ? "号段必须为7位数" : "号段必须为7-8位数";
 }
 

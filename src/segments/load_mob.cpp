@@ -2,14 +2,14 @@
 
 namespace vornix {
 
-SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const StopFlag* stop) {
+SegmentLoadOutcome loadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const StopFlag* stop) {
   SegmentLoadOutcome outcome;
   auto map = std::make_shared<SegmentRegionMap>();
   int province = -1, city = -1, number = -1;
   bool stopped = false;
   manager.ResetQuery();
-  manager.SetSQL(kSegmentQuery);
-  Result<void> r = manager.ForEachRow([&](const QueryRow& row) {
+  manager.setSQL(kSegmentQuery);
+  Result<void> r = manager.forEachRow([&](const QueryRow& row) {
     if (stop && stop->load(std::memory_order_relaxed)) {
       stopped = true;
       return false;
@@ -34,14 +34,14 @@ SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holde
 }
 
 TLoadMob::TLoadMob(const TDataManager& manager, SegmentMapHolder& holder) {
-  Result<std::unique_ptr<TDataManager>> own = manager.OpenAnother();
+  Result<std::unique_ptr<TDataManager>> own = manager.openAnother();
   if (!own) {
     outcome_.error = own.error();
     finished_.store(true, std::memory_order_release);
     return;
   }
   thread_ = platform::Thread([this, &holder, connection = std::move(own.value())]() mutable {
-    outcome_ = LoadSegmentMap(*connection, holder, &stop_);
+    outcome_ = loadSegmentMap(*connection, holder, &stop_);
     connection.reset();
     finished_.store(true, std::memory_order_release);
   });

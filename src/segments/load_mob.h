@@ -26,9 +26,9 @@ struct SegmentLoadOutcome {
 //! Runs the segment query on `manager` and publishes the map to `holder` (also after a failure
 //! or a stop request). Rows whose number is NULL or empty are skipped. Blocks until done;
 //! `stop` is looked at between rows.
-SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const StopFlag* stop = nullptr);
+SegmentLoadOutcome loadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const StopFlag* stop = nullptr);
 
-//! TLoadMob: LoadSegmentMap on a thread of its own with a connection of its own, started at
+//! TLoadMob: loadSegmentMap on a thread of its own with a connection of its own, started at
 //! once. Destroying it asks it to stop and waits for it; the window keeps it until it closes.
 class TLoadMob {
 public:

@@ -98,7 +98,7 @@ void TForm1::FormCreate() {
       QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
     // Only the Vornix of this installation, named by its full path, is ended.
-    KillProcessByPath(setup_.mainProgram);
+    killProcessByPath(setup_.mainProgram);
     removeQuietly(setup_.appDir + kMainRunTempFileName);
     show();
     // Centred once the frame that the desktop draws around it is known.
@@ -121,16 +121,16 @@ void TForm1::unzipUpdate() {
     return showFailure(QStringLiteral("升级包缺少签名，未安装任何文件。"));
   auto package = PackageFile::open(ZipPath);
   const QString nothingInstalled = QStringLiteral("，未安装任何文件。");
-  if (!package) return showFailure(qtext(FailureText("升级失败", "升级包无法读取", package.error())) + nothingInstalled);
-  if (auto trusted = VerifyPackageSignature(package.value().bytes(), signature.value(), setup_.publicKey); !trusted)
-    return showFailure(qtext(FailureText("升级失败", "升级包签名无效", trusted.error())) + nothingInstalled);
+  if (!package) return showFailure(qtext(failureText("升级失败", "升级包无法读取", package.error())) + nothingInstalled);
+  if (auto trusted = verifyPackageSignature(package.value().bytes(), signature.value(), setup_.publicKey); !trusted)
+    return showFailure(qtext(failureText("升级失败", "升级包签名无效", trusted.error())) + nothingInstalled);
   if (setup_.checked) setup_.checked();
 
   installing_ = true;
-  auto installed = InstallPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); });
+  auto installed = installPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); });
   installing_ = false;
   if (!installed)
-    return showFailure(qtext(FailureText("升级失败", "文件无法安装", installed.error())) + QStringLiteral("，原有文件已恢复。"));
+    return showFailure(qtext(failureText("升级失败", "文件无法安装", installed.error())) + QStringLiteral("，原有文件已恢复。"));
   onUnzipDone();
 }
 

@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
   if (appDir.empty()) return 1;  // without its own folder there is nothing it may touch
 
   vornix::TForm1 form(vornix::UpdaterSetup{appDir, appDir + vornix::kMainExecutableName,
-                                           std::string(vornix::UpdatePublicKey())});
+                                           std::string(vornix::updatePublicKey())});
   QObject::connect(&instance, &vornix::SingleInstance::raiseRequested, &form, [&form] {
     form.showNormal();
     form.raise();

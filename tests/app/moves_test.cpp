@@ -64,7 +64,7 @@ TEST_F(Moves, MovingAllKeepsTheOrderAndEmptiesTheOtherList) {
   EXPECT_TRUE(window->sourceNumbers().empty());
   EXPECT_FALSE(child("pnlpage")->isVisible()) << "the source list was cleared as its command clears it";
   EXPECT_TRUE(window->sourceOverlay()->isVisible());
-  EXPECT_EQ(window->moveDirection(), 1);
+  EXPECT_EQ(window->moveDirection(), MoveWay::SourceToTarget);
 
   window->replaceList(ListSide::Source, numbered(200, 1000));
   click("btnnext");
@@ -77,7 +77,7 @@ TEST_F(Moves, MovingAllKeepsTheOrderAndEmptiesTheOtherList) {
   EXPECT_EQ(window->sourcePageCount(), 6);
   EXPECT_TRUE(window->targetNumbers().empty());
   EXPECT_FALSE(child("pnlxpage")->isVisible());
-  EXPECT_EQ(window->moveDirection(), 0);
+  EXPECT_EQ(window->moveDirection(), MoveWay::TargetToSource);
   EXPECT_TRUE(messages.texts.empty());
 }
 

@@ -37,7 +37,7 @@ private:
 };
 
 const TAreaUnit& regionTable() {
-  static const TAreaUnit t = TAreaUnit::FromText("h\n010 北京-北京\n0755 广东-深圳\n");
+  static const TAreaUnit t = TAreaUnit::fromText("h\n010 北京-北京\n0755 广东-深圳\n");
   return t;
 }
 
@@ -73,8 +73,8 @@ TEST(Removal, KeepsExactlyTheNumbersOfTheKind) {
     NumberList list = listOf(c.entries);
     const NumberMode mode = c.command == Command::NonMobile ? NumberMode::Mobile : NumberMode::Landline;
     const Classifier classifier(PrefixTexts{c.hm, "134;135", "130", "189"}, mode, &regionTable(), nullptr);
-    const std::size_t removed = c.command == Command::NonMobile ? RemoveNonMobile(list, classifier)
-                                                                : RemoveNonLandline(list, classifier);
+    const std::size_t removed = c.command == Command::NonMobile ? removeNonMobile(list, classifier)
+                                                                : removeNonLandline(list, classifier);
     EXPECT_EQ(contents(list), c.kept);
     EXPECT_EQ(removed, c.entries.size() - c.kept.size());
   }
@@ -86,14 +86,14 @@ TEST(Removal, StepsOnlyForEntriesThatReachedTheDigitTest) {
   NumberList list = listOf({"13800000000", "13800000001", "x", "1380000000a", "13800000002"});
   const Classifier classifier(PrefixTexts{"13", "", "", ""}, NumberMode::Mobile, nullptr, nullptr);
   RecordingGauge gauge;
-  EXPECT_EQ(RemoveNonMobile(list, classifier, RemovalFeedback{&gauge, 2}), 2u);
+  EXPECT_EQ(removeNonMobile(list, classifier, RemovalFeedback{&gauge, 2}), 2u);
   EXPECT_EQ(gauge.calls, (std::vector<std::string>{"start 4", "position 0", "position 2", "done"}));
   EXPECT_EQ(contents(list), (std::vector<std::string>{"13800000000", "13800000001", "13800000002"}));
 
   // A deleted last entry would set the gauge below zero.
   NumberList single = listOf({"1380000000a"});
   RecordingGauge g2;
-  EXPECT_EQ(RemoveNonMobile(single, classifier, RemovalFeedback{&g2, 500}), 1u);
+  EXPECT_EQ(removeNonMobile(single, classifier, RemovalFeedback{&g2, 500}), 1u);
   EXPECT_EQ(g2.calls, (std::vector<std::string>{"start 0", "position 0", "done"}));
 }
 
@@ -103,14 +103,14 @@ TEST(Removal, AGaugeThatFailsEndsTheWalkWithTheCountSoFar) {
   RecordingGauge gauge;
   gauge.failAtPosition = 2;
   // Index 4 is removed with a step, index 3 is removed and its step fails: the rest stays.
-  EXPECT_EQ(RemoveNonMobile(list, classifier, RemovalFeedback{&gauge, 1}), 2u);
+  EXPECT_EQ(removeNonMobile(list, classifier, RemovalFeedback{&gauge, 1}), 2u);
   EXPECT_EQ(contents(list), (std::vector<std::string>{"0a", "1380000000a", "1380000000b"}));
   EXPECT_EQ(gauge.calls.back(), "done");
 }
 
 TEST(Removal, Messages) {
-  EXPECT_EQ(NonMobileRemovedMessage(3), "共清除[3]个非手机号码！");
-  EXPECT_EQ(NonLandlineRemovedMessage(0), "共清除[0]个非固话号码！");
+  EXPECT_EQ(nonMobileRemovedMessage(3), "共清除[3]个非手机号码！");
+  EXPECT_EQ(nonLandlineRemovedMessage(0), "共清除[0]个非固话号码！");
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ TEST_F(CliExport, WritesWhatTheCoreExportWrites) {
   request.chosenName = base();
   const TAreaUnit noAreas;
   const ExportOutcome core =
-      RunExport(list, request, Classifier(PrefixTexts{}, NumberMode::Mobile, &noAreas, nullptr), memory);
+      runExport(list, request, Classifier(PrefixTexts{}, NumberMode::Mobile, &noAreas, nullptr), memory);
   ASSERT_FALSE(core.failed()) << core.error;
   ASSERT_GT(memory.files.size(), 3u);
   Texts names;

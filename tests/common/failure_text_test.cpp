@@ -6,9 +6,9 @@ namespace vornix {
 namespace {
 
 TEST(FailureText, AChineseLeadAndCauseWithTheSystemsDetailBehind) {
-  EXPECT_EQ(FailureText("号码段查询失败", "无法读取号码段数据库", "file is encrypted or is not a database"),
+  EXPECT_EQ(failureText("号码段查询失败", "无法读取号码段数据库", "file is encrypted or is not a database"),
             "号码段查询失败：无法读取号码段数据库（file is encrypted or is not a database）");
-  EXPECT_EQ(FailureText("参数保存失败", "设置文件无法写入"), "参数保存失败：设置文件无法写入");
+  EXPECT_EQ(failureText("参数保存失败", "设置文件无法写入"), "参数保存失败：设置文件无法写入");
 }
 
 TEST(FailureText, WorkAndFileReadFailures) {
@@ -32,10 +32,10 @@ TEST(FailureText, WorkAndFileReadFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.file ? FileReadFailureText("号码排序失败", c.file, c.error) : WorkFailureText("号码排序失败", c.error),
+    EXPECT_EQ(c.file ? fileReadFailureText("号码排序失败", c.file, c.error) : workFailureText("号码排序失败", c.error),
               c.expected);
   }
-  EXPECT_EQ(WorkFailureText("导出失败", "/d/x.txt: No space left on device", "文件无法写入"),
+  EXPECT_EQ(workFailureText("导出失败", "/d/x.txt: No space left on device", "文件无法写入"),
             "导出失败：文件无法写入（/d/x.txt: No space left on device）");
 }
 

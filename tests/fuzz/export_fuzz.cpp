@@ -68,7 +68,7 @@ void addTo(std::vector<File>& files, const std::string& label, const std::string
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const TAreaUnit areas = TAreaUnit::FromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n0999 新/疆-某地\n");
+  static const TAreaUnit areas = TAreaUnit::fromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n0999 新/疆-某地\n");
   static const std::shared_ptr<const SegmentRegionMap> segments = [] {
     auto map = std::make_shared<SegmentRegionMap>();
     map->insert("1380755", "广东", "深圳");
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& e : entries) list.append(e);
 
   Writer writer(failAt, concurrent);
-  const ExportOutcome got = RunExport(list, request, classifier, writer);
+  const ExportOutcome got = runExport(list, request, classifier, writer);
 
   if ((request.kind == ExportKind::Batches && request.batchSize <= 0) ||
       (request.kind == ExportKind::Prefix && request.prefixLength < 0)) {
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> written = writer.files[k].second;
     if (repeat) {
       check(std::is_sorted(written.begin(), written.end(),
-                           [](const std::string& a, const std::string& b) { return NumberValue(a) < NumberValue(b); }),
+                           [](const std::string& a, const std::string& b) { return numberValue(a) < numberValue(b); }),
             "a repeat file out of value order");
       std::sort(written.begin(), written.end());
     }

@@ -106,7 +106,7 @@ struct Keys {
     unsigned char raw[32];
     std::size_t n = sizeof raw;
     check(EVP_PKEY_get_raw_public_key(key, raw, &n) == 1, "raw public key");
-    publicKey = EncodeBase64(std::string_view(reinterpret_cast<char*>(raw), n));
+    publicKey = encodeBase64(std::string_view(reinterpret_cast<char*>(raw), n));
   }
   std::string sign(std::string_view bytes) const {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -116,7 +116,7 @@ struct Keys {
               EVP_DigestSign(ctx, sig, &n, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1,
           "signing");
     EVP_MD_CTX_free(ctx);
-    return EncodeBase64(std::string_view(reinterpret_cast<char*>(sig), n));
+    return encodeBase64(std::string_view(reinterpret_cast<char*>(sig), n));
   }
 };
 
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.byte();
   const std::string_view archive = in.rest();
 
-  const Result<std::vector<PackageEntry>> entries = ReadPackageEntries(archive);
+  const Result<std::vector<PackageEntry>> entries = readPackageEntries(archive);
   if (entries) checkEntries(entries.value());
 
   if (choice & 1) {
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::permissions(app / "readonly.txt", fs::perms::owner_read | fs::perms::group_read);
     std::ofstream(root / "beside.txt") << "outside";
     const Tree before = snapshot(root);
-    const Result<void> installed = InstallPackage(archive, app.string() + "/");
+    const Result<void> installed = installPackage(archive, app.string() + "/");
     const Tree after = snapshot(root);
     if (!installed) {
       check(after == before, "a failed install changed the installation: " + installed.error());
@@ -162,15 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (choice & 2) {
     static const Keys keys;
     const std::string signature = keys.sign(archive);
-    check(VerifyPackageSignature(archive, signature, keys.publicKey).ok(), "the bytes' own signature fails");
+    check(verifyPackageSignature(archive, signature, keys.publicKey).ok(), "the bytes' own signature fails");
     if (!archive.empty()) {
       std::string changed(archive);
       changed[changed.size() / 2] ^= 0x01;
-      check(!VerifyPackageSignature(changed, signature, keys.publicKey).ok(), "a changed byte still verifies");
+      check(!verifyPackageSignature(changed, signature, keys.publicKey).ok(), "a changed byte still verifies");
     }
     const std::string_view text = archive.substr(0, 100);
-    check(!VerifyPackageSignature(archive, text, keys.publicKey).ok() || text == signature, "a forged signature verifies");
-    check(DecodeBase64(EncodeBase64(text)) == std::string(text), "base64 does not read back");
+    check(!verifyPackageSignature(archive, text, keys.publicKey).ok() || text == signature, "a forged signature verifies");
+    check(decodeBase64(encodeBase64(text)) == std::string(text), "base64 does not read back");
   }
   return 0;
 }

@@ -85,10 +85,10 @@ void expectMoves(const Selection& select, const Texts& entries, const Texts& mov
 // --- Digit mask ----------------------------------------------------------------------------
 
 TEST(MaskItems, SplitsAtEveryComma) {
-  EXPECT_EQ(MaskItems(""), Texts{""});
-  EXPECT_EQ(MaskItems("3,8"), (Texts{"3", "8"}));
-  EXPECT_EQ(MaskItems(",,5,"), (Texts{"", "", "5", ""}));
-  EXPECT_EQ(MaskItems("3,8,,,,,,,6,,").size(), 11u);
+  EXPECT_EQ(maskItems(""), Texts{""});
+  EXPECT_EQ(maskItems("3,8"), (Texts{"3", "8"}));
+  EXPECT_EQ(maskItems(",,5,"), (Texts{"", "", "5", ""}));
+  EXPECT_EQ(maskItems("3,8,,,,,,,6,,").size(), 11u);
 }
 
 TEST(SelectByMask, MovesTheEntriesWhosePositionsHoldTheItems) {
@@ -518,7 +518,7 @@ TEST(Selections, AFailurePartWayIsToldWithWhatMoved) {
       {"pattern match: JIT stack limit reached", 0,
        "挑选未完成：发生错误（pattern match: JIT stack limit reached）\n已移动0个号码，其余号码仍在原列表中。"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SelectionFailedMessage(c.error, c.moved), c.message);
+  for (const auto& c : cases) EXPECT_EQ(selectionFailedMessage(c.error, c.moved), c.message);
 }
 
 }  // namespace

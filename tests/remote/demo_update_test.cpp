@@ -24,7 +24,7 @@ TEST(DemoUpdate, TheSiteForcesASignedPackageOfVersion13) {
   const auto body = platform::readWholeFile(kDemo + "/site-update/api/config.txt");
   ASSERT_TRUE(body.ok() && body.value());
   test::RecordingUpdater current;  // the demo installation's updater is current
-  const RemoteConfig config = ReadRemoteConfig(*body.value(), RemoteConfigInput{DataKey(), "1.2", &current});
+  const RemoteConfig config = readRemoteConfig(*body.value(), RemoteConfigInput{dataKey(), "1.2", &current});
   ASSERT_TRUE(config.startUpdate());
   const TUpDateInfo& info = *config.updateInfo;
   EXPECT_EQ(info.MainUrl, kSite + "update.zip");
@@ -32,21 +32,21 @@ TEST(DemoUpdate, TheSiteForcesASignedPackageOfVersion13) {
   const std::string packagePath = kDemo + "/site-update/update.zip";
   EXPECT_EQ(info.MainCrc, FileCrc32(packagePath));
   const std::string package = test::readFile(packagePath);
-  ASSERT_TRUE(VerifyPackageSignature(package, info.MainSignature, test::demoPublicKey()).ok());
-  EXPECT_FALSE(VerifyPackageSignature(package, info.MainSignature, test::otherKeyPair().publicKey).ok());
+  ASSERT_TRUE(verifyPackageSignature(package, info.MainSignature, test::demoPublicKey()).ok());
+  EXPECT_FALSE(verifyPackageSignature(package, info.MainSignature, test::otherKeyPair().publicKey).ok());
 
   // Installed over a copy of the demo installation, it brings the new version.
   test::TempDir install;
   std::filesystem::copy(kDemo + "/installation", install.path(), std::filesystem::copy_options::recursive);
   ASSERT_EQ(LoadBrandFile(install.path().string() + "/").value().version, "1.2");
-  ASSERT_TRUE(InstallPackage(package, install.path().string() + "/").ok());
+  ASSERT_TRUE(installPackage(package, install.path().string() + "/").ok());
   const auto brand = LoadBrandFile(install.path().string() + "/");
   ASSERT_TRUE(brand.ok()) << brand.error();
   EXPECT_EQ(brand.value().version, "1.3") << "otherwise the same update would run at every start";
   EXPECT_EQ(brand.value().smsPageUrl, kSite + "sms.html");
 
   // Once installed, the same configuration offers nothing newer.
-  EXPECT_FALSE(ReadRemoteConfig(*body.value(), RemoteConfigInput{DataKey(), "1.3", &current}).updateInfo);
+  EXPECT_FALSE(readRemoteConfig(*body.value(), RemoteConfigInput{dataKey(), "1.3", &current}).updateInfo);
 }
 
 }  // namespace

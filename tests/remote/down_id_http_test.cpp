@@ -45,7 +45,7 @@ protected:
 
 TEST_F(DownloadTest, AVerifiedPackageIsSavedWithItsSignature) {
   TDownIdHttp download = main(site.url("/update.zip"));
-  ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  ASSERT_EQ(download.run(), kDownCompleted) << download.Failure;
   EXPECT_EQ(test::readFile(file("update.zip")), site.package);
   EXPECT_EQ(test::readFile(file("update.zip.sig")), site.signature);
   EXPECT_EQ(names(), (std::vector<std::string>{"update.zip", "update.zip.sig"})) << "no temporary file is left";
@@ -53,16 +53,16 @@ TEST_F(DownloadTest, AVerifiedPackageIsSavedWithItsSignature) {
 
   std::string shouted = site.url("/update.zip");
   shouted.replace(0, 4, "HTTP");
-  EXPECT_EQ(main(shouted).Run(), kDownCompleted) << "the scheme in capitals";
+  EXPECT_EQ(main(shouted).run(), kDownCompleted) << "the scheme in capitals";
 }
 
 TEST_F(DownloadTest, TheChecksumIsCheckedUnlessZero) {
-  EXPECT_EQ(main(site.url("/update.zip"), 0).Run(), kDownCompleted) << "0: not checked";
-  EXPECT_EQ(main(site.url("/update.zip"), crcOf(site.package)).Run(), kDownCompleted);
+  EXPECT_EQ(main(site.url("/update.zip"), 0).run(), kDownCompleted) << "0: not checked";
+  EXPECT_EQ(main(site.url("/update.zip"), crcOf(site.package)).run(), kDownCompleted);
 
   dir.write("update.zip", "an earlier package");
   dir.write("update.zip.sig", "its signature");
-  EXPECT_EQ(main(site.url("/update.zip"), crcOf(site.package) ^ 1).Run(), kDownCrcMismatch);
+  EXPECT_EQ(main(site.url("/update.zip"), crcOf(site.package) ^ 1).run(), kDownCrcMismatch);
   EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package") << "a file that failed is not put in place";
   EXPECT_EQ(test::readFile(file("update.zip.sig")), "its signature");
   EXPECT_EQ(names(), (std::vector<std::string>{"update.zip", "update.zip.sig"}));
@@ -82,14 +82,14 @@ TEST_F(DownloadTest, FailedDownloadsLeaveNothing) {
   };
   for (const Case& c : cases) {
     TDownIdHttp download = main(c.url);
-    EXPECT_EQ(download.Run(), kDownNotCompleted) << c.what;
+    EXPECT_EQ(download.run(), kDownNotCompleted) << c.what;
     EXPECT_EQ(download.State, kDownNotCompleted) << c.what;
     EXPECT_TRUE(names().empty()) << c.what;
   }
 }
 
 TEST_F(DownloadTest, ARedirectIsFollowed) {
-  ASSERT_EQ(main(site.url("/moved")).Run(), kDownCompleted);
+  ASSERT_EQ(main(site.url("/moved")).run(), kDownCompleted);
   EXPECT_EQ(test::readFile(file("update.zip")), site.package);
 }
 
@@ -107,7 +107,7 @@ TEST_F(DownloadTest, UntrustedPackagesAreNeverSaved) {
   };
   for (const Case& c : cases) {
     TDownIdHttp download = main(site.url(c.path), 0, c.signature, c.key);
-    EXPECT_EQ(download.Run(), kDownUntrusted) << c.what;
+    EXPECT_EQ(download.run(), kDownUntrusted) << c.what;
     EXPECT_TRUE(names().empty()) << c.what;
   }
 }
@@ -117,7 +117,7 @@ TEST_F(DownloadTest, NeverAHalfFileAtItsName) {
   dir.write("update.zip", "an earlier package");
   HttpStop stop;
   TDownIdHttp download = main(site.url("/held"));
-  std::thread running([&] { download.Run(&stop); });
+  std::thread running([&] { download.run(&stop); });
   ASSERT_TRUE(site.gate.waitEntered());
   EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package");
   EXPECT_EQ(names().size(), 2u) << "the earlier package and the body so far, under another name";
@@ -137,22 +137,22 @@ TEST(Download, HttpsIsFetchedOnlyFromAServerThatVerifies) {
   fs::create_directory(dir.path() / "app");
   const std::string target = dir.file("app/update.zip");
 
-  HttpGetOptions trusting = DownloadRequestOptions();
+  HttpGetOptions trusting = downloadRequestOptions();
   trusting.caFile = cert;
   TDownIdHttp verified(url, target, kSaveOnly, 0, site.signature, test::demoPublicKey(), trusting);
-  ASSERT_EQ(verified.Run(), kDownCompleted) << verified.Failure;
+  ASSERT_EQ(verified.run(), kDownCompleted) << verified.Failure;
   EXPECT_EQ(test::readFile(target), site.package);
 
   fs::remove(target);
   TDownIdHttp unverified(url, target, kSaveOnly, 0, site.signature, test::demoPublicKey());
-  EXPECT_EQ(unverified.Run(), kDownNotCompleted) << "a certificate the system does not trust";
+  EXPECT_EQ(unverified.run(), kDownNotCompleted) << "a certificate the system does not trust";
   EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(DownloadTest, TheUpdaterArchiveIsInstalledAndDeleted) {
   TDownIdHttp download(site.url("/up.zip"), file("up.zip"), kSaveAndUnpack, crcOf(site.updaterArchive),
                        site.updaterSignature, test::demoPublicKey());
-  ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  ASSERT_EQ(download.run(), kDownCompleted) << download.Failure;
   EXPECT_EQ(names(), std::vector<std::string>{"update"}) << "no up.zip, temporary or staging folder left";
   EXPECT_EQ(fs::status(file("update")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 }
@@ -168,7 +168,7 @@ TEST_F(DownloadTest, ABadUpdaterArchiveInstallsNothing) {
   dir.write("app/update", "old updater");
   TDownIdHttp download(other.url("/up.zip"), dir.file("app/up.zip"), kSaveAndUnpack, 0, test::sign(escaping),
                        test::demoPublicKey());
-  EXPECT_EQ(download.Run(), kDownNotCompleted);
+  EXPECT_EQ(download.run(), kDownNotCompleted);
   EXPECT_EQ(test::readFile(dir.file("app/update")), "old updater");
   EXPECT_FALSE(fs::exists(dir.file("outside")));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "app"), fs::directory_iterator()), 1);

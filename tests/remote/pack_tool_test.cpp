@@ -54,14 +54,14 @@ TEST(PackTool, AKeyPairWhoseSignaturesTheProgramAccepts) {
   const std::string package = dir.write("update.zip", "package bytes");
   const PackRun signed_ = pack(dir, "sign '" + package + "' '" + priv + "'");
   ASSERT_EQ(signed_.status, 0) << signed_.err;
-  const std::string key = pack::PublicKeyBase64(test::readFile(pub)).value();
-  EXPECT_TRUE(VerifyPackageSignature("package bytes", signed_.out, key).ok());
-  EXPECT_FALSE(VerifyPackageSignature("package bytes", signed_.out, test::demoPublicKey()).ok());
+  const std::string key = pack::publicKeyBase64(test::readFile(pub)).value();
+  EXPECT_TRUE(verifyPackageSignature("package bytes", signed_.out, key).ok());
+  EXPECT_FALSE(verifyPackageSignature("package bytes", signed_.out, test::demoPublicKey()).ok());
 
   // The demo key, with its warning above the PEM block, signs as well.
   const PackRun demo = pack(dir, "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "'");
   ASSERT_EQ(demo.status, 0) << demo.err;
-  EXPECT_TRUE(VerifyPackageSignature("package bytes", demo.out, test::demoPublicKey()).ok());
+  EXPECT_TRUE(verifyPackageSignature("package bytes", demo.out, test::demoPublicKey()).ok());
 }
 
 TEST(PackTool, RefusalsChangeNothing) {
@@ -115,7 +115,7 @@ TEST(PackTool, AKeyProtectedByAPassphraseTakesItFromAFileAndNeverAsks) {
 
   const PackRun given = pack(dir, "sign --passphrase-file '" + dir.write("pass", "secret\n") + "' " + signArgs);
   ASSERT_EQ(given.status, 0) << given.err;
-  EXPECT_TRUE(VerifyPackageSignature("package bytes", given.out, pack::PublicKeyBase64(test::readFile(pub)).value()).ok());
+  EXPECT_TRUE(verifyPackageSignature("package bytes", given.out, pack::publicKeyBase64(test::readFile(pub)).value()).ok());
   EXPECT_EQ(given.out.find("secret"), std::string::npos);
 
   const PackRun wrong = pack(dir, "sign --passphrase-file '" + dir.write("wrong", "guess\n") + "' " + signArgs);
@@ -153,7 +153,7 @@ TEST(PackTool, ZipPacksAFolderAsTheInstallReadsIt) {
   ASSERT_EQ(zipped.status, 0) << zipped.err;
 
   EXPECT_EQ(std::system(("unzip -tq '" + out + "' >/dev/null").c_str()), 0) << "unzip reads it too";
-  auto entries = ReadPackageEntries(test::readFile(out));
+  auto entries = readPackageEntries(test::readFile(out));
   ASSERT_TRUE(entries.ok()) << entries.error();
   std::map<std::string, PackageEntry> byPath;
   for (const PackageEntry& e : entries.value()) byPath[e.path] = e;
@@ -164,7 +164,7 @@ TEST(PackTool, ZipPacksAFolderAsTheInstallReadsIt) {
   EXPECT_EQ(byPath["文档/说明.txt"].size, 5u);
 
   test::TempDir install;
-  ASSERT_TRUE(InstallPackage(test::readFile(out), install.path().string() + "/").ok());
+  ASSERT_TRUE(installPackage(test::readFile(out), install.path().string() + "/").ok());
   EXPECT_EQ(test::readFile(install.file("文档/说明.txt")), "notes");
 }
 

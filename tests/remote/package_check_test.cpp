@@ -38,7 +38,7 @@ TEST(PackageSignature, OnlyTheBuildKeysSignatureOfTheSameBytesVerifies) {
   const std::string bytes = "PK\x03\x04 package bytes";
   const std::string signature = test::sign(bytes);
   const std::string key = test::demoPublicKey();
-  const std::string rawKey = EncodeBase64(DecodeBase64(key).value().substr(12));  // the 32 bytes after the DER header
+  const std::string rawKey = encodeBase64(decodeBase64(key).value().substr(12));  // the 32 bytes after the DER header
   const test::KeyPair other = test::otherKeyPair();
   std::string tampered = bytes;
   tampered.back() ^= 1;
@@ -61,14 +61,14 @@ TEST(PackageSignature, OnlyTheBuildKeysSignatureOfTheSameBytesVerifies) {
       {"a key that is no Ed25519 key", bytes, signature, "AAAA", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VerifyPackageSignature(c.bytes, c.signature, c.key).ok(), c.trusted) << c.what;
+    EXPECT_EQ(verifyPackageSignature(c.bytes, c.signature, c.key).ok(), c.trusted) << c.what;
   }
 }
 
 TEST(UpdatePublicKey, IsEmptyOrAnEd25519Key) {
-  const std::string_view key = UpdatePublicKey();
+  const std::string_view key = updatePublicKey();
   if (!key.empty()) {
-    EXPECT_TRUE(IsPublicKey(key)) << "the build setting is no Ed25519 public key";
+    EXPECT_TRUE(isPublicKey(key)) << "the build setting is no Ed25519 public key";
   }
 }
 

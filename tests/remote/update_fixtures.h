@@ -85,11 +85,11 @@ inline std::string declareSize(std::string zip, const std::string& name, std::ui
 }
 
 inline std::string demoPrivateKey() { return readFile(VORNIX_TEST_DEMO_KEY); }
-inline std::string demoPublicKey() { return pack::PublicKeyBase64(readFile(VORNIX_TEST_DEMO_PUBLIC_KEY)).value(); }
+inline std::string demoPublicKey() { return pack::publicKeyBase64(readFile(VORNIX_TEST_DEMO_PUBLIC_KEY)).value(); }
 
 //! The base64 signature of `bytes` under the PEM key `privatePem` (by default the demo key).
 inline std::string sign(std::string_view bytes, const std::string& privatePem = demoPrivateKey()) {
-  auto signature = pack::SignBytes(bytes, privatePem);
+  auto signature = pack::signBytes(bytes, privatePem);
   EXPECT_TRUE(signature.ok()) << signature.error();
   return signature ? signature.value() : std::string();
 }
@@ -101,8 +101,8 @@ struct KeyPair {
 };
 inline KeyPair otherKeyPair() {
   TempDir dir;
-  EXPECT_TRUE(pack::GenerateKeyPair(dir.file("k"), dir.file("k.pub")).ok());
-  return {readFile(dir.file("k")), pack::PublicKeyBase64(readFile(dir.file("k.pub"))).value()};
+  EXPECT_TRUE(pack::generateKeyPair(dir.file("k"), dir.file("k.pub")).ok());
+  return {readFile(dir.file("k")), pack::publicKeyBase64(readFile(dir.file("k.pub"))).value()};
 }
 
 //! What a folder holds: every path under it with its type and permission bits, and the bytes

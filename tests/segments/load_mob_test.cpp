@@ -25,7 +25,7 @@ struct Installation {
   explicit Installation(const std::string& csv) {
     std::filesystem::create_directory(dir.file("Data"));
     const std::string db = dir.file("Data/data.db");
-    if (csv.empty()) EXPECT_TRUE(mkdb::WriteSegmentDatabase({}, db, DatabaseKey()).ok());
+    if (csv.empty()) EXPECT_TRUE(mkdb::writeSegmentDatabase({}, db, databaseKey()).ok());
     else EXPECT_EQ(test::runMkdb(dir, csv, db).exitCode, 0);
     auto m = TDataManager::Create(kDatabaseFileName, dir.path().string() + "/");
     EXPECT_TRUE(m.ok());
@@ -37,7 +37,7 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
   Installation inst("province,city,number\n广东,深圳,1380013\n宁夏,,1350000\n广东,广州,1380020\n北京,北京,1380013\n");
   ASSERT_TRUE(inst.manager);
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
+  const SegmentLoadOutcome outcome = loadSegmentMap(*inst.manager, holder);
   EXPECT_TRUE(outcome.complete) << outcome.error;
   EXPECT_EQ(outcome.rows, 3u);
   const auto map = holder.snapshot();
@@ -53,11 +53,11 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
 TEST(LoadSegmentMap, SkipsRowsWithoutANumber) {
   Installation inst("广东,深圳,1380013\n");
   ASSERT_TRUE(inst.manager);
-  ASSERT_EQ(test::runSqlcipher(inst.dir.file("Data/data.db"), std::string(DatabaseKey()),
+  ASSERT_EQ(test::runSqlcipher(inst.dir.file("Data/data.db"), std::string(databaseKey()),
                                "insert into tbl_mob values('北京','北京',NULL); insert into tbl_mob values('上海','上海','');"),
             0);
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
+  const SegmentLoadOutcome outcome = loadSegmentMap(*inst.manager, holder);
   EXPECT_TRUE(outcome.complete) << outcome.error;
   EXPECT_EQ(outcome.rows, 1u);
   const auto map = holder.snapshot();
@@ -71,16 +71,16 @@ TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
     Installation inst("");
     ASSERT_TRUE(inst.manager);
     SegmentMapHolder holder;
-    const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
+    const SegmentLoadOutcome outcome = loadSegmentMap(*inst.manager, holder);
     EXPECT_TRUE(outcome.complete) << outcome.error;
     EXPECT_TRUE(holder.snapshot()->empty());
   }
   {
     Installation inst("广东,深圳,1380013\n");
-    auto wrong = TDataManager::Open(inst.dir.file("Data/data.db"), "wrong1");
+    auto wrong = TDataManager::open(inst.dir.file("Data/data.db"), "wrong1");
     ASSERT_TRUE(wrong.ok());
     SegmentMapHolder holder;
-    const SegmentLoadOutcome outcome = LoadSegmentMap(*wrong.value(), holder);
+    const SegmentLoadOutcome outcome = loadSegmentMap(*wrong.value(), holder);
     EXPECT_FALSE(outcome.complete);
     EXPECT_NE(outcome.error.find("(error 26)"), std::string::npos) << outcome.error;
     EXPECT_TRUE(holder.snapshot()->empty());
@@ -89,12 +89,12 @@ TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
 }
 
 TEST(LoadSegmentMap, TheRealSizeDatabase) {
-  auto rows = mkdb::ReadSegmentCsv(VORNIX_TEST_FULL_SEGMENTS "/segments.csv");
+  auto rows = mkdb::readSegmentCsv(VORNIX_TEST_FULL_SEGMENTS "/segments.csv");
   ASSERT_TRUE(rows.ok()) << rows.error();
   auto manager = TDataManager::Create(kDatabaseFileName, VORNIX_TEST_FULL_SEGMENTS "/");
   ASSERT_TRUE(manager.ok()) << manager.error();
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = LoadSegmentMap(*manager.value(), holder);
+  const SegmentLoadOutcome outcome = loadSegmentMap(*manager.value(), holder);
   EXPECT_TRUE(outcome.complete) << outcome.error;
   const auto map = holder.snapshot();
   ASSERT_EQ(map->size(), rows.value().size());
@@ -119,8 +119,8 @@ TEST(TLoadMob, LoadsOnItsOwnConnectionWhileTheWindowQueries) {
   // A picker query on the window's manager meanwhile: it neither waits for nor disturbs the loader.
   for (int i = 0; i < 20; ++i) {
     inst.manager->ResetQuery();
-    inst.manager->SetSQL("select count(*) from tbl_mob where number like ?1");
-    inst.manager->Bind("13%");
+    inst.manager->setSQL("select count(*) from tbl_mob where number like ?1");
+    inst.manager->bind("13%");
     Result<QueryTable> r = inst.manager->RunQuery();
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r.value().value(0, 0), "20000");
@@ -153,7 +153,7 @@ TEST(TLoadMob, ReadersLookUpWhileLoadersPublish) {
         if (map->empty()) continue;
         whole.fetch_add(1);
         const int i = static_cast<int>((static_cast<unsigned>(r) + n * 997u) % kSegments);
-        const TAreaInfo* found = FindSegment(*map, std::to_string(1380000 + i) + "1234");
+        const TAreaInfo* found = findSegment(*map, std::to_string(1380000 + i) + "1234");
         if (map->size() != static_cast<std::size_t>(kSegments) || !found ||
             found->Province != (i % 2000 < 1000 ? "广东" : "北京"))
           wrong.fetch_add(1);

@@ -73,6 +73,6 @@ public:
 };
 
 //! The updater program trusts the build's key; the tests sign with the demo key.
-inline bool buildTrustsTheDemoKey() { return UpdatePublicKey() == demoPublicKey(); }
+inline bool buildTrustsTheDemoKey() { return updatePublicKey() == demoPublicKey(); }
 
 }  // namespace vornix::test

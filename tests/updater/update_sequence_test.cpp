@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sealed(const std::string& utf8) { return test::sealGbk(utf8, DataKey()); }
+std::string sealed(const std::string& utf8) { return test::sealGbk(utf8, dataKey()); }
 
 std::string brandFile(const std::string& version) {
   return sealed("http://127.0.0.1:1/sms.html\r\nVornix\r\n" + version + "\r\n");

@@ -54,7 +54,7 @@ int sign(const std::string& packageFile, const std::string& keyFile, const std::
   if (!package) return fail(package.error());
   auto key = vornix::platform::readExistingFile(keyFile);
   if (!key) return fail(key.error());
-  auto signature = vornix::pack::SignBytes(package.value(), key.value(), passphrase);
+  auto signature = vornix::pack::signBytes(package.value(), key.value(), passphrase);
   if (passphrase) OPENSSL_cleanse(passphrase->data(), passphrase->size());
   if (!signature) return fail(signature.error());
   std::printf("%s\n", signature.value().c_str());
@@ -69,12 +69,12 @@ int main(int argc, char** argv) {
   if (args.size() != 3) return usage();
   const std::string& command = args[0];
   if (command == "keygen") {
-    auto made = vornix::pack::GenerateKeyPair(args[1], args[2]);
+    auto made = vornix::pack::generateKeyPair(args[1], args[2]);
     return made ? 0 : fail(made.error());
   }
   if (command == "sign") return sign(args[1], args[2], std::nullopt);
   if (command == "zip") {
-    auto zipped = vornix::pack::ZipFolder(args[1], args[2]);
+    auto zipped = vornix::pack::zipFolder(args[1], args[2]);
     return zipped ? 0 : fail(zipped.error());
   }
   return usage();
