@@ -1,7 +1,9 @@
-// vornix-pack keygen PRIVATE PUBLIC | sign PACKAGE PRIVATE | zip FOLDER OUT.zip: the update
-// packages and their signatures. `sign` prints the base64 signature for the configuration's
-// `sig` attribute; the private key itself is never printed.
+// vornix-pack keygen PRIVATE PUBLIC | sign PACKAGE PRIVATE --role ROLE --version VERSION |
+// zip FOLDER OUT.zip: the update packages and their signatures. `sign` prints the base64
+// signature of the package's statement for the configuration's `sig` attribute; the private key
+// itself is never printed.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +16,12 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: vornix-pack keygen PRIVATE PUBLIC\n"
-               "       vornix-pack sign PACKAGE PRIVATE\n"
+               "       vornix-pack sign PACKAGE PRIVATE --role main|updater --version VERSION\n"
                "       vornix-pack zip FOLDER OUT.zip\n"
                "  keygen  writes a new Ed25519 key pair as PEM files (never over existing ones)\n"
-               "  sign    prints the base64 Ed25519 signature of PACKAGE under the PEM key PRIVATE\n"
+               "  sign    prints the base64 Ed25519 signature, under the PEM key PRIVATE, of PACKAGE's\n"
+               "          statement as the main package or the updater archive of version VERSION\n"
+               "          (the configuration's `ver`, exactly)\n"
                "  zip     packs the files and folders under FOLDER into OUT.zip\n");
   return 2;
 }
@@ -27,25 +31,57 @@ int fail(const std::string& message) {
   return 1;
 }
 
+struct SignRequest {
+  std::string package, key, version;
+  vornix::PackageRole role = vornix::PackageRole::Main;
+};
+
+//! PACKAGE PRIVATE with --role and --version, in any order; nothing when one is missing or wrong.
+std::optional<SignRequest> signRequest(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  std::optional<std::string> role, version;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--role" || args[i] == "--version") {
+      if (i + 1 >= args.size()) return std::nullopt;
+      std::optional<std::string>& value = args[i] == "--role" ? role : version;
+      value = args[++i];
+    } else if (args[i].rfind("--", 0) == 0) {
+      return std::nullopt;
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2 || !role || !version) return std::nullopt;
+  const auto parsedRole = vornix::RoleFromName(*role);
+  if (!parsedRole || !vornix::IsStatementVersion(*version)) return std::nullopt;
+  return SignRequest{positional[0], positional[1], *version, *parsedRole};
+}
+
+int sign(const SignRequest& request) {
+  auto package = vornix::platform::readExistingFile(request.package);
+  if (!package) return fail(package.error());
+  auto key = vornix::platform::readExistingFile(request.key);
+  if (!key) return fail(key.error());
+  auto signature = vornix::pack::SignPackage(package.value(), request.role, request.version, key.value());
+  if (!signature) return fail(signature.error());
+  std::printf("%s\n", signature.value().c_str());
+  return std::fflush(stdout) == 0 ? 0 : fail("standard output could not be written");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() != 3) return usage();
+  if (args.empty()) return usage();
   const std::string& command = args[0];
+  if (command == "sign") {
+    const auto request = signRequest(args);
+    return request ? sign(*request) : usage();
+  }
+  if (args.size() != 3) return usage();
   if (command == "keygen") {
     auto made = vornix::pack::GenerateKeyPair(args[1], args[2]);
     return made ? 0 : fail(made.error());
-  }
-  if (command == "sign") {
-    auto package = vornix::platform::readExistingFile(args[1]);
-    if (!package) return fail(package.error());
-    auto key = vornix::platform::readExistingFile(args[2]);
-    if (!key) return fail(key.error());
-    auto signature = vornix::pack::SignBytes(package.value(), key.value());
-    if (!signature) return fail(signature.error());
-    std::printf("%s\n", signature.value().c_str());
-    return std::fflush(stdout) == 0 ? 0 : fail("standard output could not be written");
   }
   if (command == "zip") {
     auto zipped = vornix::pack::ZipFolder(args[1], args[2]);
