@@ -28,11 +28,17 @@ constexpr std::string_view kJournalHeader = "vornix-install-journal-v1";
 
 Error systemError(const std::string& what, int error) { return makeError(what + ": " + std::strerror(error)); }
 
+//! Something is at `path` (a link counts as itself).
+bool present(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 //! Whether something is at `path` (a link counts as itself); an error for anything but "no".
 Result<bool> exists(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) return true;
-  if (errno == ENOENT) return false;
+  if (errno == ENOENT || errno == ENOTDIR) return false;  // ENOTDIR: a folder on the way is none
   return systemError(path, errno);
 }
 
@@ -329,12 +335,19 @@ Result<void> StagingFolder::rollForward(const std::string& installDir, const Ins
   return {};
 }
 
-Result<void> StagingFolder::rollBack(const std::string& installDir, const InstallPlan& plan) {
+Result<void> StagingFolder::rollBack(const std::string& installDir, const InstallPlan& plan,
+                                     const InstallStepHook& hook) {
   // Once a backup is back the new file is gone: from here on the install may only go back.
   if (auto marked = writeJournal(JournalState::RollingBack, plan); !marked) return marked;
+  if (hook) hook("rolling-back", 0);
+  std::uint64_t changes = 0;
   std::string failures;
   const auto failed = [&](const std::string& why) { failures += (failures.empty() ? "" : ", ") + why; };
-  const auto failedAt = [&](const std::string& path, int error) { failed(path + " (" + std::strerror(error) + ")"); };
+  // One undo step: `result` is its call's, 0 when done.
+  const auto undone = [&](const std::string& path, int result) {
+    if (result != 0) failed(path + " (" + std::strerror(errno) + ")");
+    else if (hook) hook("restoring", ++changes);
+  };
   for (const JournalFolder& f : plan.folders)
     if (f.made) ::chmod((installDir + f.path).c_str(), 0700);  // its added files must go; absent is fine
   for (auto f = plan.files.rbegin(); f != plan.files.rend(); ++f) {
@@ -345,11 +358,12 @@ Result<void> StagingFolder::rollBack(const std::string& installDir, const Instal
       continue;
     }
     // A backup still there goes back; an added file whose staged copy is gone was put in place.
-    if (f->replaces && left.value() && ::rename(backup(f->path).c_str(), target.c_str()) != 0) failedAt(f->path, errno);
-    if (!f->replaces && !left.value() && ::unlink(target.c_str()) != 0 && errno != ENOENT) failedAt(f->path, errno);
+    if (f->replaces && left.value()) undone(f->path, ::rename(backup(f->path).c_str(), target.c_str()));
+    if (!f->replaces && !left.value() && present(target)) undone(f->path, ::unlink(target.c_str()));
   }
   for (auto f = plan.folders.rbegin(); f != plan.folders.rend(); ++f)
-    if (f->made && ::rmdir((installDir + f->path).c_str()) != 0 && errno != ENOENT) failedAt(f->path, errno);
+    if (f->made && present(installDir + f->path))
+      undone(f->path, ::rmdir((installDir + f->path).c_str()));
   if (auto synced = syncFolders(installDir, plan); !synced) failed(synced.error());
   if (!failures.empty()) return makeError(failures);
   return {};
@@ -393,7 +407,7 @@ Result<void> finishOne(const std::string& root, const std::string& installDir, s
     }
     why = forward.error();
   }
-  auto back = staging.rollBack(installDir, plan);
+  auto back = staging.rollBack(installDir, plan, hook);
   if (!back) {
     staging.keep();
     return makeError((why.empty() ? "" : why + "; ") + "these could not be put back: " + back.error() +

@@ -24,7 +24,8 @@ inline constexpr std::string_view kStagingPrefix = ".vornix-update-";
 //! Hears of every step of an install: the phase and the count of steps done in it. "staging"
 //! (0 once the journal exists, then one per file staged), "staged" (the journal says so),
 //! "replacing" (one per change made to the installation), "replaced" (the changes are on disk),
-//! "removing" (the journal is gone, the folder goes next).
+//! "removing" (the journal is gone, the folder goes next); after a failure "rolling-back" (the
+//! journal says so) and "restoring" (one per change undone).
 using InstallStepHook = std::function<void(std::string_view phase, std::uint64_t count)>;
 
 //! A folder the install needs in the installation.
@@ -85,7 +86,7 @@ public:
   Result<void> rollForward(const std::string& installDir, const InstallPlan& plan, const InstallStepHook& hook);
   //! Marks the journal RollingBack, puts every backup back, removes the files and folders the
   //! install added. The paths that could not be restored are named in the error.
-  Result<void> rollBack(const std::string& installDir, const InstallPlan& plan);
+  Result<void> rollBack(const std::string& installDir, const InstallPlan& plan, const InstallStepHook& hook);
   //! Removes the journal, then the folder with everything in it.
   void remove(const InstallStepHook& hook);
   //! The folder stays (it holds backups that could not be put back).

@@ -201,7 +201,7 @@ Result<void> InstallPackage(std::string_view archive, const std::string& install
     staging.remove(step);
     return {};
   }
-  auto back = staging.rollBack(installDir, plan.value().journal);
+  auto back = staging.rollBack(installDir, plan.value().journal, step);
   if (back) {
     staging.remove(step);
     return makeError(forward.error() + "; the installation is as it was");
