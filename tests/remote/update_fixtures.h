@@ -138,6 +138,22 @@ inline Tree snapshot(const std::filesystem::path& root) {
   return tree;
 }
 
+//! The paths in which two snapshots differ, for a failure message that fits on a screen.
+inline std::string differences(const Tree& a, const Tree& b) {
+  std::string out;
+  auto note = [&](const std::string& path, const char* what) {
+    if (out.size() < 2000) out += path + " (" + what + ")\n";
+  };
+  for (const auto& [path, entry] : a) {
+    const auto other = b.find(path);
+    if (other == b.end()) note(path, "only in the first");
+    else if (!(other->second == entry)) note(path, "differs");
+  }
+  for (const auto& [path, entry] : b)
+    if (!a.count(path)) note(path, "only in the second");
+  return out;
+}
+
 inline std::ostream& operator<<(std::ostream& out, const TreeEntry& e) {
   return out << std::oct << e.mode << std::dec << " \"" << e.content.substr(0, 40) << "\"";
 }
