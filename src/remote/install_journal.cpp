@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -147,7 +148,9 @@ Result<void> syncFolders(const std::string& installDir, const InstallPlan& plan)
   for (const JournalFile& f : plan.files) folders.insert(installDir + parentOf(f.path));
   for (const std::string& folder : folders) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) continue;  // a folder put back as absent
+    // A folder put back as absent; one whose own mode (set last) no longer lets it be read had its
+    // entries synced before that mode was set.
+    if (fd < 0 && (errno == ENOENT || errno == EACCES)) continue;
     if (fd < 0) return systemError(folder, errno);
     const bool synced = ::fsync(fd) == 0;
     const int e = errno;
@@ -324,13 +327,19 @@ Result<void> StagingFolder::rollForward(const std::string& installDir, const Ins
     if (::rename(staged.c_str(), target.c_str()) != 0) return systemError(f.path, errno);
     changed();
   }
-  // Modes last, so that a folder without write permission still received its files.
+  // The renames on disk while every folder can still be opened; the modes last, so that a folder
+  // without write permission still received its files (a mode is its own inode's: fsync'd alone).
+  if (auto synced = syncFolders(installDir, plan); !synced) return synced;
   for (const JournalFolder& f : plan.folders) {
     if (!f.made || !f.mode) continue;
-    if (::chmod((installDir + f.path).c_str(), *f.mode) != 0) return systemError(f.path, errno);
+    const std::string path = installDir + f.path;
+    if (::chmod(path.c_str(), *f.mode) != 0) return systemError(f.path, errno);
+    if (const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
     changed();
   }
-  if (auto synced = syncFolders(installDir, plan); !synced) return synced;
   if (hook) hook("replaced", 0);
   return {};
 }
