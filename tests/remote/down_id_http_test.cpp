@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "remote/package_site.h"
 #include "remote/test_certificate.h"
+#include "support/system_calls.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -49,7 +51,13 @@ protected:
 
 TEST_F(DownloadTest, AVerifiedPackageIsSavedWithItsSignature) {
   TDownIdHttp download = main(site.url("/update.zip"));
+  test::SystemCallRecorder recorder;
   ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  const std::vector<test::SystemCall> calls = recorder.calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const test::SystemCall& c) { return c.kind == test::SystemCall::Kind::Rename; }),
+            2);
+  EXPECT_EQ(test::renamesWithoutSync(calls), "") << "the package and its claim reach their names on disk";
   EXPECT_EQ(test::readFile(file("update.zip")), site.package);
   EXPECT_EQ(test::readFile(file("update.zip.sig")), "role=main\nversion=1.3\nsignature=" + site.signature + "\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"update.zip", "update.zip.sig"})) << "no temporary file is left";
@@ -125,6 +133,38 @@ TEST_F(DownloadTest, UntrustedPackagesAreNeverSaved) {
     EXPECT_EQ(download.Run(), kDownUntrusted) << c.what;
     EXPECT_TRUE(names().empty()) << c.what;
   }
+}
+
+// A package past the 4 MiB that a request is capped at by default arrives whole; one byte past
+// the download's cap (shrunk here from its 256 MiB) and nothing of it is kept.
+TEST_F(DownloadTest, PackagesUpToTheCapArriveWholeAndLargerOnesAreRefused) {
+  std::string noise;  // does not compress: the archive is as large as its file
+  for (unsigned x = 1; noise.size() < (std::size_t{5} << 20);) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  const std::string big = test::makeZip({{"smsa.dll", "new brand 1.4"}, {"big.bin", noise}});
+  ASSERT_GT(big.size(), std::size_t{5} << 20);
+  ASSERT_GT(big.size(), HttpGetOptions{}.maxBody);
+  test::LocalServer server;
+  server.server().Get("/big.zip", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(big, "application/zip");
+  });
+  server.start();
+  const PackageClaim claim{PackageRole::Main, "1.4", test::sign(big, PackageRole::Main, "1.4")};
+
+  TDownIdHttp download = main(server.url("/big.zip"), crcOf(big), claim);
+  ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  EXPECT_TRUE(test::readFile(file("update.zip")) == big);
+
+  HttpGetOptions capped = DownloadRequestOptions();
+  capped.maxBody = big.size();
+  EXPECT_EQ(main(server.url("/big.zip"), crcOf(big), claim, test::demoPublicKey(), capped).Run(), kDownCompleted)
+      << "a package of exactly the cap";
+  fs::remove(file("update.zip"));
+  fs::remove(file("update.zip.sig"));
+  capped.maxBody = big.size() - 1;
+  TDownIdHttp over = main(server.url("/big.zip"), crcOf(big), claim, test::demoPublicKey(), capped);
+  EXPECT_EQ(over.Run(), kDownNotCompleted);
+  EXPECT_NE(over.Failure.find("larger than"), std::string::npos) << over.Failure;
+  EXPECT_TRUE(names().empty());
 }
 
 // While the body is on its way nothing is at the package's name, and a stop removes what came.
