@@ -165,6 +165,16 @@ void expectCaptionsFit(QWidget* root) {
   }
 }
 
+TEST(SkinSheets, EverySkinFillsTheCommonSheetWithNothingLeftOrToSpare) {
+  for (int index = 0; index < static_cast<int>(kSkins.size()); ++index) {
+    SCOPED_TRACE(kSkins[static_cast<size_t>(index)].styleName);
+    Result<SkinSheet> skin = loadSkinSheet(index);
+    ASSERT_TRUE(skin.ok()) << skin.error();
+    EXPECT_FALSE(skin.value().sheet.contains(QLatin1Char('$')));
+    EXPECT_TRUE(skin.value().sheet.contains(QStringLiteral("QListView, QTreeView, QTableView {")));
+  }
+}
+
 // A skin file fills the placeholders and adds to the rules of a small common sheet.
 const char* const kBase = R"(/* a comment { with braces } and a $name */
 QLabel { color: $text; padding: $pad; }
