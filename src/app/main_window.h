@@ -4,6 +4,7 @@
 // names from the window's design (control name + event); each gathers its inputs, calls the
 // core, refreshes the views and shows the result through the message port.
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -394,6 +395,7 @@ private:
   bool brandFailed_ = false;
   NumberMode NumberMode_ = NumberMode::Mobile;
   int currentSkin_ = 0;
+  QColor listBackground_;  //!< the current skin's list colour, which the overlays take
   std::unique_ptr<TAreaUnit> areas_;
   std::unique_ptr<TDataManager> dataManager_;
   SegmentMapHolder segmentMap_;

@@ -3,13 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QFile>
 #include <QMenu>
 #include <QWebEngineView>
 
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/settings_dialog.h"
+#include "app/skin_sheet.h"
 #include "common/failure_text.h"
 #include "settings/skins.h"
 
@@ -34,11 +34,12 @@ void Tfhmain::loadSettings() {
 
 void Tfhmain::ApplySkin(int index, bool store) {
   if (isKnownSkin(index)) {
-    QFile sheet(QStringLiteral(":/skins/%1.qss").arg(QString::fromLatin1(kSkins[static_cast<size_t>(index)].styleName)));
-    if (sheet.open(QIODevice::ReadOnly)) {
-      if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        app->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    // The sheets are built in and a test composes each of them, so a failure is not expected here;
+    // it would leave the skin in use, as an unknown index does.
+    if (Result<SkinSheet> skin = loadSkinSheet(index)) {
+      if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(skin.value().sheet);
       currentSkin_ = index;
+      listBackground_ = skin.value().listBackground;
       paintOverlays();
     }
   }
@@ -49,9 +50,8 @@ void Tfhmain::ApplySkin(int index, bool store) {
 void Tfhmain::paintOverlays() {
   // An overlay without its page would glare white over a dark skin: it takes the colour of
   // the list under it.
-  const QColor background(QString::fromLatin1(kSkins[static_cast<size_t>(currentSkin_)].listBackground));
   for (QWebEngineView* overlay : {SourceOverlay, TargetOverlay})
-    if (overlay) overlay->page()->setBackgroundColor(background);
+    if (overlay) overlay->page()->setBackgroundColor(listBackground_);
 }
 
 void Tfhmain::Optima1Click() {

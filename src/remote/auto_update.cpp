@@ -35,8 +35,9 @@ void TAutoUpdate::Start() {
 }
 
 void TAutoUpdate::run() {
-  TDownIdHttp main(Info_.MainUrl, setup_.appDir + kPackageFileName, kSaveOnly, Info_.MainCrc, Info_.MainSignature,
-                   setup_.publicKey, setup_.options);
+  TDownIdHttp main(Info_.MainUrl, setup_.appDir + kPackageFileName, kSaveOnly, Info_.MainCrc,
+                   PackageClaim{PackageRole::Main, Info_.MainVersion, Info_.MainSignature}, setup_.publicKey,
+                   setup_.options);
   MainDownloaded(main.run(&stop_));
 }
 
@@ -48,7 +49,8 @@ void TAutoUpdate::MainDownloaded(std::uint8_t state) {
   // one step (a failed download leaves it in place).
   InstalledUpdater(setup_.appDir, setup_.updaterName).kill();
   TDownIdHttp updater(Info_.UpdaterUrl, setup_.appDir + kUpdaterArchiveFileName, kSaveAndUnpack, Info_.UpdaterCrc,
-                      Info_.UpdaterSignature, setup_.publicKey, setup_.options);
+                      PackageClaim{PackageRole::Updater, Info_.UpdaterVersion, Info_.UpdaterSignature},
+                      setup_.publicKey, setup_.options);
   UpdaterDownloaded(updater.run(&stop_));
 }
 

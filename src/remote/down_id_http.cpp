@@ -12,7 +12,6 @@
 #include "remote/file_crc32.h"
 #include "remote/package_file.h"
 #include "remote/package_install.h"
-#include "remote/package_signature.h"
 #include "remote/update_files.h"
 
 namespace vornix {
@@ -26,12 +25,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     if (lower != prefix[i]) return false;
   }
   return true;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
 }
 
 //! The body on its way: a hidden file beside the destination, removed unless handed on.
@@ -90,7 +83,7 @@ private:
 HttpGetOptions downloadRequestOptions() {
   HttpGetOptions options;
   options.userAgent = std::string(kDownloadUserAgent);
-  options.timeout = std::chrono::milliseconds(0);
+  options.timeout = kDownloadDeadline;
   options.stallTimeout = kDownloadStallTimeout;
   options.maxBody = kMaxPackageSize;
   options.followRedirects = true;
@@ -99,12 +92,12 @@ HttpGetOptions downloadRequestOptions() {
 }
 
 TDownIdHttp::TDownIdHttp(std::string url, std::string fileName, std::uint8_t kind, std::uint32_t crc,
-                         std::string signature, std::string publicKey, HttpGetOptions options)
+                         PackageClaim claim, std::string publicKey, HttpGetOptions options)
     : Url(std::move(url)),
       FileName(std::move(fileName)),
       Kind(kind),
       Crc(crc),
-      Signature(std::move(signature)),
+      Claim(std::move(claim)),
       PublicKey(std::move(publicKey)),
       Options(std::move(options)) {}
 
@@ -130,14 +123,14 @@ std::uint8_t TDownIdHttp::run(HttpStop* stop) {
   if (Crc != 0 && FileCrc32(part.path()) != Crc) return fail(kDownCrcMismatch, "the CRC-32 differs");
   auto package = PackageFile::open(part.path());
   if (!package) return fail(kDownNotCompleted, package.error());
-  if (auto trusted = verifyPackageSignature(package.value().bytes(), Signature, PublicKey); !trusted)
+  if (auto trusted = verifyPackageClaim(package.value().bytes(), Claim, PublicKey); !trusted)
     return fail(kDownUntrusted, trusted.error());
 
   if (Kind == kSaveOnly) {
     if (auto moved = part.moveTo(FileName); !moved) return fail(kDownNotCompleted, moved.error());
     const std::string signatureFile = FileName + kPackageSignatureSuffix;
-    if (auto saved = platform::writeFileAtomically(signatureFile, trimmed(Signature)); !saved) {
-      ::unlink(FileName.c_str());  // a package without its signature would never be installed
+    if (auto saved = platform::writeFileAtomically(signatureFile, formatSignatureFile(Claim)); !saved) {
+      ::unlink(FileName.c_str());  // a package without its claim would never be installed
       return fail(kDownNotCompleted, saved.error());
     }
   } else {

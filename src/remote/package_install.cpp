@@ -1,5 +1,5 @@
-// The staged install: unpack into a staging folder, then replace the installation's files one by
-// one with a backup of each, and put everything back when a step fails.
+// The staged install: check the package against the installation, unpack it into a staging
+// folder with its journal, then finish it forward (or back when a step fails).
 
 #include "remote/package_install.h"
 
@@ -9,81 +9,106 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <map>
 
 #include "remote/package_archive.h"
 
 namespace vornix {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr unsigned kDefaultFileMode = 0644;
-constexpr unsigned kDefaultFolderMode = 0755;
 
 Error systemError(const std::string& what, int error) { return makeError(what + ": " + std::strerror(error)); }
 
-//! The folder `path` exists (made now if missing, with `mode`), and is a real folder.
-Result<bool> ensureFolder(const std::string& path, unsigned mode, const std::string& shown) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return false;
-    return makeError(shown + ": is not a folder in the installation");
-  }
-  if (errno != ENOENT) return systemError(shown, errno);
-  if (::mkdir(path.c_str(), mode) != 0) return systemError(shown, errno);
-  return true;
-}
+//! What staging gives a file besides its bytes.
+struct FileSetup {
+  unsigned mode = kDefaultFileMode;
+  bool keepsOwner = false;  //!< root replacing a file: the new one keeps its owner and group
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
 
-//! Every folder above `relative` under `root`, made where missing; `made` hears of each new one.
-Result<void> ensureParents(const std::string& root, const std::string& relative,
-                           const std::function<void(const std::string&)>& made) {
+//! The journal's plan and, for each of its files, how it is staged.
+struct Plan {
+  InstallPlan journal;
+  std::vector<FileSetup> files;
+};
+
+//! Every folder the entries need and every file they bring, checked against the installation as
+//! it is: a folder of the installation is never replaced by a file, nor a file by a folder, and
+//! only regular files and links are replaced.
+class Planner {
+public:
+  explicit Planner(const std::string& installDir) : installDir_(installDir) {}
+
+  Result<Plan> plan(const std::vector<PackageEntry>& entries) {
+    for (const PackageEntry& entry : entries) {
+      for (std::size_t slash = entry.path.find('/'); slash != std::string::npos; slash = entry.path.find('/', slash + 1))
+        if (auto needed = folder(entry.path.substr(0, slash), std::nullopt); !needed) return makeError(needed.error());
+      auto planned = entry.directory ? folder(entry.path, entry.mode) : file(entry);
+      if (!planned) return makeError(planned.error());
+    }
+    return std::move(plan_);
+  }
+
+private:
+  Result<void> folder(const std::string& path, std::optional<unsigned> mode) {
+    auto [at, added] = folders_.try_emplace(path, plan_.journal.folders.size());
+    if (added) {
+      struct stat st {};
+      bool made = false;
+      if (::lstat((installDir_ + path).c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return makeError(path + ": is not a folder in the installation");
+      } else if (errno == ENOENT) {
+        made = true;
+      } else {
+        return systemError(path, errno);
+      }
+      plan_.journal.folders.push_back({path, made, std::nullopt});
+    }
+    JournalFolder& f = plan_.journal.folders[at->second];
+    if (mode && f.made) f.mode = mode;
+    return {};
+  }
+
+  Result<void> file(const PackageEntry& entry) {
+    struct stat st {};
+    const bool exists = ::lstat((installDir_ + entry.path).c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return systemError(entry.path, errno);
+    if (exists && S_ISDIR(st.st_mode))
+      return makeError(entry.path + ": a folder of the installation where the package has a file");
+    if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return makeError(entry.path + ": not a regular file");
+    // A link of the installation is replaced as a link, never followed out of the folder.
+    const bool keepsMode = exists && S_ISREG(st.st_mode);
+    FileSetup setup;
+    setup.mode = entry.mode.value_or(keepsMode ? (st.st_mode & 0777) : kDefaultFileMode);
+    setup.keepsOwner = keepsMode && ::geteuid() == 0;
+    setup.uid = st.st_uid;
+    setup.gid = st.st_gid;
+    plan_.journal.files.push_back({entry.path, exists});
+    plan_.files.push_back(setup);
+    return {};
+  }
+
+  const std::string& installDir_;
+  std::map<std::string, std::size_t> folders_;
+  Plan plan_;
+};
+
+//! The folders above `relative` under `root` (a folder of the staging folder), made where missing.
+Result<void> stagingParents(const std::string& root, const std::string& relative) {
   for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
-    const std::string shown = relative.substr(0, slash);
-    auto created = ensureFolder(root + shown, kDefaultFolderMode, shown);
-    if (!created) return makeError(created.error());
-    if (created.value() && made) made(root + shown);
+    const std::string folder = root + relative.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return systemError(folder, errno);
   }
   return {};
 }
 
-//! The staging folder inside the installation: "new" holds the unpacked package, "old" the
-//! backups. Removed with everything in it unless released.
-class Staging {
-public:
-  ~Staging() {
-    if (!root_.empty() && !keep_) {
-      std::error_code ignored;
-      fs::remove_all(root_, ignored);
-    }
-  }
-
-  Result<void> create(const std::string& installDir) {
-    std::string pattern = installDir + std::string(kStagingPrefix) + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) return systemError("the staging folder in " + installDir, errno);
-    root_ = pattern + "/";
-    if (::mkdir((root_ + "new").c_str(), 0700) != 0 || ::mkdir((root_ + "old").c_str(), 0700) != 0)
-      return systemError("the staging folder " + root_, errno);
-    return {};
-  }
-
-  std::string staged(const std::string& relative) const { return root_ + "new/" + relative; }
-  std::string backup(const std::string& relative) const { return root_ + "old/" + relative; }
-  const std::string& root() const { return root_; }
-  //! Keeps the folder: it holds backups that could not be put back.
-  void keep() { keep_ = true; }
-
-private:
-  std::string root_;
-  bool keep_ = false;
-};
-
-//! Unpacks every entry into the staging folder, each file synced to disk.
-Result<void> stage(PackageArchive& archive, const std::vector<PackageEntry>& entries, const Staging& staging,
-                   const InstallProgress& progress) {
-  const std::string root = staging.staged("");
+//! Unpacks every file into the staging folder with its mode (and owner), and makes the folders
+//! its backup will need.
+Result<void> stage(PackageArchive& archive, const std::vector<PackageEntry>& entries, const Plan& plan,
+                   const StagingFolder& staging, const InstallProgress& progress, const InstallStepHook& hook) {
   std::uint64_t total = 0, done = 0;
   for (const PackageEntry& e : entries) total += e.size;
   int shown = -1;
@@ -91,24 +116,28 @@ Result<void> stage(PackageArchive& archive, const std::vector<PackageEntry>& ent
     if (progress && percent > shown) progress(shown = percent);
   };
   report(0);
+  std::size_t index = 0;
   for (const PackageEntry& entry : entries) {
-    if (auto parents = ensureParents(root, entry.path, {}); !parents) return parents;
-    if (entry.directory) {
-      auto made = ensureFolder(root + entry.path, 0700, entry.path);
-      if (!made) return makeError(made.error());
-      continue;
-    }
-    const int fd = ::open((root + entry.path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (entry.directory) continue;
+    const FileSetup& setup = plan.files[index];
+    const bool replaces = plan.journal.files[index].replaces;
+    ++index;
+    if (auto parents = stagingParents(staging.staged(""), entry.path); !parents) return parents;
+    if (replaces)
+      if (auto parents = stagingParents(staging.backup(""), entry.path); !parents) return parents;
+    const int fd = ::open(staging.staged(entry.path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return systemError(entry.path, errno);
     auto unpacked = archive.unpack(entry, fd, [&](std::size_t n) {
       done += n;
       if (total > 0) report(static_cast<int>(done * 100 / total));
     });
-    const bool synced = unpacked && ::fsync(fd) == 0;
-    const int syncError = errno;
+    bool set = unpacked && (!setup.keepsOwner || ::fchown(fd, setup.uid, setup.gid) == 0);
+    set = set && ::fchmod(fd, setup.mode) == 0;
+    const int setError = errno;
     ::close(fd);
     if (!unpacked) return unpacked;
-    if (!synced) return systemError(entry.path, syncError);
+    if (!set) return systemError(entry.path, setError);
+    if (hook) hook("staging", index);
   }
   report(100);
   return {};
@@ -133,100 +162,23 @@ Result<void> checkRoom(const std::vector<PackageEntry>& entries, const std::stri
   return {};
 }
 
-//! What the replacing did, in order, so that it can be undone in reverse.
-class Journal {
-public:
-  void created(std::string folder) { steps_.push_back({Kind::CreatedFolder, std::move(folder), {}}); }
-  void added(std::string file) { steps_.push_back({Kind::AddedFile, std::move(file), {}}); }
-  void replaced(std::string file, std::string backup) {
-    steps_.push_back({Kind::ReplacedFile, std::move(file), std::move(backup)});
-  }
-
-  //! Undoes every step; the paths that could not be restored, with why.
-  std::string rollBack() {
-    std::string failures;
-    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
-      int result = 0;
-      switch (step->kind) {
-        case Kind::CreatedFolder: result = ::rmdir(step->path.c_str()); break;
-        case Kind::AddedFile: result = ::unlink(step->path.c_str()); break;
-        case Kind::ReplacedFile: result = ::rename(step->backup.c_str(), step->path.c_str()); break;
-      }
-      if (result != 0) failures += (failures.empty() ? "" : ", ") + step->path + " (" + std::strerror(errno) + ")";
-    }
-    steps_.clear();
-    return failures;
-  }
-
-private:
-  enum class Kind { CreatedFolder, AddedFile, ReplacedFile };
-  struct Step {
-    Kind kind;
-    std::string path;
-    std::string backup;
-  };
-  std::vector<Step> steps_;
-};
-
-//! Moves one staged file into the installation, keeping a backup of the file it replaces.
-Result<void> replaceFile(const PackageEntry& entry, const std::string& installDir, const Staging& staging,
-                         Journal& journal) {
-  const std::string target = installDir + entry.path;
-  const std::string staged = staging.staged(entry.path);
-  struct stat st {};
-  const bool exists = ::lstat(target.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return systemError(entry.path, errno);
-  if (exists && S_ISDIR(st.st_mode)) return makeError(entry.path + ": a folder of the installation where the package has a file");
-  if (exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return makeError(entry.path + ": not a regular file");
-
-  // A link of the installation is replaced as a link, never followed out of the folder.
-  const bool keepsMode = exists && S_ISREG(st.st_mode);
-  const unsigned mode = entry.mode.value_or(keepsMode ? (st.st_mode & 0777) : kDefaultFileMode);
-  if (::chmod(staged.c_str(), mode) != 0) return systemError(entry.path, errno);
-  if (keepsMode && ::geteuid() == 0 && ::lchown(staged.c_str(), st.st_uid, st.st_gid) != 0)
-    return systemError(entry.path, errno);
-
-  if (!exists) {
-    if (::rename(staged.c_str(), target.c_str()) != 0) return systemError(entry.path, errno);
-    journal.added(target);
-    return {};
-  }
-  if (auto parents = ensureParents(staging.backup(""), entry.path, {}); !parents) return parents;
-  const std::string backup = staging.backup(entry.path);
-  if (::rename(target.c_str(), backup.c_str()) != 0) return systemError(entry.path, errno);
-  journal.replaced(target, backup);
-  if (::rename(staged.c_str(), target.c_str()) != 0) return systemError(entry.path, errno);
-  return {};
-}
-
-Result<void> replaceAll(const std::vector<PackageEntry>& entries, const std::string& installDir,
-                        const Staging& staging, Journal& journal) {
-  // The modes of new folders are set last, so that a folder without write permission still
-  // receives its files.
-  std::vector<std::pair<std::string, unsigned>> folderModes;
-  for (const PackageEntry& entry : entries) {
-    auto parents = ensureParents(installDir, entry.path, [&](const std::string& made) { journal.created(made); });
-    if (!parents) return parents;
-    if (entry.directory) {
-      auto made = ensureFolder(installDir + entry.path, kDefaultFolderMode, entry.path);
-      if (!made) return makeError(made.error());
-      if (made.value()) {
-        journal.created(installDir + entry.path);
-        if (entry.mode) folderModes.emplace_back(installDir + entry.path, *entry.mode);
-      }
-      continue;
-    }
-    if (auto replaced = replaceFile(entry, installDir, staging, journal); !replaced) return replaced;
-  }
-  for (const auto& [folder, mode] : folderModes)
-    if (::chmod(folder.c_str(), mode) != 0) return systemError(folder, errno);
+//! Everything staged and on disk, and the journal saying so: from here on the install is
+//! finished forward, even by another start.
+Result<void> stageAll(PackageArchive& archive, const std::vector<PackageEntry>& entries, const Plan& plan,
+                      StagingFolder& staging, const InstallProgress& progress, const InstallStepHook& hook) {
+  if (auto written = staging.writeJournal(JournalState::Staging, {}); !written) return written;
+  if (hook) hook("staging", 0);
+  if (auto staged = stage(archive, entries, plan, staging, progress, hook); !staged) return staged;
+  if (auto synced = staging.syncStaged(); !synced) return synced;
+  if (auto written = staging.writeJournal(JournalState::Staged, plan.journal); !written) return written;
+  if (hook) hook("staged", 0);
   return {};
 }
 
 }  // namespace
 
 Result<void> installPackage(std::string_view archive, const std::string& installFolder,
-                            const InstallProgress& progress) {
+                            const InstallProgress& progress, const InstallStepHook& step) {
   if (installFolder.empty()) return makeError("no installation folder");
   const std::string installDir = installFolder.back() == '/' ? installFolder : installFolder + "/";
   auto opened = PackageArchive::open(archive);
@@ -234,18 +186,28 @@ Result<void> installPackage(std::string_view archive, const std::string& install
   auto entries = opened.value()->entries();
   if (!entries) return makeError(entries.error());
   if (auto room = checkRoom(entries.value(), installDir); !room) return room;
+  auto plan = Planner(installDir).plan(entries.value());
+  if (!plan) return makeError(plan.error() + "; the installation is as it was");
 
-  Staging staging;
-  if (auto created = staging.create(installDir); !created) return created;
-  if (auto staged = stage(*opened.value(), entries.value(), staging, progress); !staged) return staged;
+  auto created = StagingFolder::create(installDir);
+  if (!created) return makeError(created.error());
+  StagingFolder staging = std::move(created).value();
+  // A failure before the journal says Staged only has to remove the staging folder.
+  if (auto staged = stageAll(*opened.value(), entries.value(), plan.value(), staging, progress, step); !staged)
+    return staged;
 
-  Journal journal;
-  auto replaced = replaceAll(entries.value(), installDir, staging, journal);
-  if (replaced) return {};
-  const std::string notRestored = journal.rollBack();
-  if (notRestored.empty()) return makeError(replaced.error() + "; the installation is as it was");
+  auto forward = staging.rollForward(installDir, plan.value().journal, step);
+  if (forward) {
+    staging.remove(step);
+    return {};
+  }
+  auto back = staging.rollBack(installDir, plan.value().journal, step);
+  if (back) {
+    staging.remove(step);
+    return makeError(forward.error() + "; the installation is as it was");
+  }
   staging.keep();
-  return makeError(replaced.error() + "; these could not be put back: " + notRestored + "; the replaced files are in " +
+  return makeError(forward.error() + "; these could not be put back: " + back.error() + "; the replaced files are in " +
                    staging.backup(""));
 }
 

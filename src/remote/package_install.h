@@ -1,8 +1,11 @@
 #pragma once
-// Installing a ZIP package into an installation folder. Every entry is checked before anything
-// is written; the files are unpacked into a staging folder inside the installation, then moved
-// into place one by one, each file they replace kept as a backup; when any step fails, every
-// replaced file is put back and every new one removed, so the installation is as it was.
+// Installing a ZIP package into an installation folder. Every entry is checked, and checked
+// against the installation, before anything is written; the files are unpacked into a staging
+// folder inside the installation and synced, with a journal beside them (install_journal.h);
+// then they are moved into place one by one, each file they replace kept as a backup. When a
+// step fails, every replaced file is put back and every new one removed, so the installation is
+// as it was; when the process is cut off, the next start of either program finishes the install
+// from the journal (finishInterruptedInstalls).
 
 #include <cstdint>
 #include <functional>
@@ -12,11 +15,10 @@
 #include <vector>
 
 #include "platform/result.h"
+#include "remote/install_journal.h"
 
 namespace vornix {
 
-//! The staging folder's name begins with this; no entry may claim such a name.
-inline constexpr std::string_view kStagingPrefix = ".vornix-update-";
 //! The most a package may unpack to, by the sizes its entries declare.
 inline constexpr std::uint64_t kMaxUnpackedSize = std::uint64_t{2} << 30;
 
@@ -44,11 +46,12 @@ using InstallProgress = std::function<void(int percent)>;
 //! refused before anything is written. Files take the permission
 //! bits the archive gives (never set-user-ID or set-group-ID bits), else those of the file they
 //! replace, else 0644; a replaced file keeps its owner when run as root. A folder of the
-//! installation is never replaced by a file, and no path through a symbolic link is written.
-//! On success no staging folder or backup remains; on failure the error says what failed, and
-//! the installation is as before (unless putting a file back failed too: then the error says
-//! so and the backups are kept).
+//! installation is never replaced by a file (refused before anything is written), and no path
+//! through a symbolic link is written. On success no staging folder or backup remains; on
+//! failure the error says what failed, and the installation is as before (unless putting a file
+//! back failed too: then the error says so and the backups are kept with the journal, for the
+//! next start). `step` hears of every step (see InstallStepHook).
 Result<void> installPackage(std::string_view archive, const std::string& installDir,
-                            const InstallProgress& progress = {});
+                            const InstallProgress& progress = {}, const InstallStepHook& step = {});
 
 }  // namespace vornix

@@ -79,19 +79,19 @@ std::string encodeBase64(std::string_view bytes) {
 
 bool isPublicKey(std::string_view publicKey) { return parsePublicKey(publicKey) != nullptr; }
 
-Result<void> verifyPackageSignature(std::string_view bytes, std::string_view signature, std::string_view publicKey) {
+Result<void> verifySignature(std::string_view message, std::string_view signature, std::string_view publicKey) {
   if (trimmed(publicKey).empty()) return makeError("this build trusts no update key");
   const Key key = parsePublicKey(publicKey);
   if (!key) return makeError("the build's update key is not an Ed25519 public key");
   if (trimmed(signature).empty()) return makeError("the package is not signed");
   const auto raw = decodeBase64(signature);
-  if (!raw || raw->size() != kSignatureSize) return makeError("the package's signature is malformed");
+  if (!raw || raw->size() != kSignatureSize) return makeError("the signature is malformed");
   openssl::Digest ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
     return makeError("the signature check could not be prepared");
   const int verified = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(raw->data()), raw->size(),
-                                        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  if (verified != 1) return makeError("the package's signature does not verify");
+                                        reinterpret_cast<const unsigned char*>(message.data()), message.size());
+  if (verified != 1) return makeError("the signature does not verify");
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Ed25519 signatures of update packages (OpenSSL EVP). A package is trusted only when its
-// signature verifies against the build's public key; there is no other way in.
+// Ed25519 signatures (OpenSSL EVP) and their base64 form. An update package is trusted only when
+// the signature of its statement (update_statement.h) verifies against the build's public key;
+// there is no other way in.
 
 #include <optional>
 #include <string>
@@ -19,8 +20,8 @@ std::string encodeBase64(std::string_view bytes);
 //! file holds it) is an Ed25519 key.
 bool isPublicKey(std::string_view publicKey);
 
-//! Checks `signature` (base64 of 64 bytes) of `bytes` against `publicKey`. An error says why
-//! the bytes are not trusted: no key, no signature, a malformed one, or one that does not verify.
-Result<void> verifyPackageSignature(std::string_view bytes, std::string_view signature, std::string_view publicKey);
+//! Checks `signature` (base64 of 64 bytes) of `message` against `publicKey`. An error says why
+//! the message is not trusted: no key, no signature, a malformed one, or one that does not verify.
+Result<void> verifySignature(std::string_view message, std::string_view signature, std::string_view publicKey);
 
 }  // namespace vornix

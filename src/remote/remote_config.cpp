@@ -73,6 +73,7 @@ void readMain(const pugi::xml_node& main, std::string_view brandVersion, TUpDate
   info.MainForced = std::string_view(main.attribute("force").value()) == "1";
   info.MainUrl = textOf(main);
   info.MainCrc = crcOf(main);
+  info.MainVersion = std::string(ver);
   info.MainSignature = main.attribute("sig").value();
 }
 
@@ -84,6 +85,7 @@ void readUpdate(const pugi::xml_node& update, UpdaterHost& updater, TUpDateInfo&
   info.UpdaterNeeded = true;
   info.UpdaterUrl = textOf(update);
   info.UpdaterCrc = crcOf(update);
+  info.UpdaterVersion = update.attribute("ver").value();
   info.UpdaterSignature = update.attribute("sig").value();
 }
 

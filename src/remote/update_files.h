@@ -5,7 +5,8 @@ namespace vornix {
 
 //! The main package, saved by the download and unpacked by the updater.
 inline constexpr const char* kPackageFileName = "update.zip";
-//! The verified signature of update.zip (base64 text), saved beside it by the download.
+//! The verified claim of update.zip (role=, version=, signature= lines), saved beside it by the
+//! download and checked again by the updater.
 inline constexpr const char* kPackageSignatureSuffix = ".sig";
 //! A companion of update.zip that the updater deletes with it.
 inline constexpr const char* kPackageIniSuffix = ".ini";

@@ -10,18 +10,17 @@ struct SkinInfo {
   const char* fileName;     //!< the skin's name in the skin list
   const char* menuCaption;  //!< its entry in the skin menu
   const char* menuName;     //!< object name of that entry
-  const char* styleName;    //!< the style sheet that draws it
-  const char* listBackground;  //!< the colour under the list views' items, "#rrggbb"
+  const char* styleName;    //!< names the sheet of its palette and own rules
 };
 
 inline constexpr std::array<SkinInfo, 7> kSkins = {{
-    {"Optima_Aero.skn", "Optima主题", "Optima1", "optima", "#ffffff"},
-    {"Android_Aero.skn", "Android主题", "Android1", "android", "#212427"},
-    {"Win8.skn", "Windows主题", "Charm1", "windows", "#ffffff"},
-    {"Ubuntu_Aero.skn", "Ubuntu主题", "Ubuntu1", "ubuntu", "#ffffff"},
-    {"Air_Remix.skn", "Air主题", "Air1", "air", "#ffffff"},
-    {"FineVector_Aero.skn", "FineVector主题", "FineVector1", "finevector", "#ffffff"},
-    {"HUD_Aero.skn", "HUD主题", "HUD1", "hud", "#010f15"},
+    {"Optima_Aero.skn", "Optima主题", "Optima1", "optima"},
+    {"Android_Aero.skn", "Android主题", "Android1", "android"},
+    {"Win8.skn", "Windows主题", "Charm1", "windows"},
+    {"Ubuntu_Aero.skn", "Ubuntu主题", "Ubuntu1", "ubuntu"},
+    {"Air_Remix.skn", "Air主题", "Air1", "air"},
+    {"FineVector_Aero.skn", "FineVector主题", "FineVector1", "finevector"},
+    {"HUD_Aero.skn", "HUD主题", "HUD1", "hud"},
 }};
 
 inline constexpr int kDefaultSkin = 3;

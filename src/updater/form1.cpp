@@ -17,10 +17,12 @@
 #include "common/failure_text.h"
 #include "platform/read_file.h"
 #include "platform/spawn.h"
+#include "remote/brand_file.h"
 #include "remote/package_file.h"
 #include "remote/package_install.h"
-#include "remote/package_signature.h"
+#include "remote/remote_config.h"
 #include "remote/update_files.h"
+#include "remote/update_statement.h"
 
 // The background is compiled into this library; its registration must be named outside any namespace.
 static void initUpdaterResources() { Q_INIT_RESOURCE(updater); }
@@ -90,15 +92,18 @@ void TForm1::buildUi() {
 void TForm1::FormCreate() {
   try {
     ZipPath = setup_.appDir + kPackageFileName;
+    // Only the Vornix of this installation, named by its full path, is ended.
+    killProcessByPath(setup_.mainProgram);
+    // An install that an earlier run left cut off is finished (forward or back) before anything
+    // of the installation is read.
+    if (auto finished = finishInterruptedInstalls(setup_.appDir); !finished) interrupted_ = qtext(finished.error());
     std::error_code error;
-    if (!std::filesystem::exists(ZipPath, error)) {
-      // Nothing to install: the window goes as soon as the event loop runs; Vornix is still
-      // ended here and started again when the window is destroyed.
+    if (!std::filesystem::exists(ZipPath, error) && interrupted_.isEmpty()) {
+      // Nothing to install: the window goes as soon as the event loop runs; Vornix is started
+      // again when the window is destroyed.
       Timer1->stop();
       QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
-    // Only the Vornix of this installation, named by its full path, is ended.
-    killProcessByPath(setup_.mainProgram);
     removeQuietly(setup_.appDir + kMainRunTempFileName);
     show();
     // Centred once the frame that the desktop draws around it is known.
@@ -114,24 +119,59 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::unzipUpdate() {
+  if (!interrupted_.isEmpty())
+    return showFailure(qtext(failureText("升级失败", "上次升级未能完成", interrupted_.toStdString())) +
+                       QStringLiteral("，未安装新的文件。"));
   // The package lay on disk since Vornix checked it: it is checked again, from a private copy
   // whose bytes are then unpacked, whatever happens to the file meanwhile.
-  auto signature = platform::readExistingFile(ZipPath + kPackageSignatureSuffix);
-  if (!signature)
-    return showFailure(QStringLiteral("升级包缺少签名，未安装任何文件。"));
   auto package = PackageFile::open(ZipPath);
   const QString nothingInstalled = QStringLiteral("，未安装任何文件。");
   if (!package) return showFailure(qtext(failureText("升级失败", "升级包无法读取", package.error())) + nothingInstalled);
-  if (auto trusted = verifyPackageSignature(package.value().bytes(), signature.value(), setup_.publicKey); !trusted)
-    return showFailure(qtext(failureText("升级失败", "升级包签名无效", trusted.error())) + nothingInstalled);
+  bool installed = false;
+  if (!checkPackage(package.value().bytes(), installed)) return;
+  if (installed) return onUnzipDone();  // finished by this start, from the journal of the run cut off
   if (setup_.checked) setup_.checked();
 
   installing_ = true;
-  auto installed = installPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); });
+  auto done = installPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); },
+                             setup_.step);
   installing_ = false;
-  if (!installed)
-    return showFailure(qtext(failureText("升级失败", "文件无法安装", installed.error())) + QStringLiteral("，原有文件已恢复。"));
+  if (!done)
+    return showFailure(qtext(failureText("升级失败", "文件无法安装", done.error())) + QStringLiteral("，原有文件已恢复。"));
   onUnzipDone();
+}
+
+bool TForm1::checkPackage(std::string_view bytes, bool& installed) {
+  auto text = platform::readExistingFile(ZipPath + kPackageSignatureSuffix);
+  if (!text) {
+    showFailure(QStringLiteral("升级包缺少签名，未安装任何文件。"));
+    return false;
+  }
+  auto claim = parseSignatureFile(text.value());
+  Result<void> trusted = claim ? verifyPackageClaim(bytes, claim.value(), setup_.publicKey) : makeError(claim.error());
+  if (trusted && claim.value().role != PackageRole::Main)
+    trusted = makeError("it is signed as the updater, not as the main package");
+  if (!trusted) {
+    showFailure(qtext(failureText("升级失败", "升级包签名无效", trusted.error())) + QStringLiteral("，未安装任何文件。"));
+    return false;
+  }
+  // Only a newer version is taken; the installed one is that of its brand file.
+  auto brand = LoadBrandFile(setup_.appDir);
+  if (!brand) {
+    showFailure(qtext(failureText("升级失败", "无法读取已安装的版本", brand.error())) +
+                QStringLiteral("，未安装任何文件。"));
+    return false;
+  }
+  const double offered = mainVersionValue(claim.value().version), current = mainVersionValue(brand.value().version);
+  // The same version is what a start after a cut-off install has just finished: only the
+  // package is left to remove.
+  installed = offered == current;
+  if (offered < current) {
+    showFailure(QStringLiteral("升级包的版本 %1 不比已安装的版本 %2 新，未安装任何文件。")
+                    .arg(qtext(claim.value().version), qtext(brand.value().version)));
+    return false;
+  }
+  return true;
 }
 
 void TForm1::onUnzipProcess(int percent) {

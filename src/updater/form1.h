@@ -1,12 +1,17 @@
 #pragma once
-// TForm1: the updater's one window. It ends the running Vornix, installs update.zip from its own
-// folder with a percent bar once its signature has been checked again, removes the package and
-// closes; Vornix is started again whenever the window is destroyed.
+// TForm1: the updater's one window. It ends the running Vornix, finishes an install that an
+// earlier run left cut off, installs update.zip from its own folder with a percent bar once its
+// claim (role, version, signature) has been checked again and its version is newer than the
+// installed one, removes the package and closes; Vornix is started again whenever the window is
+// destroyed.
 
 #include <QWidget>
 
 #include <functional>
 #include <string>
+#include <string_view>
+
+#include "remote/install_journal.h"
 
 class QLabel;
 class QProgressBar;
@@ -27,6 +32,8 @@ struct UpdaterSetup {
   //! Called once the package's signature has been checked, before anything is unpacked; tests
   //! change the file here.
   std::function<void()> checked = {};
+  //! Hears of every step of the install (tests stop the program at one of them).
+  InstallStepHook step = {};
 };
 
 class TForm1 final : public QWidget {
@@ -48,6 +55,9 @@ private:
   void Timer1Timer();
   //! The designed `update`: checks and installs the package.
   void unzipUpdate();
+  //! The package's claim checked against its bytes, the build's key and the installed version.
+  //! False when a failure has been shown; `installed` says that it is in place already.
+  bool checkPackage(std::string_view bytes, bool& installed);
   void onUnzipProcess(int percent);
   void onUnzipDone();
   void showFailure(const QString& text);
@@ -56,6 +66,7 @@ private:
   UpdaterSetup setup_;
   std::string ZipPath;
   QString failure_;
+  QString interrupted_;      //!< why an install that an earlier run left could not be finished
   bool installing_ = false;  //!< the window may not close while files are being replaced
 
   QLabel* Image1 = nullptr;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/settings_dialog.h"
+#include "app/skin_sheet.h"
 #include "window_fixture.h"
 
 namespace vornix::test {
@@ -17,13 +18,13 @@ TEST_F(Settings, StoredSkinValues) {
     const char* stored;
     const char* checked;  // nullptr: no entry checked
     const char* written;
-    const char* style;    // a line of the style sheet in use
+    int skin;             // the skin whose sheet is in use
   };
   const Case cases[] = {
-      {"5", "FineVector1", "5", "FineVector"},
-      {"259", "Ubuntu1", "3", "Ubuntu"},
-      {"9", nullptr, "9", "Optima"},
-      {"abc", "Ubuntu1", "3", "Ubuntu"},
+      {"5", "FineVector1", "5", 5},
+      {"259", "Ubuntu1", "3", 3},
+      {"9", nullptr, "9", 0},
+      {"abc", "Ubuntu1", "3", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -32,7 +33,9 @@ TEST_F(Settings, StoredSkinValues) {
     for (const char* entry : {"Optima1", "Android1", "Charm1", "Ubuntu1", "Air1", "FineVector1", "HUD1"})
       EXPECT_EQ(skinEntry(entry)->isChecked(), c.checked && std::string(entry) == c.checked) << entry;
     EXPECT_EQ(readFile(appDir() + "pas.dt"), std::string("[config]\r\nskin=") + c.written + "\r\nhm=13;15\r\n");
-    EXPECT_TRUE(qApp->styleSheet().contains(QString::fromLatin1(c.style))) << "the skin in use";
+    Result<SkinSheet> inUse = loadSkinSheet(c.skin);
+    ASSERT_TRUE(inUse.ok()) << inUse.error();
+    EXPECT_EQ(qApp->styleSheet(), inUse.value().sheet) << "the skin in use";
     window.reset();
   }
 }

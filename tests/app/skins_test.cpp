@@ -24,6 +24,7 @@
 #include <cmath>
 #include <set>
 
+#include "app/skin_sheet.h"
 #include "settings/skins.h"
 #include "window_fixture.h"
 
@@ -161,6 +162,79 @@ void expectCaptionsFit(QWidget* root) {
     if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap()) continue;  // wraps instead
     const auto [needed, given] = captionWidth(w);
     EXPECT_LE(needed, given) << describe(w);
+  }
+}
+
+TEST(SkinSheets, EverySkinFillsTheCommonSheetWithNothingLeftOrToSpare) {
+  for (int index = 0; index < static_cast<int>(kSkins.size()); ++index) {
+    SCOPED_TRACE(kSkins[static_cast<size_t>(index)].styleName);
+    Result<SkinSheet> skin = loadSkinSheet(index);
+    ASSERT_TRUE(skin.ok()) << skin.error();
+    EXPECT_FALSE(skin.value().sheet.contains(QLatin1Char('$')));
+    EXPECT_TRUE(skin.value().sheet.contains(QStringLiteral("QListView, QTreeView, QTableView {")));
+  }
+}
+
+// A skin file fills the placeholders and adds to the rules of a small common sheet.
+const char* const kBase = R"(/* a comment { with braces } and a $name */
+QLabel { color: $text; padding: $pad; }
+QLabel:hover { }
+QPushButton:default { }
+QListView { background: $list-background; }
+)";
+
+TEST(SkinSheets, ASkinFillsPlaceholdersAndAddsToTheRulesWithItsSelectors) {
+  Result<SkinSheet> skin = composeSkinSheet(QString::fromUtf8(kBase), QStringLiteral(R"(/* the skin */
+@palette { text: #102030; list-background: #fafafa; }
+@settings { pad: 1px  2px; }
+QLabel { color: #ffffff; }
+QLabel:hover { border-left: 3px solid #e95420; }
+)"));
+  ASSERT_TRUE(skin.ok()) << skin.error();
+  // Its own declarations come after the rule's, so they win; a rule nobody fills is left out.
+  EXPECT_EQ(skin.value().sheet.simplified().toStdString(),
+            "QLabel { color: #102030; padding: 1px 2px; color: #ffffff; } "
+            "QLabel:hover { border-left: 3px solid #e95420; } "
+            "QListView { background: #fafafa; }");
+  EXPECT_EQ(skin.value().listBackground.name(QColor::HexArgb).toStdString(), "#fffafafa");
+}
+
+TEST(SkinSheets, WhatASkinCannotFillOrNeverUsesIsAnError) {
+  const QString palette = QStringLiteral("@palette { text: #102030; list-background: #fafafa; } @settings { pad: 1px; }");
+  struct Case {
+    const char* what;
+    QString base;
+    QString skin;
+    const char* error;
+  };
+  const QString base = QString::fromUtf8(kBase);
+  const Case cases[] = {
+      {"a placeholder without a value", base + QStringLiteral("QMenu { color: $menu-text; }"), palette, "no value for $menu-text"},
+      {"a bare $", base + QStringLiteral("QMenu { color: $; }"), palette, "no value for $ near"},
+      {"a value no placeholder uses", base, palette + QStringLiteral("@palette { menu-text: #000000; }"), "never used: $menu-text"},
+      {"a name given twice", base, palette + QStringLiteral("@settings { pad: 2px; }"), "$pad is given twice"},
+      {"a value that is a placeholder", base + QStringLiteral("QMenu { color: $menu-text; }"),
+       palette + QStringLiteral("@palette { menu-text: $text; }"), "is no \"name: value\""},
+      {"a rule the common sheet lacks", base, palette + QStringLiteral("QFrame { border: none; }"), "the base has no rule QFrame"},
+      {"two rules of the skin for one selector", base, palette + QStringLiteral("QLabel { a: b; } QLabel { c: d; }"),
+       "two rules for QLabel"},
+      {"two rules of the common sheet for one selector", base + QStringLiteral("QLabel { margin: 0px; }"), palette,
+       "the base has two rules for QLabel"},
+      {"an unknown block", base, palette + QStringLiteral("@colours { red: #ff0000; }"), "unknown block @colours"},
+      {"a rule never closed", base + QStringLiteral("QMenu { color: red;"), palette, "the rule QMenu is never closed"},
+      {"a comment never closed", base, palette + QStringLiteral("/* open"), "a comment is never closed"},
+      {"text after the last rule", base, palette + QStringLiteral(" QFrame"), "text after the last rule"},
+      {"a list background that is no colour", base,
+       QStringLiteral("@palette { text: #102030; list-background: none; } @settings { pad: 1px; }"), "no opaque colour"},
+      {"a list background the overlays would not cover with", base,
+       QStringLiteral("@palette { text: #102030; list-background: rgba(0, 12, 18, 0.88); } @settings { pad: 1px; }"),
+       "no opaque colour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<SkinSheet> skin = composeSkinSheet(c.base, c.skin);
+    ASSERT_FALSE(skin.ok()) << skin.value().sheet.toStdString();
+    EXPECT_NE(skin.error().find(c.error), std::string::npos) << skin.error();
   }
 }
 

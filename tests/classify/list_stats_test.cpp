@@ -89,10 +89,11 @@ TEST_F(ListStatsTest, SeveralGroupingsInOnePassGiveEachGroupingsRows) {
 }
 
 TEST_F(ListStatsTest, ALandlineListByCityAndTheTable) {
-  const NumberList landline = listOf({"075512345678", "02012345678", "075587654321", "0571123456", "010"});
+  const NumberList landline = listOf({"075512345678", "02012345678", "", "075587654321", "0571123456", "010"});
   const ListStats s = computeStats(landline, StatsBy::City, classifier(NumberMode::Landline));
   EXPECT_EQ(rowsOf(s), (Rows{{"深圳", 2}, {"其他", 1}, {"北京", 1}, {"广州", 1}})) << "ties by name (bytes)";
   EXPECT_EQ(s.landline, 4u) << "the code alone is a landline number too";
+  // The shares are of the five grouped entries: the empty one is in no group and in no share.
   EXPECT_EQ(statsTable(s), "分组\t数量\t占比\n深圳\t2\t40.00%\n其他\t1\t20.00%\n北京\t1\t20.00%\n广州\t1\t20.00%\n");
   EXPECT_EQ(statsTable(s, ",", "\r\n"),
             "\"分组\",数量,占比\r\n\"深圳\",2,40.00%\r\n\"其他\",1,20.00%\r\n\"北京\",1,20.00%\r\n\"广州\",1,20.00%\r\n");

@@ -99,6 +99,38 @@ TEST(DiskExport, AFolderThatMayNotBeWrittenFailsWithoutAFile) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// "list-", the prefix and "_1条.txt" (14 bytes): a name of 255 bytes is one the file system
+// takes; one of 256 fails with the system's own words, and no file is made.
+TEST(DiskExport, AFileNameOfTheLongestLengthIsWrittenAndOneByteMoreFails) {
+  const struct {
+    std::size_t nameBytes;
+    bool written;
+  } cases[] = {{255, true}, {256, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nameBytes);
+    test::TempDir dir;
+    const std::string entry(c.nameBytes - 14, '1');
+    NumberList list;
+    list.append(entry);
+    ExportRequest request;
+    request.kind = ExportKind::Prefix;
+    request.prefixLength = static_cast<std::int32_t>(entry.size());
+    request.chosenName = dir.file("list.txt");
+    DiskExportWriter disk;
+    const ExportOutcome outcome = runExport(list, request, mobileClassifier(std::make_shared<SegmentRegionMap>()), disk);
+    const std::string name = "list-" + entry + "_1条.txt";
+    ASSERT_EQ(name.size(), c.nameBytes);
+    if (c.written) {
+      ASSERT_FALSE(outcome.failed()) << outcome.error;
+      EXPECT_EQ(outcome.files, Texts{dir.file(name)});
+      EXPECT_EQ(test::readFile(dir.file(name)), entry + "\r\n");
+    } else {
+      EXPECT_EQ(outcome.error, dir.file(name) + ": File name too long");
+      EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+  }
+}
+
 TEST(DiskExport, ARegionNameWithASlashWritesNothingElsewhere) {
   test::TempDir dir;
   // A folder where "list-广/东_1条.txt" would land if the name were taken as a path.

@@ -3,7 +3,8 @@
 // staging name, each path once, no file where a folder is needed, no set-ID bits); an install
 // of the bytes into a small installation must either place every checked entry there and leave
 // nothing else behind, or fail and leave every byte as it was, with nothing outside the folder
-// touched either way. The signature check must trust the bytes only under their own signature.
+// touched either way. The signature check must trust the bytes only under their own signature,
+// and a package only as the role and version its statement was signed for.
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "fuzz_support.h"
 #include "remote/package_install.h"
 #include "remote/package_signature.h"
+#include "remote/update_statement.h"
 
 using namespace vornix;
 using vornix::fuzz::check;
@@ -162,15 +164,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (choice & 2) {
     static const Keys keys;
     const std::string signature = keys.sign(archive);
-    check(verifyPackageSignature(archive, signature, keys.publicKey).ok(), "the bytes' own signature fails");
+    check(verifySignature(archive, signature, keys.publicKey).ok(), "the bytes' own signature fails");
     if (!archive.empty()) {
       std::string changed(archive);
       changed[changed.size() / 2] ^= 0x01;
-      check(!verifyPackageSignature(changed, signature, keys.publicKey).ok(), "a changed byte still verifies");
+      check(!verifySignature(changed, signature, keys.publicKey).ok(), "a changed byte still verifies");
     }
     const std::string_view text = archive.substr(0, 100);
-    check(!verifyPackageSignature(archive, text, keys.publicKey).ok() || text == signature, "a forged signature verifies");
+    check(!verifySignature(archive, text, keys.publicKey).ok() || text == signature, "a forged signature verifies");
     check(decodeBase64(encodeBase64(text)) == std::string(text), "base64 does not read back");
+
+    // Signed as the main package of version 1.3: trusted as that, and as nothing else.
+    const PackageClaim claim{PackageRole::Main, "1.3", keys.sign(updateStatement(PackageRole::Main, "1.3", archive))};
+    check(verifyPackageClaim(archive, claim, keys.publicKey).ok(), "a package's own statement fails");
+    for (const PackageClaim& other : {PackageClaim{PackageRole::Updater, "1.3", claim.signature},
+                                      PackageClaim{PackageRole::Main, "1.3 ", claim.signature},
+                                      PackageClaim{PackageRole::Main, "1.2", claim.signature}})
+      check(!verifyPackageClaim(archive, other, keys.publicKey).ok(), "a statement verifies for another claim");
+    check(!verifyPackageClaim(archive, PackageClaim{PackageRole::Main, "1.3", signature}, keys.publicKey).ok(),
+          "the bytes' own signature passes for a statement");
+    auto read = parseSignatureFile(formatSignatureFile(claim));
+    check(read.ok() && read.value() == claim, "update.zip.sig does not read back");
   }
   return 0;
 }

@@ -363,6 +363,7 @@ TEST(SelectByPrefixes, MovesEntriesThatBeginWithAnItem) {
       {"an item must be the first three exactly", {"13", "1345", "134"}, {"1341", "1351", "134"}, {"1341", "134"}, 3},
       {"letters and bytes as they are", {"abc", "\xD6\xD0\xB9"}, {"abcd", "ABCD", "\xD6\xD0\xB9" "1", "ab"},
        {"abcd", "\xD6\xD0\xB9" "1"}, 3},
+      {"items that are no digits, given out of order", {"xyz", "abc"}, {"abcd", "xyz1", "abz"}, {"abcd", "xyz1"}, 3},
       {"no items: nothing moves", {}, {"13412345678", ""}, {}, 1},
   };
   for (const Case& c : cases) {

@@ -8,11 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "support/system_calls.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -180,6 +184,51 @@ TEST(AtomicFile, TakesANameOfTheLongestLengthAFolderAllows) {
   ASSERT_TRUE(writeFileAtomically(out, "new\r\n").ok());
   EXPECT_EQ(test::readFile(out), "new\r\n");
   EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+// A file reaches its final name only once its bytes are on disk, so that a power cut never
+// leaves it short there; a sync that fails is the file's failure, and nothing is put in place.
+TEST(AtomicFile, EveryFileIsSyncedBeforeItsRenameAndAFailedSyncPublishesNothing) {
+  // The ways files are written: at once (a signature file, "pas.dt"), and finished first and
+  // put in place later (the export's files prepared side by side).
+  const struct {
+    const char* what;
+    std::function<Result<void>(const std::string&, const std::string&)> write;
+  } ways[] = {
+      {"written at once", [](const std::string& path, const std::string& bytes) { return writeFileAtomically(path, bytes); }},
+      {"finished, then published",
+       [](const std::string& path, const std::string& bytes) {
+         AtomicFile file;
+         if (Result<void> opened = file.open(path); !opened) return opened;
+         file.write(bytes);
+         if (Result<void> finished = file.finish(); !finished) return finished;
+         return file.publish();
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    test::TempDir dir;
+    const std::string replaced = dir.write("replaced.txt", "old\r\n");
+    {
+      test::SystemCallRecorder recorder;
+      ASSERT_TRUE(way.write(dir.file("new.txt"), "new\r\n").ok());
+      ASSERT_TRUE(way.write(replaced, "replacing\r\n").ok());
+      const std::vector<test::SystemCall> calls = recorder.calls();
+      ASSERT_EQ(std::count_if(calls.begin(), calls.end(),
+                              [](const test::SystemCall& c) { return c.kind == test::SystemCall::Kind::Rename; }),
+                2);
+      EXPECT_EQ(test::renamesWithoutSync(calls), "");
+    }
+    EXPECT_EQ(test::readFile(replaced), "replacing\r\n");
+
+    test::FailingSyncs failing(EIO);
+    const Result<void> failed = way.write(replaced, "lost\r\n");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), replaced + ": Input/output error");
+    EXPECT_FALSE(way.write(dir.file("never.txt"), "lost\r\n").ok());
+    EXPECT_EQ(test::readFile(replaced), "replacing\r\n");
+    EXPECT_EQ(filesIn(dir.path()), 2u) << "no new file, no temporary file";
+  }
 }
 
 TEST(AtomicFile, TheTemporaryFilesOfTheProcessCanBeRemovedAtOnce) {

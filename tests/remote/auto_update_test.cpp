@@ -51,12 +51,14 @@ protected:
     TUpDateInfo info;
     info.MainAvailable = info.MainForced = true;
     info.MainUrl = site.url(mainPath);
+    info.MainVersion = site.version;
     info.MainSignature = site.signature;
     return info;
   }
   TUpDateInfo withUpdater(TUpDateInfo info, const std::string& path) const {
     info.UpdaterNeeded = true;
     info.UpdaterUrl = site.url(path);
+    info.UpdaterVersion = site.updaterVersion;
     info.UpdaterSignature = site.updaterSignature;
     return info;
   }
@@ -97,6 +99,8 @@ TEST_F(AutoUpdateTest, AFailedPackageEndsTheSequenceWithItsState) {
   mismatch.MainCrc = 1;
   TUpDateInfo unsigned_ = offer("/update.zip");
   unsigned_.MainSignature.clear();
+  TUpDateInfo otherVersion = offer("/update.zip");
+  otherVersion.MainVersion = "1.4";
   struct Case {
     const char* what;
     TUpDateInfo info;
@@ -106,6 +110,7 @@ TEST_F(AutoUpdateTest, AFailedPackageEndsTheSequenceWithItsState) {
       {"404", withUpdater(offer("/missing"), "/up.zip"), 0},
       {"a CRC-32 that differs", withUpdater(mismatch, "/up.zip"), -1},
       {"unsigned", withUpdater(unsigned_, "/up.zip"), kDownUntrusted},
+      {"signed for another version", withUpdater(otherVersion, "/up.zip"), kDownUntrusted},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.info), std::vector<int>{c.posted}) << c.what;

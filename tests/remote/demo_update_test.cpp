@@ -1,5 +1,6 @@
 // The demo site that forces the demo update, as the build lays it out: its package is signed
-// with the demo key, matches the configuration's CRC-32 and installs a brand file of version 1.3.
+// with the demo key as the main package of version 1.3, matches the configuration's CRC-32 and
+// installs a brand file of that version.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +10,7 @@
 #include "remote/data_key.h"
 #include "remote/file_crc32.h"
 #include "remote/package_install.h"
-#include "remote/package_signature.h"
+#include "remote/update_statement.h"
 #include "remote/recording_updater.h"
 #include "remote/remote_config.h"
 #include "remote/update_fixtures.h"
@@ -32,8 +33,10 @@ TEST(DemoUpdate, TheSiteForcesASignedPackageOfVersion13) {
   const std::string packagePath = kDemo + "/site-update/update.zip";
   EXPECT_EQ(info.MainCrc, FileCrc32(packagePath));
   const std::string package = test::readFile(packagePath);
-  ASSERT_TRUE(verifyPackageSignature(package, info.MainSignature, test::demoPublicKey()).ok());
-  EXPECT_FALSE(verifyPackageSignature(package, info.MainSignature, test::otherKeyPair().publicKey).ok());
+  EXPECT_EQ(info.MainVersion, "1.3");
+  const PackageClaim claim{PackageRole::Main, info.MainVersion, info.MainSignature};
+  ASSERT_TRUE(verifyPackageClaim(package, claim, test::demoPublicKey()).ok());
+  EXPECT_FALSE(verifyPackageClaim(package, claim, test::otherKeyPair().publicKey).ok());
 
   // Installed over a copy of the demo installation, it brings the new version.
   test::TempDir install;

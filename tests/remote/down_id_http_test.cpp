@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "remote/package_site.h"
 #include "remote/test_certificate.h"
+#include "support/system_calls.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -34,10 +37,13 @@ protected:
     std::sort(all.begin(), all.end());
     return all;
   }
-  TDownIdHttp main(const std::string& url, std::uint32_t crc = 0, std::optional<std::string> signature = {},
-                   std::string key = test::demoPublicKey()) {
-    return TDownIdHttp(url, file("update.zip"), kSaveOnly, crc, signature.value_or(site.signature), std::move(key));
+  TDownIdHttp main(const std::string& url, std::uint32_t crc = 0, std::optional<PackageClaim> claim = {},
+                   std::string key = test::demoPublicKey(), HttpGetOptions options = downloadRequestOptions()) {
+    return TDownIdHttp(url, file("update.zip"), kSaveOnly, crc, claim.value_or(offered()), std::move(key),
+                       std::move(options));
   }
+  //! The package as the site's configuration offers it.
+  PackageClaim offered() const { return {PackageRole::Main, site.version, site.signature}; }
 
   test::TempDir dir;
   test::PackageSite site;
@@ -45,9 +51,15 @@ protected:
 
 TEST_F(DownloadTest, AVerifiedPackageIsSavedWithItsSignature) {
   TDownIdHttp download = main(site.url("/update.zip"));
+  test::SystemCallRecorder recorder;
   ASSERT_EQ(download.run(), kDownCompleted) << download.Failure;
+  const std::vector<test::SystemCall> calls = recorder.calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const test::SystemCall& c) { return c.kind == test::SystemCall::Kind::Rename; }),
+            2);
+  EXPECT_EQ(test::renamesWithoutSync(calls), "") << "the package and its claim reach their names on disk";
   EXPECT_EQ(test::readFile(file("update.zip")), site.package);
-  EXPECT_EQ(test::readFile(file("update.zip.sig")), site.signature);
+  EXPECT_EQ(test::readFile(file("update.zip.sig")), "role=main\nversion=1.3\nsignature=" + site.signature + "\n");
   EXPECT_EQ(names(), (std::vector<std::string>{"update.zip", "update.zip.sig"})) << "no temporary file is left";
   EXPECT_EQ(site.userAgent(), "Mozilla/5.0 (Windows NT 6.1; rv:2.0) Gecko/20100101 Firefox/4.0");
 
@@ -95,21 +107,64 @@ TEST_F(DownloadTest, ARedirectIsFollowed) {
 
 TEST_F(DownloadTest, UntrustedPackagesAreNeverSaved) {
   const test::KeyPair other = test::otherKeyPair();
+  const auto claim = [](PackageRole role, std::string version, std::string signature) {
+    return PackageClaim{role, std::move(version), std::move(signature)};
+  };
   struct Case {
     const char* what;
-    std::string path, signature, key;
+    std::string path;
+    PackageClaim claim;
+    std::string key;
   };
   const Case cases[] = {
-      {"unsigned", "/update.zip", "", test::demoPublicKey()},
-      {"signed with another key", "/update.zip", test::sign(site.package, other.privatePem), test::demoPublicKey()},
-      {"changed after signing", "/tampered.zip", site.signature, test::demoPublicKey()},
-      {"a build that trusts no key", "/update.zip", site.signature, ""},
+      {"unsigned", "/update.zip", claim(PackageRole::Main, "1.3", ""), test::demoPublicKey()},
+      {"signed with another key", "/update.zip",
+       claim(PackageRole::Main, "1.3", test::sign(site.package, PackageRole::Main, "1.3", other.privatePem)),
+       test::demoPublicKey()},
+      {"changed after signing", "/tampered.zip", offered(), test::demoPublicKey()},
+      {"a build that trusts no key", "/update.zip", offered(), ""},
+      {"signed as version 1.1, offered as 1.3", "/update.zip",
+       claim(PackageRole::Main, "1.3", test::sign(site.package, PackageRole::Main, "1.1")), test::demoPublicKey()},
+      {"the updater archive offered as the main package", "/up.zip",
+       claim(PackageRole::Main, site.updaterVersion, site.updaterSignature), test::demoPublicKey()},
   };
   for (const Case& c : cases) {
-    TDownIdHttp download = main(site.url(c.path), 0, c.signature, c.key);
+    TDownIdHttp download = main(site.url(c.path), 0, c.claim, c.key);
     EXPECT_EQ(download.run(), kDownUntrusted) << c.what;
     EXPECT_TRUE(names().empty()) << c.what;
   }
+}
+
+// A package past the 4 MiB that a request is capped at by default arrives whole; one byte past
+// the download's cap (shrunk here from its 256 MiB) and nothing of it is kept.
+TEST_F(DownloadTest, PackagesUpToTheCapArriveWholeAndLargerOnesAreRefused) {
+  std::string noise;  // does not compress: the archive is as large as its file
+  for (unsigned x = 1; noise.size() < (std::size_t{5} << 20);) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  const std::string big = test::makeZip({{"smsa.dll", "new brand 1.4"}, {"big.bin", noise}});
+  ASSERT_GT(big.size(), std::size_t{5} << 20);
+  ASSERT_GT(big.size(), HttpGetOptions{}.maxBody);
+  test::LocalServer server;
+  server.server().Get("/big.zip", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(big, "application/zip");
+  });
+  server.start();
+  const PackageClaim claim{PackageRole::Main, "1.4", test::sign(big, PackageRole::Main, "1.4")};
+
+  TDownIdHttp download = main(server.url("/big.zip"), crcOf(big), claim);
+  ASSERT_EQ(download.run(), kDownCompleted) << download.Failure;
+  EXPECT_TRUE(test::readFile(file("update.zip")) == big);
+
+  HttpGetOptions capped = downloadRequestOptions();
+  capped.maxBody = big.size();
+  EXPECT_EQ(main(server.url("/big.zip"), crcOf(big), claim, test::demoPublicKey(), capped).run(), kDownCompleted)
+      << "a package of exactly the cap";
+  fs::remove(file("update.zip"));
+  fs::remove(file("update.zip.sig"));
+  capped.maxBody = big.size() - 1;
+  TDownIdHttp over = main(server.url("/big.zip"), crcOf(big), claim, test::demoPublicKey(), capped);
+  EXPECT_EQ(over.run(), kDownNotCompleted);
+  EXPECT_NE(over.Failure.find("larger than"), std::string::npos) << over.Failure;
+  EXPECT_TRUE(names().empty());
 }
 
 // While the body is on its way nothing is at the package's name, and a stop removes what came.
@@ -128,6 +183,20 @@ TEST_F(DownloadTest, NeverAHalfFileAtItsName) {
   EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package");
 }
 
+// However steadily the bytes come, a download that outlasts its deadline is given up, and
+// nothing reaches the package's name; the stall guard alone would have let it finish.
+TEST_F(DownloadTest, ATricklingServerIsCutOffAtTheDeadline) {
+  HttpGetOptions shortDeadline = downloadRequestOptions();
+  ASSERT_EQ(shortDeadline.timeout, std::chrono::minutes(10));
+  ASSERT_EQ(shortDeadline.stallTimeout, std::chrono::seconds(60));
+  shortDeadline.timeout = std::chrono::milliseconds(1000);
+  const auto started = std::chrono::steady_clock::now();
+  TDownIdHttp download = main(site.url("/trickle"), 0, {}, test::demoPublicKey(), shortDeadline);
+  EXPECT_EQ(download.run(), kDownNotCompleted) << "the whole package arrived";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_TRUE(names().empty());
+}
+
 TEST(Download, HttpsIsFetchedOnlyFromAServerThatVerifies) {
   test::TempDir dir;
   const std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
@@ -139,22 +208,33 @@ TEST(Download, HttpsIsFetchedOnlyFromAServerThatVerifies) {
 
   HttpGetOptions trusting = downloadRequestOptions();
   trusting.caFile = cert;
-  TDownIdHttp verified(url, target, kSaveOnly, 0, site.signature, test::demoPublicKey(), trusting);
+  const PackageClaim claim{PackageRole::Main, site.version, site.signature};
+  TDownIdHttp verified(url, target, kSaveOnly, 0, claim, test::demoPublicKey(), trusting);
   ASSERT_EQ(verified.run(), kDownCompleted) << verified.Failure;
   EXPECT_EQ(test::readFile(target), site.package);
 
   fs::remove(target);
-  TDownIdHttp unverified(url, target, kSaveOnly, 0, site.signature, test::demoPublicKey());
+  TDownIdHttp unverified(url, target, kSaveOnly, 0, claim, test::demoPublicKey());
   EXPECT_EQ(unverified.run(), kDownNotCompleted) << "a certificate the system does not trust";
   EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(DownloadTest, TheUpdaterArchiveIsInstalledAndDeleted) {
   TDownIdHttp download(site.url("/up.zip"), file("up.zip"), kSaveAndUnpack, crcOf(site.updaterArchive),
-                       site.updaterSignature, test::demoPublicKey());
+                       PackageClaim{PackageRole::Updater, site.updaterVersion, site.updaterSignature},
+                       test::demoPublicKey());
   ASSERT_EQ(download.run(), kDownCompleted) << download.Failure;
   EXPECT_EQ(names(), std::vector<std::string>{"update"}) << "no up.zip, temporary or staging folder left";
   EXPECT_EQ(fs::status(file("update")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+}
+
+// The main package offered as the updater archive: the statement names another role, and nothing
+// of it is unpacked into the installation.
+TEST_F(DownloadTest, TheMainPackageIsNoUpdaterArchive) {
+  TDownIdHttp download(site.url("/update.zip"), file("up.zip"), kSaveAndUnpack, 0,
+                       PackageClaim{PackageRole::Updater, site.version, site.signature}, test::demoPublicKey());
+  EXPECT_EQ(download.run(), kDownUntrusted);
+  EXPECT_TRUE(names().empty());
 }
 
 TEST_F(DownloadTest, ABadUpdaterArchiveInstallsNothing) {
@@ -166,7 +246,8 @@ TEST_F(DownloadTest, ABadUpdaterArchiveInstallsNothing) {
   other.start();
   fs::create_directory(dir.path() / "app");
   dir.write("app/update", "old updater");
-  TDownIdHttp download(other.url("/up.zip"), dir.file("app/up.zip"), kSaveAndUnpack, 0, test::sign(escaping),
+  TDownIdHttp download(other.url("/up.zip"), dir.file("app/up.zip"), kSaveAndUnpack, 0,
+                       PackageClaim{PackageRole::Updater, "1.0.0.1", test::sign(escaping, PackageRole::Updater, "1.0.0.1")},
                        test::demoPublicKey());
   EXPECT_EQ(download.run(), kDownNotCompleted);
   EXPECT_EQ(test::readFile(dir.file("app/update")), "old updater");

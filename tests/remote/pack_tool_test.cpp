@@ -13,6 +13,7 @@
 #include "remote/package_install.h"
 #include "remote/package_signature.h"
 #include "remote/update_fixtures.h"
+#include "remote/update_statement.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -52,16 +53,23 @@ TEST(PackTool, AKeyPairWhoseSignaturesTheProgramAccepts) {
   EXPECT_EQ(std::system((std::string(VORNIX_TEST_OPENSSL) + " pkey -pubin -in '" + pub + "' -noout 2>/dev/null").c_str()), 0);
 
   const std::string package = dir.write("update.zip", "package bytes");
-  const PackRun signed_ = pack(dir, "sign '" + package + "' '" + priv + "'");
+  const PackRun signed_ = pack(dir, "sign '" + package + "' '" + priv + "' --role main --version 1.3");
   ASSERT_EQ(signed_.status, 0) << signed_.err;
   const std::string key = pack::publicKeyBase64(test::readFile(pub)).value();
-  EXPECT_TRUE(verifyPackageSignature("package bytes", signed_.out, key).ok());
-  EXPECT_FALSE(verifyPackageSignature("package bytes", signed_.out, test::demoPublicKey()).ok());
+  const PackageClaim claim{PackageRole::Main, "1.3", signed_.out};
+  EXPECT_TRUE(verifyPackageClaim("package bytes", claim, key).ok());
+  EXPECT_FALSE(verifyPackageClaim("package bytes", claim, test::demoPublicKey()).ok());
+  EXPECT_FALSE(verifySignature("package bytes", signed_.out, key).ok()) << "the statement is signed, not the bytes";
 
-  // The demo key, with its warning above the PEM block, signs as well.
-  const PackRun demo = pack(dir, "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "'");
+  // The demo key, with its warning above the PEM block, signs as well; the options in any order.
+  const PackRun demo = pack(dir, "sign --version 1.0.0.1 '" + package + "' --role updater '" VORNIX_TEST_DEMO_KEY "'");
   ASSERT_EQ(demo.status, 0) << demo.err;
-  EXPECT_TRUE(verifyPackageSignature("package bytes", demo.out, test::demoPublicKey()).ok());
+  EXPECT_TRUE(verifyPackageClaim("package bytes", {PackageRole::Updater, "1.0.0.1", demo.out}, test::demoPublicKey()).ok());
+  EXPECT_FALSE(verifyPackageClaim("package bytes", {PackageRole::Main, "1.0.0.1", demo.out}, test::demoPublicKey()).ok());
+  const PackRun spaced = pack(dir, "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "' --role main --version '1.3 '");
+  ASSERT_EQ(spaced.status, 0) << spaced.err;
+  EXPECT_TRUE(verifyPackageClaim("package bytes", {PackageRole::Main, "1.3 ", spaced.out}, test::demoPublicKey()).ok())
+      << "the version exactly as given";
 }
 
 TEST(PackTool, RefusalsChangeNothing) {
@@ -70,6 +78,7 @@ TEST(PackTool, RefusalsChangeNothing) {
   const std::string ec = dir.file("ec.pem");
   ASSERT_EQ(std::system((std::string(VORNIX_TEST_OPENSSL) + " genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out '" + ec + "' 2>/dev/null").c_str()), 0);
   const std::string package = dir.write("update.zip", "package bytes");
+  const std::string asMain = " --role main --version 1.3";
   struct Case {
     const char* what;
     std::string args;
@@ -77,11 +86,18 @@ TEST(PackTool, RefusalsChangeNothing) {
   };
   const Case cases[] = {
       {"a key over an existing file", "keygen '" + priv + "' '" + dir.file("new.pub") + "'", 1},
-      {"signing with a key that is no Ed25519 key", "sign '" + package + "' '" + ec + "'", 1},
-      {"signing with no key file", "sign '" + package + "' '" + dir.file("none.key") + "'", 1},
-      {"signing a missing package", "sign '" + dir.file("none.zip") + "' '" VORNIX_TEST_DEMO_KEY "'", 1},
+      {"signing with a key that is no Ed25519 key", "sign '" + package + "' '" + ec + "'" + asMain, 1},
+      {"signing with no key file", "sign '" + package + "' '" + dir.file("none.key") + "'" + asMain, 1},
+      {"signing a missing package", "sign '" + dir.file("none.zip") + "' '" VORNIX_TEST_DEMO_KEY "'" + asMain, 1},
       {"an unknown command", "pack a b", 2},
-      {"too few arguments", "sign '" + package + "'", 2},
+      {"too few arguments", "sign '" + package + "'" + asMain, 2},
+      {"signing without a role or a version", "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "'", 2},
+      {"signing without a version", "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "' --role main", 2},
+      {"signing without a role", "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "' --version 1.3", 2},
+      {"a role that is none", "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "' --role Main --version 1.3", 2},
+      {"an empty version", "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "' --role main --version ''", 2},
+      {"a version of two lines", "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "' --role main --version '1.3\nx'", 2},
+      {"an unknown option", "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "'" + asMain + " --force", 2},
   };
   for (const Case& c : cases) {
     const PackRun run = pack(dir, c.args);
@@ -101,7 +117,7 @@ TEST(PackTool, AKeyProtectedByAPassphraseTakesItFromAFileAndNeverAsks) {
                          pub + "' 2>/dev/null").c_str()),
             0);
   const std::string package = dir.write("update.zip", "package bytes");
-  const std::string signArgs = "'" + package + "' '" + key + "'";
+  const std::string signArgs = "'" + package + "' '" + key + "' --role main --version 1.3";
 
   // Without a terminal, a prompt would read the passphrase from standard input instead.
   const PackRun asked = pack(dir, "sign " + signArgs, "printf 'secret\\n' | setsid -w ");
@@ -115,14 +131,18 @@ TEST(PackTool, AKeyProtectedByAPassphraseTakesItFromAFileAndNeverAsks) {
 
   const PackRun given = pack(dir, "sign --passphrase-file '" + dir.write("pass", "secret\n") + "' " + signArgs);
   ASSERT_EQ(given.status, 0) << given.err;
-  EXPECT_TRUE(verifyPackageSignature("package bytes", given.out, pack::publicKeyBase64(test::readFile(pub)).value()).ok());
+  EXPECT_TRUE(verifyPackageClaim("package bytes", {PackageRole::Main, "1.3", given.out},
+                                 pack::publicKeyBase64(test::readFile(pub)).value())
+                  .ok());
   EXPECT_EQ(given.out.find("secret"), std::string::npos);
 
   const PackRun wrong = pack(dir, "sign --passphrase-file '" + dir.write("wrong", "guess\n") + "' " + signArgs);
   EXPECT_EQ(wrong.status, 1);
   EXPECT_NE(wrong.err.find("the passphrase does not open the private key"), std::string::npos) << wrong.err;
   EXPECT_EQ(pack(dir, "sign --passphrase-file '" + dir.file("none") + "' " + signArgs).status, 1) << "no such file";
-  EXPECT_EQ(pack(dir, "sign --passphrase-file '" + dir.file("pass") + "' '" + package + "'").status, 2);
+  EXPECT_EQ(pack(dir, "sign --passphrase-file '" + dir.file("pass") + "' '" + package + "' --role main --version 1.3").status,
+            2)
+      << "no key";
 }
 
 TEST(PackTool, ZipNamesAFileItCannotRead) {

@@ -19,6 +19,7 @@
 
 #include "remote/package_archive.h"
 #include "remote/update_fixtures.h"
+#include "support/system_calls.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -265,6 +266,41 @@ TEST_F(InstallTest, AFailureHalfWayPutsEverythingBack) {
   EXPECT_NE(installed.error().find("Data"), std::string::npos) << installed.error();
   EXPECT_NE(installed.error().find("as it was"), std::string::npos) << installed.error();
   EXPECT_EQ(test::snapshot(app), before);
+  EXPECT_FALSE(stagingLeft());
+}
+
+// The installation's Data is a link to a folder outside it: the package's file in Data is never
+// written through it, and nothing of the package is installed.
+TEST_F(InstallTest, AFolderOfTheInstallationThatIsALinkIsRefused) {
+  const fs::path outside = dir.path() / "outside";
+  fs::create_directory(outside);
+  dir.write("outside/data.db", "a database outside");
+  fs::remove_all(app / "Data");
+  fs::create_directory_symlink(outside, app / "Data");
+  const test::Tree before = test::snapshot(app), outsideBefore = test::snapshot(outside);
+  auto installed = installPackage(makeZip({{"smsa.dll", "new brand"}, {"Data/extra.txt", "extra"}}), appDir());
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("Data: is not a folder in the installation"), std::string::npos) << installed.error();
+  EXPECT_EQ(test::snapshot(app), before);
+  EXPECT_EQ(test::snapshot(outside), outsideBefore);
+  EXPECT_FALSE(stagingLeft());
+}
+
+// The new copy of a replaced file cannot be moved in after the old one went to the backups: that
+// old file comes back from the backups with every other.
+TEST_F(InstallTest, ANewCopyThatCannotBeMovedInPutsItsOldFileBack) {
+  const test::Tree before = test::snapshot(app);
+  test::FailingRename failing("/new/Vornix", EIO);
+  auto installed = installPackage(makeZip({{"smsa.dll", "new brand"},
+                                           {"new.txt", "added"},
+                                           {"Vornix", "new program"},
+                                           {"Data/data.db", "new database"}}),
+                                  appDir());
+  EXPECT_FALSE(failing.pending()) << "the staged copy was never moved";
+  ASSERT_FALSE(installed.ok());
+  EXPECT_NE(installed.error().find("Vornix: Input/output error; the installation is as it was"), std::string::npos)
+      << installed.error();
+  EXPECT_EQ(test::snapshot(app), before) << test::differences(test::snapshot(app), before);
   EXPECT_FALSE(stagingLeft());
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// An update server on 127.0.0.1 for one test: the main package and the updater archive, signed
-// with the demo and test key, and the ways a download goes wrong (a redirect, a missing file, a
-// body cut off, a body held half-way until the test lets it go).
+// An update server on 127.0.0.1 for one test: the main package (version 1.3) and the updater
+// archive (1.0.0.1), signed with the demo and test key, and the ways a download goes wrong (a
+// redirect, a missing file, a body cut off, a body held half-way until the test lets it go, a
+// body that trickles in).
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -18,10 +22,12 @@ class PackageSite {
 public:
   //! The main package: a new brand file and a file in a new folder.
   const std::string package = makeZip({{"smsa.dll", "new brand 1.3"}, {"docs/notes.txt", "notes"}});
-  const std::string signature = sign(package);
+  const std::string version = "1.3";
+  const std::string signature = sign(package, PackageRole::Main, version);
   //! The updater archive: one program.
   const std::string updaterArchive = makeZip({{"update", "#!/bin/sh\nexit 0\n", 0100755}});
-  const std::string updaterSignature = sign(updaterArchive);
+  const std::string updaterVersion = "1.0.0.1";
+  const std::string updaterSignature = sign(updaterArchive, PackageRole::Updater, updaterVersion);
 
   //! A plain HTTP site; with a certificate and key (PEM files), an HTTPS one.
   PackageSite() : server_(std::make_unique<LocalServer>()) { setUp(); }
@@ -80,6 +86,17 @@ private:
                                [this](std::size_t, std::size_t, httplib::DataSink& sink) {
                                  sink.write(package.data(), package.size() / 2);
                                  return false;  // the connection ends half-way
+                               });
+    });
+    s.Get("/trickle", [this](const httplib::Request& req, httplib::Response& res) {
+      record(req);
+      // A few bytes at a time, never stalling for long: the whole package in about four seconds.
+      res.set_content_provider(package.size(), "application/zip",
+                               [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const std::size_t step = package.size() / 40 + 1;
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                 sink.write(package.data() + offset, std::min(step, package.size() - offset));
+                                 return true;
                                });
     });
     s.Get("/held", [this](const httplib::Request& req, httplib::Response& res) {

@@ -70,10 +70,12 @@ TEST(ReadRemoteConfig, AGoodDocumentInEitherOrder) {
   expected.MainForced = true;
   expected.MainUrl = "http://h/update.zip";
   expected.MainCrc = 305419896;
+  expected.MainVersion = "1.3";
   expected.MainSignature = "c2ln";
   expected.UpdaterNeeded = true;
   expected.UpdaterUrl = "http://h/up.zip";
   expected.UpdaterCrc = 17;
+  expected.UpdaterVersion = "1.0.0.1";
   for (const std::string& children : {std::string(kSystem) + kVersion, std::string(kVersion) + kSystem}) {
     SCOPED_TRACE(children);
     RecordingUpdater updater(true, "1.0.0.0");
@@ -160,6 +162,7 @@ TEST(ReadRemoteConfig, MainVersionDecision) {
       {"1.2", "ver=\"1.3\" crc=\"-1\"", true, false, 0xFFFFFFFFu},
       {"1.2", "ver=\"1.3\" crc=\"0x10\"", true, false, 0},
       {"1.2", "ver=\"1.3\" Ver=\"1.0\" FORCE=\"1\"", true, false},
+      {"1.2", "ver=\" 1.3 \" force=\"1\"", true, true},  // newer as a number; its statement names " 1.3 "
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.brand) + " / " + c.attributes);
@@ -175,6 +178,10 @@ TEST(ReadRemoteConfig, MainVersionDecision) {
     EXPECT_EQ(config.startUpdate(), c.forced);
     EXPECT_EQ(config.updateInfo->MainUrl, "http://h/u.zip");
     EXPECT_EQ(config.updateInfo->MainCrc, c.crc);
+    const std::string attributes = c.attributes;
+    const std::size_t ver = attributes.find("ver=\"") + 5;
+    EXPECT_EQ(config.updateInfo->MainVersion, attributes.substr(ver, attributes.find('"', ver) - ver))
+        << "the version its statement must name, exactly as given";
   }
 }
 
@@ -210,6 +217,7 @@ TEST(ReadRemoteConfig, UpdaterDecision) {
     EXPECT_EQ(config.updateInfo->UpdaterUrl, c.needed ? "http://h/up.zip" : "");
     EXPECT_EQ(config.updateInfo->UpdaterCrc, c.needed ? 9u : 0u);
     EXPECT_EQ(config.updateInfo->UpdaterSignature, c.needed ? "dXA=" : "");
+    EXPECT_EQ(config.updateInfo->UpdaterVersion, c.needed ? c.ver : "");
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Update packages as a server or an attacker would offer them: ZIP archives written entry by
-// entry through libzip (names, systems and modes as given, however hostile), signed with the
-// demo and test key; and snapshots of a folder, to show that nothing in it changed.
+// entry through libzip (names, systems and modes as given, however hostile), signed as a role
+// and a version with the demo and test key, as vornix-pack signs them; and snapshots of a
+// folder, to show that nothing in it changed.
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "pack/package_tools.h"
+#include "remote/update_statement.h"
 #include "support/temp_dir.h"
 
 namespace vornix::test {
@@ -87,11 +89,19 @@ inline std::string declareSize(std::string zip, const std::string& name, std::ui
 inline std::string demoPrivateKey() { return readFile(VORNIX_TEST_DEMO_KEY); }
 inline std::string demoPublicKey() { return pack::publicKeyBase64(readFile(VORNIX_TEST_DEMO_PUBLIC_KEY)).value(); }
 
-//! The base64 signature of `bytes` under the PEM key `privatePem` (by default the demo key).
-inline std::string sign(std::string_view bytes, const std::string& privatePem = demoPrivateKey()) {
-  auto signature = pack::signBytes(bytes, privatePem);
+//! The base64 signature of the statement of `bytes` as `role` and `version`, under the PEM key
+//! `privatePem` (by default the demo key).
+inline std::string sign(std::string_view bytes, PackageRole role, std::string_view version,
+                        const std::string& privatePem = demoPrivateKey()) {
+  auto signature = pack::signPackage(bytes, role, version, privatePem);
   EXPECT_TRUE(signature.ok()) << signature.error();
   return signature ? signature.value() : std::string();
+}
+
+//! "update.zip.sig" as the download writes it for `bytes` signed as the main package `version`.
+inline std::string signatureFile(std::string_view bytes, const std::string& version,
+                                 const std::string& privatePem = demoPrivateKey()) {
+  return formatSignatureFile(PackageClaim{PackageRole::Main, version, sign(bytes, PackageRole::Main, version, privatePem)});
 }
 
 //! Another Ed25519 key pair: a private PEM text and its public key as base64.
@@ -126,6 +136,22 @@ inline Tree snapshot(const std::filesystem::path& root) {
     tree[std::filesystem::relative(it->path(), root).string()] = entry;
   }
   return tree;
+}
+
+//! The paths in which two snapshots differ, for a failure message that fits on a screen.
+inline std::string differences(const Tree& a, const Tree& b) {
+  std::string out;
+  auto note = [&](const std::string& path, const char* what) {
+    if (out.size() < 2000) out += path + " (" + what + ")\n";
+  };
+  for (const auto& [path, entry] : a) {
+    const auto other = b.find(path);
+    if (other == b.end()) note(path, "only in the first");
+    else if (!(other->second == entry)) note(path, "differs");
+  }
+  for (const auto& [path, entry] : b)
+    if (!a.count(path)) note(path, "only in the second");
+  return out;
 }
 
 inline std::ostream& operator<<(std::ostream& out, const TreeEntry& e) {

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace vornix::test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vornix-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "vornix-test-XXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!::mkdtemp(buffer.data())) throw std::runtime_error("cannot create a temporary folder");
@@ -30,6 +33,12 @@ std::string TempDir::write(std::string_view name, std::string_view bytes) const 
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return p;
+}
+
+std::filesystem::path memoryFolder() {
+  std::error_code error;
+  if (std::filesystem::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
 }
 
 std::string readFile(const std::string& path) {

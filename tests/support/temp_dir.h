@@ -10,6 +10,8 @@ namespace vornix::test {
 class TempDir {
 public:
   TempDir();
+  //! A folder inside `parent` instead of the system's temporary folder.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -23,6 +25,10 @@ public:
 private:
   std::filesystem::path path_;
 };
+
+//! A folder in memory (/dev/shm) where the system has one, else the system's temporary folder:
+//! for tests that write many files and sync them.
+std::filesystem::path memoryFolder();
 
 //! The whole content of a file, or an empty text when it cannot be read.
 std::string readFile(const std::string& path);

@@ -84,7 +84,7 @@ TEST_F(UpdaterWindow, TheWindowAsDesigned) {
 
 TEST_F(UpdaterWindow, ASignedPackageIsInstalledAndVornixStartedAgain) {
   const std::string package = test::makeZip({{"smsa.dll", "new brand"}, {"docs/notes.txt", "notes"}});
-  install.placePackage(package, test::sign(package));
+  install.placeSignedPackage(package);
   install.dir.write("app/update.zip.ini", "left by the download");
   install.dir.write("app/MainRun._tmp", "left by Vornix");
   runToTheEnd(setup());
@@ -110,22 +110,34 @@ TEST_F(UpdaterWindow, AnUntrustedPackageIsNotInstalled) {
   const std::string package = test::makeZip({{"smsa.dll", "planted brand"}});
   std::string tampered = package;
   tampered[tampered.size() / 2] ^= 1;
+  const auto claim = [&](PackageRole role, const std::string& version, PackageRole signedAs, const std::string& signedFor) {
+    return formatSignatureFile({role, version, test::sign(package, signedAs, signedFor)});
+  };
   struct Case {
     const char* what;
-    std::string bytes, signature, key;
-    bool signatureFile;
+    std::string bytes, claim, key;
+    bool claimFile;
   };
   const Case cases[] = {
       {"no update.zip.sig", package, "", test::demoPublicKey(), false},
-      {"an empty signature", package, "", test::demoPublicKey(), true},
-      {"signed with another key", package, test::sign(package, test::otherKeyPair().privatePem), test::demoPublicKey(), true},
-      {"changed after it was signed", tampered, test::sign(package), test::demoPublicKey(), true},
-      {"a build that trusts no key", package, test::sign(package), "", true},
+      {"an empty update.zip.sig", package, "", test::demoPublicKey(), true},
+      {"signed with another key", package, test::signatureFile(package, "1.3", test::otherKeyPair().privatePem),
+       test::demoPublicKey(), true},
+      {"changed after it was signed", tampered, test::signatureFile(package, "1.3"), test::demoPublicKey(), true},
+      {"a build that trusts no key", package, test::signatureFile(package, "1.3"), "", true},
+      {"the signature alone, without role and version", package, test::sign(package, PackageRole::Main, "1.3"),
+       test::demoPublicKey(), true},
+      {"signed for 1.3, claimed as 1.4", package, claim(PackageRole::Main, "1.4", PackageRole::Main, "1.3"),
+       test::demoPublicKey(), true},
+      {"signed as the updater, claimed as the main package", package,
+       claim(PackageRole::Main, "1.3", PackageRole::Updater, "1.3"), test::demoPublicKey(), true},
+      {"an updater archive, rightly signed", package, claim(PackageRole::Updater, "1.3", PackageRole::Updater, "1.3"),
+       test::demoPublicKey(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    install.placePackage(c.bytes, c.signature);
-    if (!c.signatureFile) fs::remove(install.path("update.zip.sig"));
+    install.placePackage(c.bytes, c.claim);
+    if (!c.claimFile) fs::remove(install.path("update.zip.sig"));
     fs::remove(install.dir.file("started.txt"));
     const test::Tree before = test::snapshot(install.app);
     runToTheEnd(setup(c.key));
@@ -133,6 +145,44 @@ TEST_F(UpdaterWindow, AnUntrustedPackageIsNotInstalled) {
     EXPECT_EQ(test::snapshot(install.app), before) << "the package stays for inspection, nothing else changes";
     EXPECT_TRUE(restarted()) << install.started();
   }
+}
+
+// Only a version newer than the installed brand file's is installed. An older one, however well
+// signed, is refused; the same one is what a start after a cut-off install has finished, so
+// only the package goes; without a readable brand file nothing can be compared.
+TEST_F(UpdaterWindow, OnlyANewerVersionIsInstalled) {
+  const std::string package = test::makeZip({{"smsa.dll", test::brandFile("1.3")}, {"notes.txt", "new"}});
+  struct Case {
+    const char* what;
+    std::string installedBrand, signedAs;
+    bool refused, packageRemoved;
+  };
+  const Case cases[] = {
+      {"an older version", test::brandFile("1.2"), "1.1", true, false},
+      {"a lower number though a longer text", test::brandFile("1.9"), "1.10", true, false},
+      {"the installed version", test::brandFile("1.3"), "1.3", false, true},
+      {"a brand file that cannot be read", "not sealed", "1.3", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    install.dir.write("app/smsa.dll", c.installedBrand);
+    install.placeSignedPackage(package, c.signedAs);
+    fs::remove(install.dir.file("started.txt"));
+    test::Tree expected = test::snapshot(install.app);
+    if (c.packageRemoved) {
+      expected.erase("update.zip");
+      expected.erase("update.zip.sig");
+    }
+    runToTheEnd(setup());
+    EXPECT_EQ(failure.isEmpty(), !c.refused) << failure.toStdString();
+    EXPECT_EQ(test::snapshot(install.app), expected);
+    EXPECT_TRUE(restarted()) << install.started();
+  }
+  install.dir.write("app/smsa.dll", test::brandFile("1.2"));
+  install.placeSignedPackage(package, "1.3");
+  runToTheEnd(setup());
+  EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+  EXPECT_EQ(install.read("smsa.dll"), test::brandFile("1.3")) << "a newer one is installed";
 }
 
 // The bytes that passed the check are the bytes unpacked: update.zip rewritten in place with
@@ -158,8 +208,8 @@ TEST_F(UpdaterWindow, APackageChangedAfterItWasCheckedInstallsWhatWasChecked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    install.dir.write("app/smsa.dll", "old brand");
-    install.placePackage(package, test::sign(package));
+    install.dir.write("app/smsa.dll", test::brandFile("1.2"));
+    install.placeSignedPackage(package);
     fs::remove(install.dir.file("started.txt"));
     UpdaterSetup s = setup();
     bool changed = false;
@@ -177,7 +227,7 @@ TEST_F(UpdaterWindow, APackageChangedAfterItWasCheckedInstallsWhatWasChecked) {
 
 TEST_F(UpdaterWindow, AFailedInstallIsPutBackAndSaysSo) {
   const std::string package = test::makeZip({{"smsa.dll", "new brand"}, {"Data", "a file over a folder"}});
-  install.placePackage(package, test::sign(package));
+  install.placeSignedPackage(package);
   const test::Tree before = test::snapshot(install.app);
   runToTheEnd(setup());
   EXPECT_TRUE(failure.startsWith(QStringLiteral("升级失败：文件无法安装（")) &&

@@ -1,6 +1,7 @@
 #pragma once
-// A temporary installation for the updater's tests: a stand-in "Vornix" that only records the
-// arguments it was started with, the real updater program when a test runs it, a package.
+// A temporary installation for the updater's tests: a brand file of version 1.2, a stand-in
+// "Vornix" that only records the arguments it was started with, the real updater program when a
+// test runs it, a package with its claim.
 
 #include <sys/stat.h>
 
@@ -12,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "remote/data_key.h"
+#include "remote/fixtures.h"
 #include "remote/package_install.h"
 #include "remote/update_fixtures.h"
 #include "remote/update_key.h"
@@ -31,11 +34,16 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
   return true;
 }
 
+//! A brand file "smsa.dll" of `version`, sealed with the build's data key as the programs read it.
+inline std::string brandFile(const std::string& version) {
+  return sealGbk("http://127.0.0.1:1/sms.html\r\nVornix\r\n" + version + "\r\n", dataKey());
+}
+
 class Installation {
 public:
-  Installation() {
+  explicit Installation(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) : dir(parent) {
     std::filesystem::create_directories(app / "Data");
-    dir.write("app/smsa.dll", "old brand");
+    dir.write("app/smsa.dll", brandFile("1.2"));
     dir.write("app/Data/data.db", "old database");
     // Each start appends its arguments as one line.
     writeProgram("Vornix", "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/../started.txt\"\n");
@@ -57,10 +65,14 @@ public:
   void copyUpdater() const {
     std::filesystem::copy_file(VORNIX_TEST_UPDATER_EXE, app / "update", std::filesystem::copy_options::overwrite_existing);
   }
-  //! update.zip and its signature, as Vornix leaves them.
-  void placePackage(const std::string& bytes, const std::string& signature) const {
+  //! update.zip and "update.zip.sig" with the text `claim`.
+  void placePackage(const std::string& bytes, const std::string& claim) const {
     dir.write("app/update.zip", bytes);
-    dir.write("app/update.zip.sig", signature);
+    dir.write("app/update.zip.sig", claim);
+  }
+  //! update.zip signed as the main package `version`, as Vornix leaves it.
+  void placeSignedPackage(const std::string& bytes, const std::string& version = "1.3") const {
+    placePackage(bytes, signatureFile(bytes, version));
   }
   bool stagingLeft() const {
     for (const auto& e : std::filesystem::directory_iterator(app))

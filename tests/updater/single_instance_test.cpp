@@ -58,7 +58,7 @@ TEST(SingleInstance, ASecondUpdaterRaisesTheFirstAndEnds) {
   test::Installation install;
   install.copyUpdater();
   const std::string package = test::makeZip({{"smsa.dll", "new brand"}});
-  install.placePackage(package, test::sign(package));
+  install.placeSignedPackage(package);
   const test::Tree before = test::snapshot(install.app);
 
   const std::string exe = install.path("update");

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <memory>
 
 #include "app/main_window.h"
@@ -23,10 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string sealed(const std::string& utf8) { return test::sealGbk(utf8, dataKey()); }
-
-std::string brandFile(const std::string& version) {
-  return sealed("http://127.0.0.1:1/sms.html\r\nVornix\r\n" + version + "\r\n");
-}
+using test::brandFile;
 
 class Messages : public MessagePort {
 public:
@@ -47,8 +45,14 @@ protected:
     install.dir.write("app/smsa.dll", brandFile("1.2"));
     install.copyUpdater();
     package = test::makeZip({{"smsa.dll", brandFile("1.3")}, {"docs/notes.txt", "what is new"}});
+    older = test::makeZip({{"smsa.dll", brandFile("1.1")}});
     server.server().Get("/update.zip", [this](const httplib::Request&, httplib::Response& res) {
+      ++fetched;
       res.set_content(package, "application/zip");
+    });
+    server.server().Get("/older.zip", [this](const httplib::Request&, httplib::Response& res) {
+      ++fetched;
+      res.set_content(older, "application/zip");
     });
     server.server().Get("/held.zip", [this](const httplib::Request&, httplib::Response& res) {
       gate.wait();
@@ -72,14 +76,16 @@ protected:
     messages.shown.clear();  // what start-up said of the data files this installation lacks
     return *window;
   }
-  //! The configuration of a forced update to version 1.3 from `path`, with `extra` elements
+  //! The configuration of a forced update to `version` (1.3) from `path`, with `extra` elements
   //! after `main`.
   std::string config(const std::string& path, const std::string& signature, std::uint32_t crc = 0,
-                     const std::string& extra = {}) const {
-    return sealed("<?xml version=\"1.0\" encoding=\"GBK\"?><config><version><main ver=\"1.3\" force=\"1\" crc=\"" +
-                  std::to_string(crc) + "\" sig=\"" + signature + "\">" + server.url(path) + "</main>" + extra +
-                  "</version></config>");
+                     const std::string& extra = {}, const std::string& version = "1.3") const {
+    return sealed("<?xml version=\"1.0\" encoding=\"GBK\"?><config><version><main ver=\"" + version +
+                  "\" force=\"1\" crc=\"" + std::to_string(crc) + "\" sig=\"" + signature + "\">" + server.url(path) +
+                  "</main>" + extra + "</version></config>");
   }
+  //! The package signed as the main package of version 1.3.
+  std::string signature() const { return test::sign(package, PackageRole::Main, "1.3"); }
   std::uint32_t crcOf(const std::string& bytes) const {
     return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
   }
@@ -96,13 +102,15 @@ protected:
   test::Installation install;
   Messages messages;
   test::Gate gate;
-  std::string package;
+  std::string package, older;
+  std::atomic<int> fetched{0};  //!< requests for a package
   test::LocalServer server;  // stopped before what its handlers use goes
   std::unique_ptr<Tfhmain> window;
 };
 
-TEST_F(UpdateSequence, AForcedUpdateIsInstalledAndVornixStartedAgain) {
-  start().ApplyRemoteConfig(config("/update.zip", test::sign(package), crcOf(package)));
+TEST_F(UpdateSequence, AGoodPackageIsInstalledOnceAndVornixStartedAgain) {
+  const std::string offer = config("/update.zip", signature(), crcOf(package));
+  start().ApplyRemoteConfig(offer);
   ASSERT_TRUE(test::waitUntil([&] { return !window->isVisible(); })) << "the window never closed";
   ASSERT_TRUE(test::waitUntil([&] { return install.started() == "-start\n"; }, 60000))
       << "Vornix was not started again: " << install.started();
@@ -111,12 +119,61 @@ TEST_F(UpdateSequence, AForcedUpdateIsInstalledAndVornixStartedAgain) {
   for (const char* gone : {"update.zip", "update.zip.sig", "update.zip.ini"}) EXPECT_FALSE(install.has(gone)) << gone;
   EXPECT_FALSE(install.stagingLeft());
   EXPECT_TRUE(messages.shown.empty());
+
+  // Vornix as it starts again: the same offer is no longer newer, so nothing more happens.
+  const test::Tree installed = test::snapshot(install.app);
+  start().ApplyRemoteConfig(offer);
+  EXPECT_TRUE(staysOpen());
+  EXPECT_EQ(fetched.load(), 1);
+  EXPECT_EQ(test::snapshot(install.app), installed);
+  EXPECT_EQ(install.started(), "-start\n");
+}
+
+// A genuinely signed older package, offered as the newer version, is refused at the download;
+// offered as what it is, it is not newer and not even fetched. Either way the program runs on:
+// nothing is installed, no updater starts, nothing comes again.
+TEST_F(UpdateSequence, AnOlderSignedPackageIsRefusedAndNeverLooped) {
+  const std::string olderSignature = test::sign(older, PackageRole::Main, "1.1");
+  start();
+  const test::Tree before = test::snapshot(install.app);
+  window->ApplyRemoteConfig(config("/older.zip", olderSignature));
+  EXPECT_TRUE(test::waitUntil([&] { return fetched.load() == 1; }));
+  EXPECT_TRUE(staysOpen());
+  start().ApplyRemoteConfig(config("/older.zip", olderSignature, 0, {}, "1.1"));
+  EXPECT_TRUE(staysOpen());
+  EXPECT_EQ(fetched.load(), 1) << "a version that is not newer is fetched";
+  EXPECT_EQ(test::snapshot(install.app), before);
+  EXPECT_EQ(install.started(), "");
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// The main package and the updater archive are not interchangeable: the package signed as the
+// updater is refused as the main package, and as the updater archive the main package is
+// refused, so the program runs on without installing anything.
+TEST_F(UpdateSequence, ARoleSwapIsRefused) {
+  start();
+  const test::Tree before = test::snapshot(install.app);
+  window->ApplyRemoteConfig(config("/update.zip", test::sign(package, PackageRole::Updater, "1.3")));
+  EXPECT_TRUE(test::waitUntil([&] { return fetched.load() == 1; }));
+  EXPECT_TRUE(staysOpen());
+  EXPECT_EQ(test::snapshot(install.app), before);
+
+  fs::remove(install.path("update"));
+  const std::string asUpdater = "<update ver=\"1.3\" sig=\"" + signature() + "\">" + server.url("/update.zip") + "</update>";
+  start().ApplyRemoteConfig(config("/update.zip", signature(), 0, asUpdater));
+  ASSERT_TRUE(downloaded());
+  EXPECT_TRUE(test::waitUntil([&] { return fetched.load() == 3; }));
+  EXPECT_TRUE(staysOpen());
+  EXPECT_FALSE(install.has("update")) << "the main package was installed as the updater";
+  EXPECT_EQ(install.read("smsa.dll"), brandFile("1.2"));
+  EXPECT_EQ(install.started(), "");
 }
 
 TEST_F(UpdateSequence, AnUntrustedPackageLeavesEverythingAsItWas) {
   start();
   const test::Tree before = test::snapshot(install.app);
-  window->ApplyRemoteConfig(config("/update.zip", test::sign(package, test::otherKeyPair().privatePem)));
+  window->ApplyRemoteConfig(
+      config("/update.zip", test::sign(package, PackageRole::Main, "1.3", test::otherKeyPair().privatePem)));
   EXPECT_FALSE(test::waitUntil([&] { return install.has("update.zip") || !window->isVisible(); }, 3000));
   EXPECT_EQ(test::snapshot(install.app), before);
   EXPECT_EQ(install.started(), "");
@@ -127,7 +184,7 @@ TEST_F(UpdateSequence, AnUntrustedPackageLeavesEverythingAsItWas) {
 TEST_F(UpdateSequence, WithoutAnUpdaterTheProgramRunsOn) {
   fs::remove(install.path("update"));
   const std::string updaterElement = "<update ver=\"1.0.0.0\">" + server.url("/missing-updater.zip") + "</update>";
-  start().ApplyRemoteConfig(config("/update.zip", test::sign(package), 0, updaterElement));
+  start().ApplyRemoteConfig(config("/update.zip", signature(), 0, updaterElement));
   ASSERT_TRUE(downloaded());
   EXPECT_TRUE(staysOpen());
   EXPECT_EQ(install.read("smsa.dll"), brandFile("1.2"));
@@ -136,14 +193,14 @@ TEST_F(UpdateSequence, WithoutAnUpdaterTheProgramRunsOn) {
 
 TEST_F(UpdateSequence, AnUpdaterThatCannotStartLeavesTheProgramRunning) {
   install.writeProgram("update", "#!/nonexistent/interpreter\n");
-  start().ApplyRemoteConfig(config("/update.zip", test::sign(package)));
+  start().ApplyRemoteConfig(config("/update.zip", signature()));
   ASSERT_TRUE(downloaded());
   EXPECT_TRUE(staysOpen());
   EXPECT_EQ(install.read("smsa.dll"), brandFile("1.2"));
 }
 
 TEST_F(UpdateSequence, AWindowClosedDuringTheDownloadIgnoresItsEnd) {
-  start().ApplyRemoteConfig(config("/held.zip", test::sign(package)));
+  start().ApplyRemoteConfig(config("/held.zip", signature()));
   window->close();
   gate.open();
   ASSERT_TRUE(downloaded());

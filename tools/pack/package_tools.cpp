@@ -123,6 +123,12 @@ Result<std::string> signBytes(std::string_view bytes, std::string_view privatePe
   return encodeBase64(signature);
 }
 
+Result<std::string> signPackage(std::string_view package, PackageRole role, std::string_view version,
+                                std::string_view privatePem, const std::optional<std::string>& passphrase) {
+  if (!isStatementVersion(version)) return makeError("the version must be one line of text, not empty");
+  return signBytes(updateStatement(role, version, package), privatePem, passphrase);
+}
+
 Result<std::string> publicKeyBase64(std::string_view publicPem) {
   Bio in(BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size())));
   Key key(in ? PEM_read_bio_PUBKEY(in.get(), nullptr, nullptr, nullptr) : nullptr);
