@@ -112,8 +112,8 @@ void BM_LoadSegmentMap(benchmark::State& state) {
     const double before = residentMiB();
     auto manager = openInstallation();
     vornix::SegmentMapHolder holder;
-    const vornix::SegmentLoadOutcome outcome = vornix::loadSegmentMap(*manager, holder);
-    if (!outcome.complete || outcome.rows != rows) state.SkipWithError("incomplete load");
+    const vornix::Result<std::size_t> loaded = vornix::loadSegmentMap(*manager, holder);
+    if (!loaded || loaded.value() != rows) state.SkipWithError("incomplete load");
     const auto map = holder.snapshot();
     // Later iterations reuse the memory freed by the first: only its growth is telling.
     if (state.counters.find("resident_MiB") == state.counters.end()) state.counters["resident_MiB"] = residentMiB() - before;
@@ -230,7 +230,7 @@ BENCHMARK(BM_AreaCodeByScan)->Unit(benchmark::kMillisecond);
 void BM_MobileProvinceOf(benchmark::State& state) {
   auto manager = openInstallation();
   vornix::SegmentMapHolder holder;
-  vornix::loadSegmentMap(*manager, holder);
+  if (!vornix::loadSegmentMap(*manager, holder)) state.SkipWithError("incomplete load");
   const vornix::Classifier classifier(vornix::PrefixTexts{}, vornix::NumberMode::Mobile, nullptr, holder.snapshot());
   const vornix::NumberList& numbers = mobileNumbers();
   for (auto _ : state) {
@@ -296,7 +296,7 @@ void BM_RemoveNonLandline(benchmark::State& state) {
     state.PauseTiming();
     vornix::NumberList list = landlineNumbers();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(vornix::removeNonLandline(list, classifier, vornix::RemovalFeedback{&gauge, 500}));
+    benchmark::DoNotOptimize(vornix::removeNonLandline(list, classifier, {.progress = &gauge, .step = 500}));
   }
   state.SetItemsProcessed(state.iterations() * kNumbers);
 }

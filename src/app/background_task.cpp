@@ -28,7 +28,7 @@ void PostedProgress::post(int kind, qint64 value) noexcept {
 //! What a work's thread and its completion share.
 struct BackgroundTasks::State {
   StopFlag stop{false};
-  std::string thrown;      //!< written by the work's thread before it hands over its end
+  std::optional<Error> thrown;  //!< written by the work's thread before it hands over its end
   bool cancelled = false;  //!< on the receiver's thread only: the completion is dropped
   Done done;
 };
@@ -45,14 +45,14 @@ void BackgroundTasks::run(Work work, Done done) {
           try {
             work(state->stop);
           } catch (...) {
-            state->thrown = currentFailure();  // the completion handler tells the user
+            state->thrown = currentError();  // the completion handler tells the user
           }
           handOver(id, state);
         },
         kWorkThreadName);
   } catch (...) {
     // No thread to be had: the completion still runs, and says so.
-    state->thrown = currentFailure();
+    state->thrown = currentError();
     QMetaObject::invokeMethod(receiver_, [this, id, state] { complete(id, state); }, Qt::QueuedConnection);
   }
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,8 @@ public:
   BackgroundTasks& operator=(const BackgroundTasks&) = delete;
 
   using Work = std::function<void(const StopFlag& stop)>;
-  //! Why work failed: empty when it ended without an exception, else currentFailure() of it.
-  using Done = std::function<void(const std::string& thrown)>;
+  //! What the work threw (as currentError() reads it), or nothing when it threw nothing.
+  using Done = std::function<void(const std::optional<Error>& thrown)>;
   //! Runs `work` on a new thread (named kWorkThreadName); then `done` on the UI thread with what
   //! the work threw, or why no thread could be started.
   void run(Work work, Done done);

@@ -41,7 +41,7 @@ struct ListCommand {
   //! does not refuse this command.
   std::shared_ptr<ListHold> continues{};
   //! The failure as the user reads it, from the error; unset: by the name (and the file).
-  std::function<std::string(std::string_view error)> failureText{};
+  std::function<std::string(const Error& error)> failureText{};
   //! Runs after a failure, before it is told: shows what the failed work left.
   std::function<void()> failed{};
 

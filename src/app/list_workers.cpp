@@ -2,20 +2,13 @@
 
 namespace vornix {
 
-Result<std::size_t> listWorkOutcome(const ListWorkResult& result) {
-  if (result.failed()) return makeError(result.error);
-  if (result.stopped) return makeError("stopped");
-  return result.removed;
-}
-
 Result<std::size_t> TWithList::Execute(const WorkControl& control) {
+  if (mode == Mode::RemoveDuplicates) return removeDuplicates(list, control);
   // A sort reports nothing: the window's busy gauge runs meanwhile.
-  if (mode == Mode::Sort) return listWorkOutcome(sortNumbers(list, control.stop, control.progress));
-  return listWorkOutcome(removeDuplicates(list, control.progress, control.stop));
+  if (Result<void> sorted = sortNumbers(list, control); !sorted) return sorted.failure();
+  return std::size_t{0};
 }
 
-Result<std::size_t> TFilterList::Execute(const WorkControl& control) {
-  return listWorkOutcome(filterNumbers(list, filePath, control.progress, control.stop));
-}
+Result<std::size_t> TFilterList::Execute(const WorkControl& control) { return filterNumbers(list, filePath, control); }
 
 }  // namespace vornix

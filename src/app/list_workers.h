@@ -15,10 +15,6 @@
 
 namespace vornix {
 
-//! How a list command ended, as the boundary takes it: its error, "stopped", or the entries it
-//! removed.
-Result<std::size_t> listWorkOutcome(const ListWorkResult& result);
-
 //! Sort or de-duplication of one list.
 class TWithList {
 public:

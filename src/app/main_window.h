@@ -145,7 +145,7 @@ public:
   //! A selection's completion: both views refreshed when it found something, "没有符合条件的号码"
   //! otherwise. (A run that failed part-way is told by the boundary: both lists shown as they
   //! now are, and how many entries moved.)
-  void selectionDone(const SelectionResult& result);
+  void selectionDone(const Selection& result);
   //! Every command on the lists is told to `observer` (nullptr: to none); not owned.
   void setCommandObserver(ListCommandObserver* observer) { observer_ = observer; }
 
@@ -280,6 +280,8 @@ protected:
 private:
   // Start-up and shut-down.
   void FormCreate();
+  //! The steps of start-up in their order; the first that fails ends it.
+  Result<void> startUp();
   void FormShow();
   //! Gives the window what fits of the client area's size on its screen and keeps it wholly
   //! there: centred, or moved as little as needed.
@@ -303,7 +305,8 @@ private:
   void startConfigFetch();
   bool idleForConfig() const;
   void applyConfigWhenIdle();
-  void LoadBrandFile();
+  //! Reads the brand file; without it the program is to end (its box has said so).
+  Result<void> LoadBrandFile();
   void showWebPage(const std::string& address);
   void startUpdate();
   //! WM_UPDATEREADY: handled (true) when `event` is one.
@@ -312,15 +315,17 @@ private:
   void setUpListMenus();
   void paintOverlays();
   void loadSettings();
-  void createAreaUnit();
-  void createDataManager();
+  //! The region table: an unreadable region file ends start-up (a missing one is an empty table).
+  Result<void> createAreaUnit();
+  //! The segment database: without its folder start-up ends.
+  Result<void> createDataManager();
   void startSegmentLoader();
   void removeNonNumbers(bool mobile);
   void setMoveDirection(MoveWay direction);
   template <class Dialog>
   void openMoveDialog(MoveWay direction);
   void openCarrierDialog(MoveWay direction);
-  void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
+  void startSelection(std::function<Result<Selection>(NumberList&, NumberList&, const WorkControl&)> select);
   void moveAll(MoveWay direction);
   ListSide exportSide() const;
   //! Whether `side`'s list holds an entry; says "没有可保存的号码！" when not.
@@ -362,7 +367,7 @@ private:
   bool runCommand(ListCommand command, CommandWork work, std::function<void()> then);
   bool mayRun(const ListCommand& command) const;
   void finishCommand(CommandRun& run, Result<void> outcome);
-  void tellFailure(const ListCommand& command, std::string_view error);
+  void tellFailure(const ListCommand& command, const Error& error);
 
   // Paging.
   void showPage(ListSide side);
@@ -461,7 +466,7 @@ bool Tfhmain::runOnLists(ListCommand command, Work work, Then then) {
         std::move(command),
         [value, work = std::move(work)](const WorkControl& control) mutable -> Result<void> {
           Result<Value> made = work(control);
-          if (!made) return makeError(made.error());
+          if (!made) return made.failure();
           value->emplace(std::move(made).value());
           return {};
         },

@@ -9,20 +9,21 @@
 #include "segments/data_manager.h"
 #include "segments/load_mob.h"
 
-#include <stdexcept>
 
 namespace vornix {
 
-void Tfhmain::createAreaUnit() {
+Result<void> Tfhmain::createAreaUnit() {
   auto table = TAreaUnit::load(options_.appDir + kRegionFileName);
-  if (!table) throw std::runtime_error(table.error());  // an unreadable region file ends start-up here
+  if (!table) return table.failure();
   areas_ = std::make_unique<TAreaUnit>(std::move(table).value());
+  return {};
 }
 
-void Tfhmain::createDataManager() {
+Result<void> Tfhmain::createDataManager() {
   auto manager = TDataManager::Create(kDatabaseFileName, options_.appDir);
-  if (!manager) throw std::runtime_error(manager.error());  // without its folder start-up ends here
+  if (!manager) return manager.failure();
   dataManager_ = std::move(manager).value();
+  return {};
 }
 
 void Tfhmain::startSegmentLoader() {
@@ -44,10 +45,9 @@ void Tfhmain::removeNonNumbers(bool mobile) {
   }
   runOnLists({.name = mobile ? "清除非手机号" : "滤除非固定号", .changes = {ListSide::Source},
               .runs = RunOn::WindowThread, .gauge = GaugeShows::Count},
-             [this, mobile, classifier](const WorkControl& control) -> Result<std::size_t> {
-               const RemovalFeedback feedback{.gauge = control.progress};
-               return mobile ? removeNonMobile(SourceNumbers, *classifier, feedback)
-                             : removeNonLandline(SourceNumbers, *classifier, feedback);
+             [this, mobile, classifier](const WorkControl& control) {
+               return mobile ? removeNonMobile(SourceNumbers, *classifier, control)
+                             : removeNonLandline(SourceNumbers, *classifier, control);
              },
              [this, mobile](std::size_t removed) {
                RefreshSourceView();

@@ -41,8 +41,8 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
           PostedProgress progress(this);
           *outcome = work(WorkControl{counted ? &progress : nullptr, &stop});
         },
-        [this, run, outcome](const std::string& thrown) {
-          finishCommand(*run, thrown.empty() ? std::move(*outcome) : Result<void>(makeError(thrown)));
+        [this, run, outcome](const std::optional<Error>& thrown) {
+          finishCommand(*run, thrown ? Result<void>(*thrown) : std::move(*outcome));
         });
     return true;
   }
@@ -53,7 +53,7 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
     try {
       outcome = work(WorkControl{counted ? &progress : nullptr, &loop_.closingFlag()});
     } catch (...) {
-      outcome = makeError(currentFailure());
+      outcome = currentError();
     }
   }
   finishCommand(*run, std::move(outcome));
@@ -64,22 +64,20 @@ void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
   if (run.command.gauge == GaugeShows::Busy) gauge_->setBusy(false);
   else if (run.command.gauge == GaugeShows::Count) gauge_->end();  // also after work that ended early
   run.holds.clear();  // the lists are free again before the last step shows anything
-  if (outcome && loop_.closing()) outcome = makeError("stopped");  // a closing window changes nothing more
+  if (outcome && loop_.closing()) outcome = stoppedError();  // a closing window changes nothing more
   if (outcome) {
     try {
       run.then();
     } catch (...) {
-      outcome = makeError(currentFailure());  // a last step that fails changes nothing (say, an append)
+      outcome = currentError();  // a last step that fails changes nothing (say, an append)
     }
   }
   run.then = nullptr;  // what it holds (a drop's own hold) goes now
-  if (!outcome) tellFailure(run.command, outcome.error());
-  if (!observer_) return;
-  const Error error{outcome ? std::string() : outcome.error()};
-  observer_->commandEnded(run.command, outcome ? nullptr : &error);
+  if (!outcome) tellFailure(run.command, outcome.failure());
+  if (observer_) observer_->commandEnded(run.command, outcome ? nullptr : &outcome.failure());
 }
 
-void Tfhmain::tellFailure(const ListCommand& command, std::string_view error) {
+void Tfhmain::tellFailure(const ListCommand& command, const Error& error) {
   if (loop_.closing()) return;  // a closing window reports nothing more
   if (command.failed) command.failed();
   const std::string lead = command.name + "失败";

@@ -104,14 +104,14 @@ void Tfhmain::runExport(ExportRequest request) {
       {.name = "导出", .changes = {side}, .gauge = gauge,
        // The files already written stay; the list keeps every entry.
        .failureText =
-           [](std::string_view error) {
+           [](const Error& error) {
              return workFailureText("导出失败", error, "文件无法写入") + "\n列表中的号码未被清除。";
            }},
       [numbers, request = std::move(request), classifier](const WorkControl& control) -> Result<NumberList> {
         DiskExportWriter writer;
-        ExportOutcome outcome = vornix::runExport(*numbers, request, *classifier, writer, control.progress, control.stop);
-        if (outcome.failed()) return makeError(outcome.error);
-        return std::move(outcome.remaining);
+        Result<ExportOutcome> exported = vornix::runExport(*numbers, request, *classifier, writer, control);
+        if (!exported) return exported.failure();
+        return std::move(exported.value().remaining);
       },
       [this, side](NumberList& remaining) {
         const std::size_t left = remaining.size();

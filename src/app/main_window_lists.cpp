@@ -7,7 +7,6 @@
 #include <QWebEngineView>
 
 #include "app/file_chooser.h"
-#include "app/list_workers.h"
 #include "app/main_window.h"
 #include "app/page_model.h"
 #include "app/qt_text.h"
@@ -50,7 +49,7 @@ bool Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> cont
       [file, append](const WorkControl&) -> Result<NumberList> {
         NumberList read;
         if (auto r = appendNumberFile(file, read, append ? EmptyLines::Skip : EmptyLines::Keep); !r)
-          return makeError(r.error());
+          return r.failure();
         return read;
       },
       [this, append, loaded = std::move(loaded)](NumberList& read) {
@@ -99,7 +98,8 @@ void Tfhmain::copyList(ListSide side, bool announce) {
               .gauge = GaugeShows::Count},
              [this, side](const WorkControl& control) -> Result<NumberList> {
                NumberList copied;
-               if (auto r = listWorkOutcome(AppendEntries(list(side), copied, control)); !r) return makeError(r.error());
+               if (Result<void> appended = AppendEntries(list(side), copied, control); !appended)
+                 return appended.failure();
                return copied;
              },
              [this, announce](NumberList& copied) {
@@ -116,9 +116,9 @@ void Tfhmain::spSkinButton8Click() {
   runOnLists({.name = "粘贴号码", .changes = {ListSide::Source, ListSide::Clipboard}, .runs = RunOn::WindowThread,
               .gauge = GaugeShows::Count},
              [this](const WorkControl& control) {
-               return listWorkOutcome(AppendEntries(ClipboardNumbers, SourceNumbers, control));
+               return AppendEntries(ClipboardNumbers, SourceNumbers, control);
              },
-             [this](std::size_t) {
+             [this] {
                ClipboardNumbers.clear();
                RefreshSourceView();
              });
@@ -149,9 +149,9 @@ void Tfhmain::shuffleList(ListSide side) {
   NumberList* numbers = &list(side);
   runOnLists({.name = "号码乱序", .changes = {side}, .gauge = GaugeShows::Busy},
              [numbers](const WorkControl& control) {
-               return listWorkOutcome(shuffleNumbers(*numbers, control.stop, control.progress));
+               return shuffleNumbers(*numbers, control);
              },
-             [this, side](std::size_t) { refresh(side); });  // a failure leaves it as it was
+             [this, side] { refresh(side); });  // a failure leaves it as it was
 }
 
 void Tfhmain::spSkinButton5Click() { shuffleList(ListSide::Source); }

@@ -3,7 +3,6 @@
 
 #include <functional>
 
-#include "app/list_workers.h"
 #include "app/main_window.h"
 #include "app/move_dialogs.h"
 #include "app/qt_text.h"
@@ -44,36 +43,34 @@ void Tfhmain::openCarrierDialog(MoveWay direction) {
 }
 
 void Tfhmain::StartDigitMaskSelection(std::vector<std::string> cells) {
-  startSelection([cells = std::move(cells)](NumberList& from, NumberList& to, ProgressSink* p, const StopFlag* stop) {
-    return selectByMaskCells(from, to, cells, p, stop);
+  startSelection([cells = std::move(cells)](NumberList& from, NumberList& to, const WorkControl& control) {
+    return selectByMaskCells(from, to, cells, control);
   });
 }
 
 void Tfhmain::StartPatternSelection(PatternCriteria criteria) {
-  startSelection([criteria = std::move(criteria)](NumberList& from, NumberList& to, ProgressSink* p,
-                                                  const StopFlag* stop) {
-    return selectByPattern(from, to, criteria, p, stop);
+  startSelection([criteria = std::move(criteria)](NumberList& from, NumberList& to, const WorkControl& control) {
+    return selectByPattern(from, to, criteria, PatternEngine::Scan, control);
   });
 }
 
 void Tfhmain::StartCarrierSelection(CarrierSelectionType type, std::string low, std::string high) {
   if (type == CarrierSelectionType::Range) {
-    startSelection([low = std::move(low), high = std::move(high)](NumberList& from, NumberList& to, ProgressSink* p,
-                                                                  const StopFlag* stop) {
-      return selectByRange(from, to, low, high, p, stop);
+    startSelection([low = std::move(low), high = std::move(high)](NumberList& from, NumberList& to,
+                                                                  const WorkControl& control) {
+      return selectByRange(from, to, low, high, control);
     });
     return;
   }
   const std::string& setting = type == CarrierSelectionType::ChinaMobile   ? prefixes_.ydhm
                                : type == CarrierSelectionType::ChinaUnicom ? prefixes_.lthm
                                                                            : prefixes_.dxhm;
-  startSelection([items = readPrefixItems(setting)](NumberList& from, NumberList& to, ProgressSink* p,
-                                                    const StopFlag* stop) {
-    return selectByPrefixes(from, to, items, p, stop);
+  startSelection([items = readPrefixItems(setting)](NumberList& from, NumberList& to, const WorkControl& control) {
+    return selectByPrefixes(from, to, items, control);
   });
 }
 
-void Tfhmain::startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select) {
+void Tfhmain::startSelection(std::function<Result<Selection>(NumberList&, NumberList&, const WorkControl&)> select) {
   // Both lists are the worker's until its completion has run; the dialogs' OK is off meanwhile.
   const bool down = MoveDirection == MoveWay::SourceToTarget;  // read now, at OK
   NumberList* from = down ? &SourceNumbers : &TargetNumbers;
@@ -81,26 +78,22 @@ void Tfhmain::startSelection(std::function<SelectionResult(NumberList&, NumberLi
   auto moved = std::make_shared<std::size_t>(0);  // by a run that failed part-way
   runOnLists(
       {.name = "挑选号码", .changes = {ListSide::Source, ListSide::Target}, .gauge = GaugeShows::Count,
-       .failureText = [moved](std::string_view error) { return selectionFailedMessage(error, *moved); },
+       .failureText = [moved](const Error& error) { return selectionFailedMessage(error, *moved); },
        // The numbers moved before the failure are in the other list already: both shown as they are.
        .failed =
            [this] {
              RefreshSourceView();
              RefreshTargetView();
            }},
-      [from, to, moved, select = std::move(select)](const WorkControl& control) -> Result<SelectionResult> {
-        SelectionResult result = select(*from, *to, control.progress, control.stop);
-        if (!result.error.empty()) {
-          *moved = result.moved;
-          return makeError(result.error);
-        }
-        if (result.stopped) return makeError("stopped");
-        return result;
+      [from, to, moved, select = std::move(select)](const WorkControl& control) {
+        Result<Selection> selected = select(*from, *to, control);
+        if (const Selection* reached = selected.reached()) *moved = reached->moved;
+        return selected;
       },
-      [this](SelectionResult& result) { selectionDone(result); });
+      [this](Selection& result) { selectionDone(result); });
 }
 
-void Tfhmain::selectionDone(const SelectionResult& result) {
+void Tfhmain::selectionDone(const Selection& result) {
   if (result.hasResult) {
     RefreshSourceView();
     RefreshTargetView();
@@ -118,9 +111,9 @@ void Tfhmain::moveAll(MoveWay direction) {
   runOnLists({.name = "移动号码", .changes = {ListSide::Source, ListSide::Target}, .runs = RunOn::WindowThread,
               .gauge = GaugeShows::Count},
              [this, emptied, filled](const WorkControl& control) {
-               return listWorkOutcome(AppendEntries(list(emptied), list(filled), control));
+               return AppendEntries(list(emptied), list(filled), control);
              },
-             [this, emptied, filled](std::size_t) {
+             [this, emptied, filled] {
                list(emptied).clear();
                showCleared(emptied);
                refresh(filled);

@@ -65,17 +65,18 @@ private:
   Tfhmain* window_;
 };
 
-void Tfhmain::LoadBrandFile() {
+Result<void> Tfhmain::LoadBrandFile() {
   Result<BrandInfo> brand = vornix::LoadBrandFile(options_.appDir);
   if (!brand) {
     // Without its brand file the program does not run: start-up ends here, the program after it.
     brandFailed_ = true;
     ShowSystemMessage(kBrandFileErrorText, kBrandFileErrorCaption, MessageKind::Error);
-    throw std::runtime_error("brand file");
+    return brand.failure();
   }
   setWindowTitle(qtext(brand.value().caption()));
   SmsPageUrl = brand.value().smsPageUrl;
   BrandVersion = brand.value().version;
+  return {};
 }
 
 void Tfhmain::startConfigFetch() {

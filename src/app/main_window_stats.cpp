@@ -34,13 +34,12 @@ bool Tfhmain::showStats(ListSide side) {
       [numbers, classifier](const WorkControl& control) -> Result<ListStatsReport> {
         // One pass for the three groupings; the totals shown come with the carriers.
         const StatsBy groupings[] = {StatsBy::Carrier, StatsBy::Province, StatsBy::City};
-        std::vector<ListStats> counted =
-            computeStatsTogether(*numbers, groupings, *classifier, 0, control.progress, control.stop);
-        if (counted[0].stopped) return makeError("stopped");
+        Result<std::vector<ListStats>> counted = computeStatsTogether(*numbers, groupings, *classifier, 0, control);
+        if (!counted) return counted.failure();
         ListStatsReport report;
-        report.carriers = std::move(counted[0]);
-        report.provinces = std::move(counted[1]);
-        report.cities = std::move(counted[2]);
+        report.carriers = std::move(counted.value()[0]);
+        report.provinces = std::move(counted.value()[1]);
+        report.cities = std::move(counted.value()[2]);
         return report;
       },
       [this, side](ListStatsReport& report) {

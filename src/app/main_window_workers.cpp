@@ -33,7 +33,7 @@ void Tfhmain::btnresetClick() {
 void Tfhmain::spSkinButton31Click() {
   runOnLists({.name = "消除重号", .changes = {ListSide::Target}, .runs = RunOn::WindowThread, .gauge = GaugeShows::Count},
              [this](const WorkControl& control) {
-               return listWorkOutcome(removeTargetDuplicates(TargetNumbers, control.progress, control.stop));
+               return removeTargetDuplicates(TargetNumbers, control);
              },
              [this](std::size_t removed) {
                RefreshTargetView();
@@ -59,7 +59,7 @@ void Tfhmain::spSkinButton26Click() {
   runOnLists({.name = "滤除号码", .changes = {ListSide::Target}, .runs = RunOn::WindowThread,
               .gauge = GaugeShows::Count, .file = file},
              [this, file](const WorkControl& control) {
-               return listWorkOutcome(filterTargetNumbers(TargetNumbers, file, control.progress, control.stop));
+               return filterTargetNumbers(TargetNumbers, file, control);
              },
              [this](std::size_t) { RefreshTargetView(); });  // a failure leaves the list as it was
 }

@@ -29,7 +29,7 @@ bool codeBefore(const std::string& a, const std::string& b) {
 
 Result<TAreaUnit> TAreaUnit::load(const std::string& path) {
   Result<std::optional<std::string>> bytes = platform::readWholeFile(path);
-  if (!bytes) return makeError(bytes.error());
+  if (!bytes) return bytes.failure();
   if (!bytes.value()) return TAreaUnit();  // missing: no area codes
   // Lines are cut on the bytes and decoded one by one, so that an odd pair costs at most its
   // own record line, never the table: the first line and what follows the end marker are

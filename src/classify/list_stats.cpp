@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "common/failure_text.h"
 #include "lists/text_set.h"
 
 namespace vornix {
@@ -152,38 +154,46 @@ void StatsCounter::countPrefix(std::string_view entry) {
   ++prefixes_[std::string(entry.substr(0, prefixLength_))];
 }
 
-std::vector<ListStats> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
-                                            const Classifier& classifier, std::size_t prefixLength,
-                                            ProgressSink* progress, const StopFlag* stop, std::size_t step) {
-  if (step == 0) step = 1;
+Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+                                                    const Classifier& classifier, std::size_t prefixLength,
+                                                    const WorkControl& control) {
+  const std::size_t step = std::max<std::size_t>(control.stepOr(kStatsProgressStep), 1);
+  ProgressSink* const progress = control.progress;
   if (progress) progress->start(static_cast<std::int64_t>(list.size()));
-  std::vector<std::unique_ptr<StatsCounter>> counters;
-  for (std::size_t k = 0; k < by.size(); ++k)
-    counters.push_back(std::make_unique<StatsCounter>(by[k], classifier, prefixLength, k == 0));
   bool stopped = false;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i % step == 0) {
-      if (progress) progress->position(static_cast<std::int64_t>(i + 1));
-      if (stop && stop->load(std::memory_order_relaxed)) {
-        stopped = true;
-        break;
-      }
-    }
-    for (const auto& counter : counters) counter->add(list[i]);
-  }
   std::vector<ListStats> results(by.size());
-  for (std::size_t k = 0; k < by.size(); ++k) {
-    if (!stopped) results[k] = counters[k]->finish();
-    results[k].stopped = stopped;
+  std::optional<Error> error;
+  try {
+    std::vector<std::unique_ptr<StatsCounter>> counters;
+    for (std::size_t k = 0; k < by.size(); ++k)
+      counters.push_back(std::make_unique<StatsCounter>(by[k], classifier, prefixLength, k == 0));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i % step == 0) {
+        if (progress) progress->position(static_cast<std::int64_t>(i + 1));
+        if (control.stopRequested()) {
+          stopped = true;
+          break;
+        }
+      }
+      for (const auto& counter : counters) counter->add(list[i]);
+    }
+    if (!stopped)
+      for (std::size_t k = 0; k < by.size(); ++k) results[k] = counters[k]->finish();
+  } catch (...) {
+    error = currentError();
   }
   if (progress) progress->done();
+  if (error) return *error;
+  if (stopped) return stoppedError();
   return results;
 }
 
-ListStats computeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength,
-                       ProgressSink* progress, const StopFlag* stop, std::size_t step) {
+Result<ListStats> computeStats(const NumberList& list, StatsBy by, const Classifier& classifier,
+                               std::size_t prefixLength, const WorkControl& control) {
   const StatsBy one[] = {by};
-  return std::move(computeStatsTogether(list, one, classifier, prefixLength, progress, stop, step).front());
+  Result<std::vector<ListStats>> counted = computeStatsTogether(list, one, classifier, prefixLength, control);
+  if (!counted) return counted.failure();
+  return std::move(counted.value().front());
 }
 
 std::string statsShare(std::size_t count, std::size_t grouped) {

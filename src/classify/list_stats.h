@@ -16,6 +16,7 @@
 #include "classify/classification.h"
 #include "lists/number_list.h"
 #include "lists/progress.h"
+#include "platform/result.h"
 #include "lists/text_set.h"
 
 namespace vornix {
@@ -35,7 +36,6 @@ struct ListStats {
   std::size_t mobile = 0;    //!< entries that are mobile numbers (by hm)
   std::size_t landline = 0;  //!< entries that are landline numbers (by the region table's area codes)
   std::size_t distinct = 0;  //!< distinct texts, the empty one included
-  bool stopped = false;
   //! The entries in the groups: every entry that is not empty.
   std::size_t grouped() const { return entries - empty; }
 };
@@ -86,19 +86,17 @@ inline constexpr std::size_t kStatsProgressStep = 1 << 16;
 //! Counts the non-empty entries of `list` by `by`: Carrier by CarrierOf (移动, 联通, 电信, 其他),
 //! Province and City by RegionOf of the classifier's mode ("其他" where none is known), Prefix by
 //! the first `prefixLength` characters (a shorter entry under "其他"). One look-up per entry.
-//! Progress: start(entries), position(i + 1) at every `step`-th entry, done(); the stop flag
-//! is read at the same moments.
-ListStats computeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength = 3,
-                       ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                       std::size_t step = kStatsProgressStep);
+//! Progress: start(entries), position(i + 1) at every step-th (kStatsProgressStep) entry, done();
+//! the stop flag is read at the same moments, and a stop gives no figures.
+Result<ListStats> computeStats(const NumberList& list, StatsBy by, const Classifier& classifier,
+                               std::size_t prefixLength = 3, const WorkControl& control = {});
 
 //! computeStats of every grouping of `by` in one pass over `list` (progress and the stop flag
 //! as there): result k is computeStats(list, by[k]), except that only the first grouping counts
 //! the totals mobile, landline and distinct.
-std::vector<ListStats> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
-                                            const Classifier& classifier, std::size_t prefixLength = 3,
-                                            ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                                            std::size_t step = kStatsProgressStep);
+Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+                                                    const Classifier& classifier, std::size_t prefixLength = 3,
+                                                    const WorkControl& control = {});
 //! A group's share of the grouped entries as text, "12.34%".
 std::string statsShare(std::size_t count, std::size_t grouped);
 

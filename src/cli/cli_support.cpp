@@ -73,7 +73,7 @@ bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& 
   bar.start(0);
   Result<std::optional<WordFile>> read = makeError("");
   if (Result<int> fd = detail::openNumberFile(path); !fd) {
-    read = makeError(fd.error());
+    read = fd.failure();
   } else {
     const detail::ClosesFile closes{fd.value()};
     read = readWordFile(fd.value(), path, kind, kNumberFileBlockSize, randomRuns);

@@ -27,18 +27,19 @@ int runDedup(const Invocation& invocation) {
     if (!readNumbers(in, list, invocation.options)) return kExitFailed;
   }
   ProgressBar bar(invocation.options.progress, "dedup");
-  ListWorkResult r = words     ? forEachDistinctWord(*words, writer, &bar)
-                     : streams ? forEachDistinct(list, writer, &bar, nullptr)
-                               : removeDuplicates(list, &bar, nullptr);
-  if (r.failed()) {
+  const WorkControl control{.progress = &bar};
+  const Result<std::size_t> r = words     ? forEachDistinctWord(*words, writer, control)
+                                : streams ? forEachDistinct(list, writer, control)
+                                          : removeDuplicates(list, control);
+  if (!r) {
     bar.abandon();
-    reportError("dedup failed: " + r.error);
+    reportError("dedup failed: " + r.error());
     return kExitFailed;
   }
   bar.done();
   if (!streams) {
     if (!writeNumbers(writer, list, invocation.options)) return kExitFailed;
-  } else if (r.removed == 0) {
+  } else if (r.value() == 0) {
     // Like the source list, a file without duplicates keeps its order (the words have lost it:
     // the file is read again).
     writer.discard();
@@ -52,7 +53,7 @@ int runDedup(const Invocation& invocation) {
   } else if (!writer.commit()) {
     return kExitFailed;
   }
-  reportMessage(duplicatesRemovedMessage(r.removed));
+  reportMessage(duplicatesRemovedMessage(r.value()));
   return kExitOk;
 }
 

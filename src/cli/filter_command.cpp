@@ -46,9 +46,9 @@ int runFilter(const Invocation& invocation) {
   if (words) {
     ProgressBar bar(invocation.options.progress, "filter");
     bar.start(0);
-    if (ListWorkResult r = filterWords(*words, filterFile); r.failed()) {
+    if (Result<std::size_t> r = filterWords(*words, filterFile); !r) {
       bar.abandon();
-      reportError("cannot filter: " + r.error);
+      reportError("cannot filter: " + r.error());
       return kExitFailed;
     }
     bar.done();
@@ -57,10 +57,10 @@ int runFilter(const Invocation& invocation) {
   NumberList list;
   if (!readNumbers(in, list, invocation.options)) return kExitFailed;
   FilterBar bar(invocation.options.progress, list.size());
-  if (ListWorkResult r = filterNumbers(list, filterFile, &bar, nullptr); r.failed()) {
+  if (Result<std::size_t> r = filterNumbers(list, filterFile, {.progress = &bar}); !r) {
     bar.abandon();
-    // The window passes over an unreadable filter file in silence; a script has to learn of it.
-    reportError("cannot filter: " + r.error);
+    // A script has to learn of an unreadable filter file as the window's user does.
+    reportError("cannot filter: " + r.error());
     return kExitFailed;
   }
   return writeNumbers(out, list, invocation.options) ? kExitOk : kExitFailed;

@@ -77,9 +77,8 @@ std::shared_ptr<const SegmentRegionMap> loadSegments(const std::string& folder) 
   const std::unique_ptr<TDataManager> manager = openDatabase(folder);
   if (!manager) return nullptr;
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = loadSegmentMap(*manager, holder);
-  if (!outcome.complete) {
-    reportError("cannot read the segment database: " + outcome.error);
+  if (const Result<std::size_t> loaded = loadSegmentMap(*manager, holder); !loaded) {
+    reportError("cannot read the segment database: " + loaded.error());
     return nullptr;
   }
   return holder.snapshot();

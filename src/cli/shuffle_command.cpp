@@ -25,9 +25,9 @@ int runShuffle(const Invocation& invocation) {
   if (!words && !readNumbers(in, list, invocation.options)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "shuffle");
   bar.start(0);
-  if (ListWorkResult r = words ? shuffleRuns(*words, orderSeed) : shuffleNumbers(list); r.failed()) {
+  if (Result<void> r = words ? shuffleRuns(*words, orderSeed) : shuffleNumbers(list); !r) {
     bar.abandon();
-    reportError("shuffle failed: " + r.error);
+    reportError("shuffle failed: " + r.error());
     return kExitFailed;
   }
   bar.done();

@@ -20,9 +20,9 @@ int runSort(const Invocation& invocation) {
   if (!writer.open(out)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "sort");
   bar.start(0);
-  if (ListWorkResult r = words ? sortValueWords(*words) : sortNumbers(list); r.failed()) {
+  if (Result<void> r = words ? sortValueWords(*words) : sortNumbers(list); !r) {
     bar.abandon();
-    reportError("sort failed: " + r.error);
+    reportError("sort failed: " + r.error());
     return kExitFailed;
   }
   bar.done();

@@ -29,11 +29,14 @@ int runStripNonLandline(const Invocation& invocation) {
   NumberList list;
   if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
   ProgressBar bar(options.progress, "strip-nonlandline");
-  RemovalFeedback feedback;
-  feedback.gauge = &bar;
-  const std::size_t removed = removeNonLandline(list, classifier, feedback);
+  const Result<std::size_t> removed = removeNonLandline(list, classifier, {.progress = &bar});
+  if (!removed) {
+    bar.abandon();
+    reportError("strip-nonlandline failed: " + removed.error());
+    return kExitFailed;
+  }
   if (!writeNumbers(invocation.arguments[1], list, options)) return kExitFailed;
-  reportMessage(nonLandlineRemovedMessage(removed));
+  reportMessage(nonLandlineRemovedMessage(removed.value()));
   return kExitOk;
 }
 

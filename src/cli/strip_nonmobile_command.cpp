@@ -28,11 +28,14 @@ int runStripNonMobile(const Invocation& invocation) {
   NumberList list;
   if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
   ProgressBar bar(options.progress, "strip-nonmobile");
-  RemovalFeedback feedback;
-  feedback.gauge = &bar;
-  const std::size_t removed = removeNonMobile(list, classifier, feedback);
+  const Result<std::size_t> removed = removeNonMobile(list, classifier, {.progress = &bar});
+  if (!removed) {
+    bar.abandon();
+    reportError("strip-nonmobile failed: " + removed.error());
+    return kExitFailed;
+  }
   if (!writeNumbers(invocation.arguments[1], list, options)) return kExitFailed;
-  reportMessage(nonMobileRemovedMessage(removed));
+  reportMessage(nonMobileRemovedMessage(removed.value()));
   return kExitOk;
 }
 

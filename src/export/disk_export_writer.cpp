@@ -63,8 +63,8 @@ Result<void> DiskExportWriter::writeFile(const std::string& path, const ExportEn
 Result<std::unique_ptr<ExportFileWriter::Pending>> DiskExportWriter::prepareFile(const std::string& path,
                                                                                  const ExportEntries& entries) {
   auto file = std::make_unique<platform::AtomicFile>();
-  if (Result<void> filled = fill(*file, path, entries, lineEnd_); !filled) return makeError(filled.error());
-  if (Result<void> finished = file->finish(); !finished) return makeError(finished.error());
+  if (Result<void> filled = fill(*file, path, entries, lineEnd_); !filled) return filled.failure();
+  if (Result<void> finished = file->finish(); !finished) return finished.failure();
   return std::unique_ptr<Pending>(std::make_unique<PendingDiskFile>(std::move(file)));
 }
 

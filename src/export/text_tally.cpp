@@ -19,7 +19,9 @@ std::size_t partitionOf(std::uint64_t key, unsigned bits) {
 
 }  // namespace
 
-bool TextTally::count(const NumberList& list, std::size_t step, ProgressSink* progress, const StopFlag* stop) {
+Result<void> TextTally::count(const NumberList& list, const WorkControl& control) {
+  const std::size_t step = std::max<std::size_t>(control.stepOr(1), 1);
+  ProgressSink* const progress = control.progress;
   const std::size_t n = list.size();
   const unsigned bits = std::min<unsigned>(kMaxPartitionBits, std::bit_width(n / kKeysPerPartition));
   std::vector<std::size_t> start((std::size_t{1} << bits) + 1, 0);
@@ -27,7 +29,7 @@ bool TextTally::count(const NumberList& list, std::size_t step, ProgressSink* pr
   for (std::size_t i = 0; i < n; ++i) {
     if (i % step == 0) {
       if (progress) progress->position(static_cast<std::int64_t>(i + 1));
-      if (detail::stopRequested(stop)) return false;
+      if (control.stopRequested()) return stoppedError();
     }
     const std::string_view text = list[i];
     if (detail::isDigitText(text)) {
@@ -68,7 +70,7 @@ bool TextTally::count(const NumberList& list, std::size_t step, ProgressSink* pr
       ++digitCounts_[at->second];
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace vornix

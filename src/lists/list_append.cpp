@@ -8,12 +8,11 @@
 
 namespace vornix {
 
-ListWorkResult AppendEntries(const NumberList& from, NumberList& to, const WorkControl& control) {
+Result<void> AppendEntries(const NumberList& from, NumberList& to, const WorkControl& control) {
   assert(&from != &to);
-  ListWorkResult result;
   const NumberList::Mark before = to.mark();
   const std::size_t n = from.size();
-  const std::size_t step = control.step ? control.step : kAppendStep;
+  const std::size_t step = std::max<std::size_t>(control.stepOr(kAppendStep), 1);
   try {
     to.reserveToAppend(from);  // the one step that can run out of memory: before any entry
     if (control.progress) control.progress->start(static_cast<std::int64_t>(n));
@@ -21,17 +20,16 @@ ListWorkResult AppendEntries(const NumberList& from, NumberList& to, const WorkC
       if (control.progress) control.progress->position(static_cast<std::int64_t>(i + 1));
       if (control.stopRequested()) {
         to.rollBack(before);
-        result.stopped = true;
-        return result;
+        return stoppedError();
       }
       to.append(from, i, std::min(step, n - i));
     }
     if (control.progress) control.progress->done();
   } catch (...) {
     to.rollBack(before);
-    result.error = currentFailure();
+    return currentError();
   }
-  return result;
+  return {};
 }
 
 }  // namespace vornix

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
-#include "lists/list_ops.h"
 #include "lists/number_list.h"
 #include "lists/progress.h"
+#include "platform/result.h"
 
 namespace vornix {
 
@@ -16,9 +16,8 @@ inline constexpr std::size_t kAppendStep = 500;
 
 //! Appends every entry of `from` to the end of `to` (another list), in order. Room for all of
 //! them is made first. Progress: start(the entries of `from`), position(i + 1) before the batch
-//! that begins at entry i (every `step` entries, kAppendStep when 0), where the stop flag is
-//! read too, and done() at the end. Stopped, failed (no room) or cut short by the sink: `to`
-//! as it was.
-ListWorkResult AppendEntries(const NumberList& from, NumberList& to, const WorkControl& control = {});
+//! that begins at entry i (every step, kAppendStep, entries), where the stop flag is read too,
+//! and done() at the end. Stopped, failed (no room) or cut short by the sink: `to` as it was.
+Result<void> AppendEntries(const NumberList& from, NumberList& to, const WorkControl& control = {});
 
 }  // namespace vornix

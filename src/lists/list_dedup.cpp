@@ -451,9 +451,11 @@ bool survivesBefore(std::string_view a, std::string_view b) {
   return a < b;  // char_traits<char> compares bytes as unsigned
 }
 
-ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSink* progress, const StopFlag* stop,
-                               std::size_t step) {
-  ListWorkResult result;
+Result<std::size_t> forEachDistinct(const NumberList& list, TextSink& out, const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kDuplicateProgressStep);
+  detail::WorkState result;
   result.error = failureOf([&] {
     const std::size_t n = list.size();
     if (progress) progress->start(static_cast<std::int64_t>(n));
@@ -508,11 +510,13 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     }
     result.removed = n - kept;
   });
-  return result;
+  return result.counted();
 }
 
-ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress, std::size_t step) {
-  ListWorkResult result;
+Result<std::size_t> forEachDistinctWord(WordFile& file, TextSink& out, const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const std::size_t step = control.stepOr(kDuplicateProgressStep);
+  detail::WorkState result;
   result.error = failureOf([&] {
     if (file.kind != LineWord::Distinct || file.runStart.size() != 512 || file.runEnd.size() != 512)
       throw std::invalid_argument("no words by bucket");
@@ -579,40 +583,37 @@ ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* 
     }
     result.removed = n - kept;
   });
-  return result;
+  return result.counted();
 }
 
 namespace {
 
-ListWorkResult removeDuplicatesIn(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step,
-                                  bool reorderAlways) {
+Result<std::size_t> removeDuplicatesIn(NumberList& list, const WorkControl& control, bool reorderAlways) {
   // Built beside the old list, so that a stop or a failure leaves the old one as it was. Room
   // for every entry at once: no regrowth copies the survivors (and of a large list, only the
   // pages that survivors reach are ever touched).
   NumberList rebuilt;
-  ListWorkResult result;
-  result.error = failureOf([&] { rebuilt.reserve(list.size()); });
-  if (!result.failed()) {
+  Result<std::size_t> result = [&]() -> Result<std::size_t> {
+    if (auto error = failureOf([&] { rebuilt.reserve(list.size()); })) return *error;
     ListAppender appender(rebuilt);
-    result = forEachDistinct(list, appender, progress, stop, step);
-  }
-  if (result.stopped || result.failed()) result.removed = 0;
-  else if (result.removed > 0 || reorderAlways) list.swap(rebuilt);
-  if (progress) {
-    std::string error = failureOf([&] { progress->done(); });
-    if (!result.failed()) result.error = std::move(error);
+    return forEachDistinct(list, appender, control);
+  }();
+  if (result && (result.value() > 0 || reorderAlways)) list.swap(rebuilt);
+  if (control.progress) {
+    auto error = failureOf([&] { control.progress->done(); });
+    if (result && error) return *error;
   }
   return result;
 }
 
 }  // namespace
 
-ListWorkResult removeDuplicates(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step) {
-  return removeDuplicatesIn(list, progress, stop, step, false);
+Result<std::size_t> removeDuplicates(NumberList& list, const WorkControl& control) {
+  return removeDuplicatesIn(list, control, false);
 }
 
-ListWorkResult removeTargetDuplicates(NumberList& list, ProgressSink* gauge, const StopFlag* stop, std::size_t step) {
-  return removeDuplicatesIn(list, gauge, stop, step, true);
+Result<std::size_t> removeTargetDuplicates(NumberList& list, const WorkControl& control) {
+  return removeDuplicatesIn(list, control, true);
 }
 
 std::string duplicatesRemovedMessage(std::size_t removed) {

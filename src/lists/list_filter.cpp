@@ -29,33 +29,33 @@ constexpr std::size_t kLookupSlice = std::size_t{1} << 13;
 
 //! `positionOffset` is what the progress value adds to (entry count after judging i) - i:
 //! +1 for the source list's worker, -1 for the target list's gauge.
-ListWorkResult filterIn(NumberList& list, const std::string& filterFile, ProgressSink* progress, const StopFlag* stop,
-                        std::size_t step, std::int64_t positionOffset) {
-  ListWorkResult result;
+Result<std::size_t> filterIn(NumberList& list, const std::string& filterFile, const WorkControl& control,
+                             std::int64_t positionOffset) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kFilterProgressStep);
+  detail::WorkState result;
   // The file is read and its set made beside a caller that keeps its thread for its events
   // (the target list's filter runs on the window's thread).
   std::size_t lineCount = 0;
   std::optional<TextSet> made;
-  std::string readError;
+  std::optional<Error> readError;
   result.error = failureOf([&] {
     runWaiting(progress, [&] {
       NumberList lines;
       Result<void> read = appendNumberFile(filterFile, lines, EmptyLines::Keep);
       if (!read) {
-        readError = read.error();
+        readError = read.failure();
         return;
       }
       lineCount = lines.size();
       made.emplace(lines);
     });
   });
-  if (result.failed()) return result;
-  if (!readError.empty()) {
-    result.error = std::move(readError);
-    return result;
-  }
+  if (result.failed()) return result.counted();
+  if (readError) return *readError;
 
-  std::string progressError;
+  std::optional<Error> progressError;
   result.error = failureOf([&] {
     if (progress) progress->start(static_cast<std::int64_t>(lineCount));
     const TextSet& leaveOut = *made;
@@ -92,33 +92,32 @@ ListWorkResult filterIn(NumberList& list, const std::string& filterFile, Progres
         const auto countAfter = static_cast<std::int64_t>(sizeNow) - (match ? 1 : 0);
         // The list must not be left half-compacted, so a failing sink only halts the walk.
         progressError = failureOf([&] { progress->position(countAfter - static_cast<std::int64_t>(i) + positionOffset); });
-        halted = !progressError.empty();
+        halted = progressError.has_value();
       }
       return match;
     });
   });
   if (!result.failed()) result.error = std::move(progressError);
   if (progress) {
-    std::string error = failureOf([&] { progress->done(); });
+    auto error = failureOf([&] { progress->done(); });
     if (!result.failed()) result.error = std::move(error);
   }
-  return result;
+  return result.counted();
 }
 
 }  // namespace
 
-ListWorkResult filterNumbers(NumberList& list, const std::string& filterFile, ProgressSink* progress,
-                             const StopFlag* stop, std::size_t step) {
-  return filterIn(list, filterFile, progress, stop, step, +1);
+Result<std::size_t> filterNumbers(NumberList& list, const std::string& filterFile, const WorkControl& control) {
+  return filterIn(list, filterFile, control, +1);
 }
 
-ListWorkResult filterWords(WordFile& file, const std::string& filterFile) {
-  ListWorkResult result;
-  std::string readError;
+Result<std::size_t> filterWords(WordFile& file, const std::string& filterFile) {
+  detail::WorkState result;
+  std::optional<Error> readError;
   result.error = failureOf([&] {
     NumberList lines;
     if (Result<void> read = appendNumberFile(filterFile, lines, EmptyLines::Keep); !read) {
-      readError = read.error();
+      readError = read.failure();
       return;
     }
     const TextSet leaveOut(lines);
@@ -158,13 +157,12 @@ ListWorkResult filterWords(WordFile& file, const std::string& filterFile) {
     file.words.resize(size);
     if (!file.runStart.empty()) file.runStart.assign({0, size});
   });
-  if (!readError.empty()) result.error = std::move(readError);
-  return result;
+  if (readError) result.error = std::move(readError);
+  return result.counted();
 }
 
-ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFile, ProgressSink* gauge,
-                                   const StopFlag* stop, std::size_t step) {
-  return filterIn(list, filterFile, gauge, stop, step, -1);
+Result<std::size_t> filterTargetNumbers(NumberList& list, const std::string& filterFile, const WorkControl& control) {
+  return filterIn(list, filterFile, control, -1);
 }
 
 }  // namespace vornix

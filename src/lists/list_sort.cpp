@@ -25,8 +25,8 @@ using detail::stopRequested;
 //! The looks at the stop flag of one sort or shuffle, each reported to the progress sink.
 class Checkpoints {
 public:
-  Checkpoints(const StopFlag* stop, ProgressSink* progress, std::size_t step, std::int64_t total)
-      : stop_(stop), progress_(progress), step_(step ? step : 1) {
+  Checkpoints(const WorkControl& control, std::int64_t total)
+      : stop_(control.stop), progress_(control.progress), step_(std::max<std::size_t>(control.stepOr(kStopCheckStep), 1)) {
     if (progress_) progress_->start(total);
   }
   ~Checkpoints() {
@@ -140,7 +140,7 @@ std::string_view digitsOf(std::uint64_t value, std::size_t length, char (&digits
 using Words = std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>>;
 
 //! The general case: values spanning too many bits to share a word with the entry's position.
-void sortWide(const NumberList& list, Words& keys, TextSink& out, Checkpoints& checks, ListWorkResult& result) {
+void sortWide(const NumberList& list, Words& keys, TextSink& out, Checkpoints& checks, detail::WorkState& result) {
   struct Keyed {
     std::uint64_t value;
     std::uint32_t index;
@@ -245,12 +245,11 @@ unsigned payloadBitsFor(std::size_t n) {
 
 }  // namespace
 
-ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop,
-                                    ProgressSink* progress, std::size_t step) {
-  ListWorkResult result;
+Result<void> forEachInNumberOrder(const NumberList& list, TextSink& out, const WorkControl& control) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     const std::size_t n = list.size();
-    Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n) * 2);
+    Checkpoints checks(control, static_cast<std::int64_t>(n) * 2);
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
     Words keys(n);  // each written before it is read
     std::uint64_t lowest, highest;
@@ -291,14 +290,14 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
       }
     }
   });
-  return result;
+  return result.ended();
 }
 
-ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink* progress, std::size_t step) {
-  ListWorkResult result;
+Result<void> sortNumbers(NumberList& list, const WorkControl& control) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     const std::size_t n = list.size();
-    Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n) * 2);
+    Checkpoints checks(control, static_cast<std::int64_t>(n) * 2);
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
     // The first pass only learns the range of the values and which texts are rebuilt from them.
     std::unique_ptr<std::uint8_t[]> lengths(new std::uint8_t[n]);
@@ -399,7 +398,7 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink*
     for (; high > 1; high = (high + 1) / 2) forEachSlice((high + 1) / 2, high, writeBack);
     writeBack(0, 0, 1);
   });
-  return result;
+  return result.ended();
 }
 
 namespace {
@@ -450,10 +449,10 @@ void mergeShuffled(List& list, std::size_t first, std::size_t middle, std::size_
 }
 
 template <class List>
-void shuffleWith(List& list, std::mt19937_64& generator, const StopFlag* stop, ProgressSink* progress,
-                 std::size_t step, std::size_t chunk, ListWorkResult& result) {
+void shuffleWith(List& list, std::mt19937_64& generator, const WorkControl& control, std::size_t chunk,
+                 detail::WorkState& result) {
   const std::size_t n = list.size();
-  Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n));
+  Checkpoints checks(control, static_cast<std::int64_t>(n));
   if (chunk == 0) chunk = 1;
   if (n <= chunk) {
     result.stopped = !fisherYates(list, 0, n, generator, [&](std::size_t k) { return !checks.stopAt(k); });
@@ -516,25 +515,24 @@ private:
 
 }  // namespace
 
-ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop, ProgressSink* progress, std::size_t step) {
-  ListWorkResult result;
+Result<void> shuffleNumbers(NumberList& list, const WorkControl& control) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
     std::mt19937_64 generator(seed);
-    shuffleWith(list, generator, stop, progress, step, kShuffleChunk, result);
+    shuffleWith(list, generator, control, kShuffleChunk, result);
   });
-  return result;
+  return result.ended();
 }
 
-ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop, ProgressSink* progress,
-                              std::size_t step, std::size_t chunk) {
-  ListWorkResult result;
+Result<void> shuffleNumbers(NumberList& list, std::uint64_t seed, std::size_t chunk, const WorkControl& control) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     std::mt19937_64 generator(seed);
-    shuffleWith(list, generator, stop, progress, step, chunk, result);
+    shuffleWith(list, generator, control, chunk, result);
   });
-  return result;
+  return result.ended();
 }
 
 namespace {
@@ -595,27 +593,27 @@ void shuffleWordsWith(WordFile& file, std::mt19937_64& generator, std::size_t wo
 
 }  // namespace
 
-ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords) {
-  ListWorkResult result;
+Result<void> shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     std::mt19937_64 generator(seed);
     shuffleWordsWith(file, generator, bucketWords);
   });
-  return result;
+  return result.ended();
 }
 
-ListWorkResult shuffleRuns(WordFile& file, std::uint64_t seed) {
-  ListWorkResult result;
+Result<void> shuffleRuns(WordFile& file, std::uint64_t seed) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     if (file.runStart.size() < 2) throw std::invalid_argument("no runs");
     std::mt19937_64 generator(seed);
     shuffleEachRun(file, generator);
   });
-  return result;
+  return result.ended();
 }
 
-ListWorkResult sortValueWords(WordFile& file) {
-  ListWorkResult result;
+Result<void> sortValueWords(WordFile& file) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     if (file.kind != LineWord::Value) throw std::invalid_argument("no value words");
     std::uint64_t* const words = file.words.data();
@@ -654,7 +652,7 @@ ListWorkResult sortValueWords(WordFile& file) {
     }
     rebase(false);
   });
-  return result;
+  return result.ended();
 }
 
 }  // namespace vornix

@@ -11,28 +11,49 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
 
 #include "common/failure_text.h"
 #include "lists/progress.h"
+#include "platform/result.h"
 #include "platform/thread.h"
 
 namespace vornix::detail {
 
 inline bool stopRequested(const StopFlag* stop) { return stop && stop->load(std::memory_order_relaxed); }
 
-//! Runs `work`; an exception becomes the text that is returned (empty when none was thrown).
+//! Runs `work`; an exception becomes the Error that is returned (none when none was thrown).
 template <class Work>
-std::string failureOf(Work&& work) noexcept {
+std::optional<Error> failureOf(Work&& work) noexcept {
   try {
     work();
-    return {};
+    return std::nullopt;
   } catch (...) {
-    return currentFailure();
+    return currentError();
   }
 }
+
+//! What a list command keeps while it runs, made its Result when it ends.
+struct WorkState {
+  std::size_t removed = 0;  //!< entries removed by a de-duplication or a filter
+  bool stopped = false;     //!< the stop flag ended the work early
+  std::optional<Error> error;
+  bool failed() const { return error.has_value(); }
+  //! The entries removed; after a failure or a stop, its Error, which tells them as reached.
+  Result<std::size_t> counted() const {
+    if (error) return Result<std::size_t>::failedAt(*error, removed);
+    if (stopped) return Result<std::size_t>::failedAt(stoppedError(), removed);
+    return removed;
+  }
+  Result<void> ended() const {
+    if (error) return *error;
+    if (stopped) return stoppedError();
+    return {};
+  }
+};
 
 //! Runs work() on a thread of its own while the calling thread calls progress->wait() every
 //! few milliseconds; without a progress sink, on the calling thread. Returns once work() has

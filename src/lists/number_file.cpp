@@ -143,7 +143,7 @@ Result<void> forEachNumberRound(int fd, const std::string& name, EmptyLines empt
       bufferSize = carried + roundBytes;
     }
     Result<std::size_t> got = readUpTo(fd, name, buffer.get() + carried, roundBytes);
-    if (!got) return makeError(got.error());
+    if (!got) return got.failure();
     const std::size_t total = carried + got.value();
     const char* bytes = buffer.get();
     last = got.value() < roundBytes;
@@ -234,7 +234,7 @@ Result<std::optional<std::uint64_t>> lineStartAfter(int fd, const std::string& n
     const std::size_t want =
         afterCr ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(sizeof bytes, searchEnd - at));
     Result<std::size_t> got = readUpTo(fd, name, bytes, want, static_cast<off_t>(at));
-    if (!got) return makeError(got.error());
+    if (!got) return got.failure();
     if (got.value() == 0) break;  // the file got shorter: the pass that reads it sees that
     if (afterCr) return std::optional<std::uint64_t>(at + (bytes[0] == '\n' ? 1 : 0));
     const char* const stop = bytes + got.value();
@@ -350,7 +350,7 @@ Result<void> appendFilePieces(int fd, const std::string& name, std::uint64_t fro
                               std::size_t maxEntryBytes) {
   const bool skipEmpty = empties == EmptyLines::Skip;
   Result<std::vector<FilePiece>> cut = cutFilePieces(fd, name, from, to, blockSize, workerThreads());
-  if (!cut) return makeError(cut.error());
+  if (!cut) return cut.failure();
   std::vector<FilePiece>& pieces = cut.value();
   const std::size_t count = pieces.size();
   const std::size_t bufferBytes = pieceBufferBytes(to - from, blockSize);
@@ -689,7 +689,7 @@ Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, Li
   // Random runs are drawn a piece at a time: the pieces must not depend on the thread count.
   Result<std::vector<FilePiece>> cut =
       cutFilePieces(fd, name, from, to, blockSize, randomRuns ? kFixedSpread : workerThreads());
-  if (!cut) return makeError(cut.error());
+  if (!cut) return cut.failure();
   std::vector<FilePiece>& pieces = cut.value();
   const std::size_t count = pieces.size();
   const std::size_t bufferBytes = std::max(pieceBufferBytes(to - from, blockSize), 4 * kDigitLineBytes);
@@ -793,7 +793,7 @@ Result<void> appendNumberStream(int fd, const std::string& name, NumberList& lis
 Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties, std::size_t blockSize,
                               std::size_t maxEntryBytes) {
   Result<int> fd = detail::openNumberFile(path);
-  if (!fd) return makeError(fd.error());
+  if (!fd) return fd.failure();
   const detail::ClosesFile closes{fd.value()};
   return appendNumberStream(fd.value(), path, list, empties, blockSize, maxEntryBytes);
 }

@@ -69,7 +69,7 @@ template <class Sink>
 Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t blockSize = kNumberFileBlockSize,
                                std::size_t maxEntryBytes = kMaxEntryBytes) {
   Result<int> fd = detail::openNumberFile(path);
-  if (!fd) return makeError(fd.error());
+  if (!fd) return fd.failure();
   const detail::ClosesFile closes{fd.value()};
   return forEachLineInStream(fd.value(), path, std::forward<Sink>(sink), blockSize, maxEntryBytes);
 }

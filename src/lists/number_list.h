@@ -158,13 +158,14 @@ public:
   void permute(std::span<const std::uint32_t> order);
 
   //! Removes every entry for which pred(text, index) holds, keeping the order of the rest:
-  //! one pass, as if the entries were deleted one at a time. With a sink, every index i with
-  //! i % step == 0 reports position(i + 1) before its entry is judged. Returns the count removed.
+  //! one pass, as if the entries were deleted one at a time. With a progress sink and a step,
+  //! every index i with i % step == 0 reports position(i + 1) before its entry is judged (the
+  //! stop flag is not read). Returns the count removed.
   //! When pred or the sink throws at an entry, the exception passes on and the list holds every
   //! entry not removed by then, once each, in order: those judged and kept, then that entry and
   //! the ones after it.
   template <class Pred>
-  std::size_t removeIf(Pred&& pred, ProgressSink* sink = nullptr, std::size_t step = 0);
+  std::size_t removeIf(Pred&& pred, const WorkControl& control = {});
 
   //! Like removeIf, but walks from the last entry to the first (the order in which a
   //! one-at-a-time deletion keeps indices valid): decide(text, index, sizeNow) sees the size
@@ -178,7 +179,7 @@ public:
   //! the sink or the growth of `to` throws at an entry, the exception passes on; `to` holds the
   //! entries moved by then, and this list, as in removeIf, every other entry once, in order.
   template <class Pred>
-  std::size_t moveIf(Pred&& pred, NumberList& to, ProgressSink* sink = nullptr, std::size_t step = 0);
+  std::size_t moveIf(Pred&& pred, NumberList& to, const WorkControl& control = {});
 
   //! An entry's 16-byte record as stored, for rearranging entries in place: valid for this list
   //! as long as its arena stays.
@@ -258,7 +259,9 @@ inline void NumberList::append(std::string_view text) {
 }
 
 template <class Pred>
-std::size_t NumberList::removeIf(Pred&& pred, ProgressSink* sink, std::size_t step) {
+std::size_t NumberList::removeIf(Pred&& pred, const WorkControl& control) {
+  ProgressSink* const sink = control.progress;
+  const std::size_t step = control.stepOr(0);
   const std::size_t n = entries_.size();
   std::size_t kept = 0, i = 0;
   try {
@@ -291,8 +294,10 @@ std::size_t NumberList::removeIfBackward(Decide&& decide) {
 }
 
 template <class Pred>
-std::size_t NumberList::moveIf(Pred&& pred, NumberList& to, ProgressSink* sink, std::size_t step) {
+std::size_t NumberList::moveIf(Pred&& pred, NumberList& to, const WorkControl& control) {
   assert(&to != this);
+  ProgressSink* const sink = control.progress;
+  const std::size_t step = control.stepOr(0);
   const std::size_t n = entries_.size();
   std::size_t kept = 0, i = 0;
   try {

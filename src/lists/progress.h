@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace vornix {
 
@@ -32,15 +33,16 @@ public:
 //! Asked by long work between steps; once set, the work ends early.
 using StopFlag = std::atomic<bool>;
 
-//! How long work is watched and steered, in one argument: where it reports how far it is (none:
-//! nowhere), what asks it to stop (none: it runs to its end), and every how many entries it
-//! does either (0: the work's own step).
+//! How long work is watched and steered, the last argument of every such work: where it reports
+//! how far it is (none: nowhere), what asks it to stop (none: it runs to its end), and every how
+//! many entries it does either (none: the work's own step; what 0 means each work says).
 struct WorkControl {
   ProgressSink* progress = nullptr;
   const StopFlag* stop = nullptr;
-  std::size_t step = 0;
+  std::optional<std::size_t> step = std::nullopt;
 
   bool stopRequested() const { return stop && stop->load(std::memory_order_relaxed); }
+  std::size_t stepOr(std::size_t own) const { return step.value_or(own); }
 };
 
 }  // namespace vornix

@@ -38,7 +38,8 @@ void TAutoUpdate::run() {
   TDownIdHttp main(Info_.MainUrl, setup_.appDir + kPackageFileName, kSaveOnly, Info_.MainCrc,
                    PackageClaim{PackageRole::Main, Info_.MainVersion, Info_.MainSignature}, setup_.publicKey,
                    setup_.options);
-  MainDownloaded(main.run(&stop_));
+  (void)main.run(&stop_);  // how it ended is in its State, which the sequence goes by
+  MainDownloaded(main.State);
 }
 
 void TAutoUpdate::MainDownloaded(std::uint8_t state) {
@@ -51,7 +52,8 @@ void TAutoUpdate::MainDownloaded(std::uint8_t state) {
   TDownIdHttp updater(Info_.UpdaterUrl, setup_.appDir + kUpdaterArchiveFileName, kSaveAndUnpack, Info_.UpdaterCrc,
                       PackageClaim{PackageRole::Updater, Info_.UpdaterVersion, Info_.UpdaterSignature},
                       setup_.publicKey, setup_.options);
-  UpdaterDownloaded(updater.run(&stop_));
+  (void)updater.run(&stop_);
+  UpdaterDownloaded(updater.State);
 }
 
 void TAutoUpdate::UpdaterDownloaded(std::uint8_t state) {

@@ -13,7 +13,7 @@ namespace vornix {
 
 Result<BrandInfo> readBrandFile(std::string_view sealed, std::string_view keyText) {
   std::string plain;
-  if (auto decrypted = DecryptStream(sealed, keyText, &plain); !decrypted) return makeError(decrypted.error());
+  if (auto decrypted = DecryptStream(sealed, keyText, &plain); !decrypted) return decrypted.failure();
   std::array<std::string, 3> lines;  // copies: a view of the last line dies with the splitter
   std::size_t count = 0;
   forEachLine(plain, [&](std::string_view line) {
@@ -34,7 +34,7 @@ Result<BrandInfo> readBrandFile(std::string_view sealed, std::string_view keyTex
 Result<BrandInfo> LoadBrandFile(const std::string& appDir) {
   const std::string path = appDir + std::string(kBrandFileName);
   auto bytes = platform::readExistingFile(path);
-  if (!bytes) return makeError(bytes.error());
+  if (!bytes) return bytes.failure();
   return readBrandFile(bytes.value(), dataKey());
 }
 

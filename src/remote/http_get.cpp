@@ -87,7 +87,7 @@ Result<std::string> httpGet(const std::string& url, const HttpGetOptions& option
     bytes.append(piece);
     return true;
   }, stop);
-  if (!got) return makeError(got.error());
+  if (!got) return got.failure();
   return bytes;
 }
 

@@ -87,7 +87,7 @@ Result<std::unique_ptr<TDataManager>> TDataManager::open(std::string path, std::
   if (Result<void> r = manager->connect(); !r) {
     // Left for the first query to report, as an absent table would be; nothing is created.
     if (isMissingFileInExistingFolder(manager->path_)) return manager;
-    return makeError(r.error());
+    return r.failure();
   }
   return manager;
 }
@@ -149,7 +149,7 @@ Result<sqlite3_stmt*> TDataManager::prepare() {
 Result<void> TDataManager::forEachRow(const std::function<bool(const QueryRow&)>& row) {
   if (sql_.empty()) return {};
   Result<sqlite3_stmt*> prepared = prepare();
-  if (!prepared) return makeError(prepared.error());
+  if (!prepared) return prepared.failure();
   Statement statement(prepared.value());
   const QueryRow current(statement.get());
   for (;;) {
@@ -164,7 +164,7 @@ Result<QueryTable> TDataManager::RunQuery() {
   QueryTable table;
   if (sql_.empty()) return table;
   Result<sqlite3_stmt*> prepared = prepare();
-  if (!prepared) return makeError(prepared.error());
+  if (!prepared) return prepared.failure();
   Statement statement(prepared.value());
   const int columns = sqlite3_column_count(statement.get());
   for (int i = 0; i < columns; ++i) {

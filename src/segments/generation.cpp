@@ -1,5 +1,6 @@
 #include "segments/generation.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -45,20 +46,20 @@ void AppendSegmentNumbers(NumberList& list, std::string_view segment) {
 }
 
 Result<NumberList> generateSegmentNumbers(const std::vector<std::string>& segments, const WorkControl& control) {
-  const std::size_t step = control.step ? control.step : kGenerationProgressStep;
+  const std::size_t step = std::max<std::size_t>(control.stepOr(kGenerationProgressStep), 1);
   try {
     if (control.progress) control.progress->start(static_cast<std::int64_t>(segments.size()));
     NumberList generated;
     generated.reserve(segments.size() * kNumbersPerSegment);
     for (std::size_t i = 0; i < segments.size(); ++i) {
-      if (control.stopRequested()) return makeError("stopped");
+      if (control.stopRequested()) return stoppedError();
       if (control.progress && i % step == 0) control.progress->position(static_cast<std::int64_t>(i + 1));
       AppendSegmentNumbers(generated, segments[i]);
     }
     if (control.progress) control.progress->done();
     return generated;
   } catch (...) {
-    return makeError(currentFailure());
+    return currentError();
   }
 }
 

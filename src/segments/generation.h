@@ -29,8 +29,8 @@ inline constexpr std::size_t kGenerationProgressStep = 100;
 
 //! A new list of the 10000 numbers of each segment, segment by segment, in one reservation.
 //! Progress: start(the segments), position(i + 1) before segment i at every `step`-th
-//! (kGenerationProgressStep when 0), done() at the end; the stop flag is read before every
-//! segment. Stopped ("stopped") or out of memory: an error, and no list.
+//! (kGenerationProgressStep), done() at the end; the stop flag is read before every segment.
+//! Stopped or out of memory: an Error of that kind, and no list.
 Result<NumberList> generateSegmentNumbers(const std::vector<std::string>& segments, const WorkControl& control = {});
 
 //! Appends the 10000 numbers of `segment` to `out` as lines, each followed by `lineEnd`: the

@@ -89,7 +89,7 @@ Result<std::vector<std::string>> querySegments(TDataManager& manager, const Segm
     segments.emplace_back(row.fieldText(column));
     return true;
   });
-  if (!r) return makeError(r.error());
+  if (!r) return r.failure();
   return segments;
 }
 

@@ -148,7 +148,7 @@ bool TForm1::checkPackage(std::string_view bytes, bool& installed) {
     return false;
   }
   auto claim = parseSignatureFile(text.value());
-  Result<void> trusted = claim ? verifyPackageClaim(bytes, claim.value(), setup_.publicKey) : makeError(claim.error());
+  Result<void> trusted = claim ? verifyPackageClaim(bytes, claim.value(), setup_.publicKey) : claim.failure();
   if (trusted && claim.value().role != PackageRole::Main)
     trusted = makeError("it is signed as the updater, not as the main package");
   if (!trusted) {

@@ -57,7 +57,7 @@ TEST_F(ListStatsTest, GroupsAndTotals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ListStats s = computeStats(mobile, c.by, classifier(c.mode), 4);
+    const ListStats s = computeStats(mobile, c.by, classifier(c.mode), 4).value();
     EXPECT_EQ(rowsOf(s), c.rows);
     EXPECT_EQ(s.entries, 9u);
     EXPECT_EQ(s.empty, 1u) << "an empty entry is in no group";
@@ -72,11 +72,11 @@ TEST_F(ListStatsTest, SeveralGroupingsInOnePassGiveEachGroupingsRows) {
   const NumberList mobile = listOf({"13807551234", "13302001234", "", "abc", "13807551234", "13989001234"});
   const Classifier c = classifier(NumberMode::Mobile);
   const StatsBy by[] = {StatsBy::Carrier, StatsBy::Province, StatsBy::City};
-  const std::vector<ListStats> together = computeStatsTogether(mobile, by, c, 0);
+  const std::vector<ListStats> together = computeStatsTogether(mobile, by, c, 0).value();
   ASSERT_EQ(together.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    const ListStats alone = computeStats(mobile, by[k], c, 0);
+    const ListStats alone = computeStats(mobile, by[k], c, 0).value();
     EXPECT_EQ(rowsOf(together[k]), rowsOf(alone));
     EXPECT_EQ(together[k].entries, 6u);
     EXPECT_EQ(together[k].empty, 1u);
@@ -90,7 +90,7 @@ TEST_F(ListStatsTest, SeveralGroupingsInOnePassGiveEachGroupingsRows) {
 
 TEST_F(ListStatsTest, ALandlineListByCityAndTheTable) {
   const NumberList landline = listOf({"075512345678", "02012345678", "", "075587654321", "0571123456", "010"});
-  const ListStats s = computeStats(landline, StatsBy::City, classifier(NumberMode::Landline));
+  const ListStats s = computeStats(landline, StatsBy::City, classifier(NumberMode::Landline)).value();
   EXPECT_EQ(rowsOf(s), (Rows{{"深圳", 2}, {"其他", 1}, {"北京", 1}, {"广州", 1}})) << "ties by name (bytes)";
   EXPECT_EQ(s.landline, 4u) << "the code alone is a landline number too";
   // The shares are of the five grouped entries: the empty one is in no group and in no share.
@@ -103,9 +103,9 @@ TEST_F(ListStatsTest, StopsWhenAsked) {
   NumberList big;
   for (int i = 0; i < 1000; ++i) big.append("13807551234");
   StopFlag stop{true};
-  const ListStats s = computeStats(big, StatsBy::Carrier, classifier(NumberMode::Mobile), 3, nullptr, &stop, 100);
-  EXPECT_TRUE(s.stopped);
-  EXPECT_TRUE(s.rows.empty());
+  const Result<ListStats> s = computeStats(big, StatsBy::Carrier, classifier(NumberMode::Mobile), 3, {nullptr, &stop, 100});
+  ASSERT_FALSE(s) << "a stop gives no figures";
+  EXPECT_EQ(s.errorKind(), ErrorKind::Stopped);
 }
 
 }  // namespace

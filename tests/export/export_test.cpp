@@ -184,8 +184,9 @@ TEST(Export, WritesEachExportsFilesAndHandsBackWhatWentIntoNone) {
     SCOPED_TRACE(c.name);
     const NumberList list = listOf(c.list);
     MemoryExportWriter writer;
-    const ExportOutcome outcome = runExport(list, c.request, installation.classifier(c.mode), writer);
-    ASSERT_FALSE(outcome.failed()) << outcome.error;
+    const Result<ExportOutcome> exported = runExport(list, c.request, installation.classifier(c.mode), writer);
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    ASSERT_TRUE(exported) << test::errorOf(exported);
     std::vector<std::pair<std::string, std::string>> expected;
     Texts names;
     for (const File& f : c.files) {
@@ -217,9 +218,10 @@ TEST(Export, RepeatCountCountsEveryDistinctTextOnceInValueOrder) {
   }
   MemoryExportWriter writer;
   const Installation installation;
-  const ExportOutcome outcome =
+  const Result<ExportOutcome> exported =
       runExport(listOf(list), requestOf(ExportKind::RepeatCount), installation.classifier(), writer);
-  ASSERT_FALSE(outcome.failed()) << outcome.error;
+  const ExportOutcome outcome = test::outcomeOf(exported);
+  ASSERT_TRUE(exported) << test::errorOf(exported);
   EXPECT_EQ(outcome.exported, list.size());
   std::map<std::string, std::size_t> seen;
   std::size_t previousCount = SIZE_MAX;
@@ -276,8 +278,9 @@ TEST(Export, ProgressStepsAndStop) {
     const NumberList list = listOf(numbered(c.entries));
     RecordingProgress progress;
     MemoryExportWriter writer;
-    const ExportOutcome outcome = runExport(list, c.request, installation.classifier(), writer, &progress);
-    EXPECT_FALSE(outcome.failed()) << outcome.error;
+    const Result<ExportOutcome> exported = runExport(list, c.request, installation.classifier(), writer, {.progress = &progress});
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    EXPECT_TRUE(exported) << test::errorOf(exported);
     EXPECT_EQ(progress.calls, c.calls);
   }
   for (const Case& c : cases) {
@@ -288,8 +291,9 @@ TEST(Export, ProgressStepsAndStop) {
     progress.stopAtSecondPosition = &stop;
     if (c.calls.empty()) stop = true;  // read before each file
     MemoryExportWriter writer;
-    const ExportOutcome outcome = runExport(list, c.request, installation.classifier(), writer, &progress, &stop);
-    EXPECT_EQ(outcome.error, "stopped");
+    const Result<ExportOutcome> exported = runExport(list, c.request, installation.classifier(), writer, {&progress, &stop});
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    EXPECT_EQ(exported.failure(), stoppedError());
     EXPECT_TRUE(writer.files.empty());
     EXPECT_TRUE(outcome.files.empty());
     if (!c.calls.empty()) {
@@ -323,11 +327,12 @@ TEST(Export, TheFirstFailingFileStopsTheExport) {
     MemoryExportWriter writer;
     writer.failAtFile = c.failAtFile;
     writer.byteLimit = c.byteLimit;
-    const ExportOutcome outcome = runExport(list, c.request, installation.classifier(), writer);
+    const Result<ExportOutcome> exported = runExport(list, c.request, installation.classifier(), writer);
+    const ExportOutcome outcome = test::outcomeOf(exported);
     const bool byBatch = c.request.kind == ExportKind::Batches;
     const std::string second = byBatch ? "/out/list-2_4条.txt" : "/out/list-1390_4条.txt";
     const std::string cause = c.failAtFile == 1 ? ": Input/output error" : ": No space left on device";
-    EXPECT_EQ(outcome.error, second + cause);
+    EXPECT_EQ(test::errorOf(exported), second + cause);
     ASSERT_EQ(writer.files.size(), 1u);
     EXPECT_EQ(writer.files[0].second, bytesOf(slice(texts, 0, 4)));
     EXPECT_EQ(outcome.files, Texts{writer.files[0].first});
@@ -400,8 +405,9 @@ TEST(Export, ANearlyFullDiskTakesAsManyWholeFilesAsFit) {
   constexpr std::size_t kFileBytes = 10 * 13;
   SharedDisk disk(15 * kFileBytes + 60, "/out/list-1_10条.txt", 20);
   const Installation installation;
-  const ExportOutcome outcome = runExport(list, batches(10), installation.classifier(), disk);
-  EXPECT_EQ(outcome.error, "/out/list-16_10条.txt: No space left on device");
+  const Result<ExportOutcome> exported = runExport(list, batches(10), installation.classifier(), disk);
+  const ExportOutcome outcome = test::outcomeOf(exported);
+  EXPECT_EQ(test::errorOf(exported), "/out/list-16_10条.txt: No space left on device");
   Texts fitting;
   for (int k = 1; k <= 15; ++k) fitting.push_back("/out/list-" + std::to_string(k) + "_10条.txt");
   EXPECT_EQ(outcome.files, fitting);
@@ -430,8 +436,9 @@ TEST(Export, AGroupThatCannotBeAFileNameFailsLikeAWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryExportWriter writer;
-    const ExportOutcome outcome = runExport(listOf(c.list), c.request, installation.classifier(), writer);
-    EXPECT_EQ(outcome.error, c.error);
+    const Result<ExportOutcome> exported = runExport(listOf(c.list), c.request, installation.classifier(), writer);
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    EXPECT_EQ(test::errorOf(exported), c.error);
     EXPECT_EQ(outcome.files.size(), writer.files.size());
     EXPECT_EQ(writer.files.size(), c.request.prefixLength == 2 ? 1u : 0u);  // the groups before it
   }
@@ -442,8 +449,9 @@ TEST(Export, RefusesABadRequestBeforeAnyFile) {
   const NumberList list = listOf({"1", "2"});
   for (const ExportRequest& request : {batches(0), batches(-1), prefix(-1)}) {
     MemoryExportWriter writer;
-    const ExportOutcome outcome = runExport(list, request, installation.classifier(), writer);
-    EXPECT_TRUE(outcome.failed());
+    const Result<ExportOutcome> exported = runExport(list, request, installation.classifier(), writer);
+    EXPECT_FALSE(exported);
+    EXPECT_TRUE(test::outcomeOf(exported).files.empty()) << "it tells no file written";
     EXPECT_TRUE(writer.files.empty());
   }
 }

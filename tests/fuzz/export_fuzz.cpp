@@ -97,11 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& e : entries) list.append(e);
 
   Writer writer(failAt, concurrent);
-  const ExportOutcome got = runExport(list, request, classifier, writer);
+  const Result<ExportOutcome> exported = runExport(list, request, classifier, writer);
+  // What it did: its outcome, or how far it got when it failed (which every failure tells).
+  check(exported || exported.reached(), "a failed export tells nothing of the files it wrote");
+  const ExportOutcome got = exported ? exported.value() : (exported.reached() ? *exported.reached() : ExportOutcome{});
+  const bool failed = !exported;
 
   if ((request.kind == ExportKind::Batches && request.batchSize <= 0) ||
       (request.kind == ExportKind::Prefix && request.prefixLength < 0)) {
-    check(got.failed() && writer.files.empty() && got.remaining.size() == 0, "a bad request writes or keeps something");
+    check(failed && writer.files.empty() && got.remaining.size() == 0, "a bad request writes or keeps something");
     return 0;
   }
 
@@ -161,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(writer.files.size() == expectedFiles && got.files.size() == expectedFiles,
         std::to_string(writer.files.size()) + " files written, the plan " + std::to_string(expectedFiles));
-  check(got.failed() == (expectedFiles < files.size()), "failed: " + got.error);
+  check(failed == (expectedFiles < files.size()), "failed: " + (failed ? exported.error() : std::string()));
   for (std::size_t k = 0; k < expectedFiles; ++k) {
     const std::string& path = writer.files[k].first;
     check(path == got.files[k], "the outcome names another file than was written");
@@ -179,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(written == files[k].entries, "file " + shown(path) + " holds other entries than the plan");
   }
-  if (got.failed()) {
+  if (failed) {
     check(got.remaining.size() == 0, "a failed export hands entries back");
   } else {
     std::vector<std::string> handedBack;

@@ -59,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Recorder recorder;
   StopFlag stop(stopAtOnce);
-  const ListStats got = computeStats(list, by, classifier, prefixLength, &recorder, &stop, step);
+  const Result<ListStats> counted = computeStats(list, by, classifier, prefixLength, {&recorder, &stop, step});
+  const ListStats got = counted ? counted.value() : ListStats{};  // a stop gives no figures
 
   std::vector<std::string> events = {"start " + std::to_string(entries.size())};
   ListStats want;
   if (stopAtOnce) {
     events.push_back("position 1");
-    want.stopped = true;
   } else {
     for (std::size_t i = 0; i < entries.size(); i += step) events.push_back("position " + std::to_string(i + 1));
     std::map<std::string, std::size_t> groups;
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(recorder.events == events, "progress calls: " + std::to_string(recorder.events.size()) + ", the model " +
                                        std::to_string(events.size()));
-  check(got.stopped == want.stopped, "stopped");
+  check(counted.ok() == !stopAtOnce && (counted || counted.errorKind() == ErrorKind::Stopped), "stopped");
   check(got.entries == want.entries && got.empty == want.empty, "entries " + std::to_string(got.entries) + " empty " +
                                                                     std::to_string(got.empty));
   check(got.mobile == want.mobile, "mobile " + std::to_string(got.mobile) + ", the model " + std::to_string(want.mobile));

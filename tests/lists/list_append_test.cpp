@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,18 +53,15 @@ TEST(AppendEntries, AppendsInBatchesOrLeavesTheListAsItWas) {
     Sink::AtSecond atSecond;
     bool noRoom;
     Texts events;
-    bool appended;
-    bool stopped;
-    std::string error;
+    std::optional<Error> error;  //!< none: every entry appended
   };
   const Case cases[] = {
-      {"whole", Sink::AtSecond::Nothing, false,
-       {"start 5", "position 1", "position 3", "position 5", "done"}, true, false, ""},
-      {"stopped at the second batch", Sink::AtSecond::Stop, false, {"start 5", "position 1", "position 3"}, false,
-       true, ""},
-      {"a sink that gives up", Sink::AtSecond::Throw, false, {"start 5", "position 1", "position 3"}, false, false,
-       "window gone"},
-      {"no room", Sink::AtSecond::Nothing, true, {}, false, false, "out of memory"},
+      {"whole", Sink::AtSecond::Nothing, false, {"start 5", "position 1", "position 3", "position 5", "done"}, {}},
+      {"stopped at the second batch", Sink::AtSecond::Stop, false, {"start 5", "position 1", "position 3"},
+       stoppedError()},
+      {"a sink that gives up", Sink::AtSecond::Throw, false, {"start 5", "position 1", "position 3"},
+       makeError("window gone")},
+      {"no room", Sink::AtSecond::Nothing, true, {}, outOfMemoryError()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,12 +72,14 @@ TEST(AppendEntries, AppendsInBatchesOrLeavesTheListAsItWas) {
     sink.atSecond = c.atSecond;
     sink.stop = &stop;
     if (c.noRoom) test::failNextAllocation();
-    const ListWorkResult r = AppendEntries(from, to, {&sink, &stop, 2});
+    const Result<void> r = AppendEntries(from, to, {&sink, &stop, 2});
     EXPECT_EQ(sink.events, c.events);
-    EXPECT_EQ(r.stopped, c.stopped);
-    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.ok(), !c.error);
+    if (c.error) {
+      EXPECT_EQ(r.failure(), *c.error);
+    }
     Texts expected = held;
-    if (c.appended) expected.insert(expected.end(), added.begin(), added.end());
+    if (!c.error) expected.insert(expected.end(), added.begin(), added.end());
     EXPECT_EQ(contents(to), expected);
     to.append("one more entry of many bytes");  // the arena goes on from where it was
     expected.push_back("one more entry of many bytes");

@@ -144,8 +144,8 @@ TEST(ParallelListWork, ReadingGivesTheLinesOfTheLineSplitter) {
 TEST(ParallelListWork, DeDuplication) {
   expectOneResultOnEveryThreadCount([](const Input& input) {
     NumberList source = listOf(input.texts), target = listOf(input.texts);
-    EXPECT_FALSE(removeDuplicates(source).failed());
-    EXPECT_FALSE(removeTargetDuplicates(target).failed());
+    EXPECT_TRUE(removeDuplicates(source));
+    EXPECT_TRUE(removeTargetDuplicates(target));
     if (workerThreads() == 1) {
       // One thread's result is the definition's: by bucket, then bytes, one of each.
       Texts expected = input.texts;
@@ -167,8 +167,8 @@ TEST(ParallelListWork, SortInPlaceAndIntoASink) {
   expectOneResultOnEveryThreadCount([](const Input& input) {
     NumberList list = listOf(input.texts);
     CollectTexts streamed;
-    EXPECT_FALSE(forEachInNumberOrder(list, streamed).failed());
-    EXPECT_FALSE(sortNumbers(list).failed());
+    EXPECT_TRUE(forEachInNumberOrder(list, streamed));
+    EXPECT_TRUE(sortNumbers(list));
     EXPECT_TRUE(contents(list) == streamed.texts);
     if (workerThreads() == 1) {
       Texts expected = input.texts;
@@ -186,7 +186,7 @@ TEST(ParallelListWork, Filter) {
     Texts leaveOut;
     for (std::size_t i = 0; i < input.texts.size(); i += 3) leaveOut.push_back(input.texts[i] + (i % 2 ? "" : "0"));
     NumberList list = listOf(input.texts);
-    EXPECT_FALSE(filterNumbers(list, dir.write("filter.txt", fileOf(leaveOut))).failed());
+    EXPECT_TRUE(filterNumbers(list, dir.write("filter.txt", fileOf(leaveOut))));
     if (workerThreads() == 1) {
       const std::set<std::string> out(leaveOut.begin(), leaveOut.end());
       Texts expected;
@@ -201,7 +201,7 @@ TEST(ParallelListWork, Filter) {
 TEST(ParallelListWork, ShuffleWithOneSeed) {
   expectOneResultOnEveryThreadCount([](const Input& input) {
     NumberList list = listOf(input.texts);
-    EXPECT_FALSE(shuffleNumbers(list, 2024).failed());
+    EXPECT_TRUE(shuffleNumbers(list, 2024));
     return contents(list);
   });
 }
@@ -248,15 +248,16 @@ TEST(ParallelListWork, FilesOfDigitLinesAsWordsGiveTheListsResults) {
     SCOPED_TRACE(input.name);
     const std::string path = dir.write("in.txt", fileOf(input.texts));
     NumberList list = listOf(input.texts), sorted = listOf(input.texts);
-    ASSERT_FALSE(sortNumbers(sorted).failed());
+    ASSERT_TRUE(sortNumbers(sorted));
     CollectTexts distinct;
-    const ListWorkResult listed = forEachDistinct(list, distinct, nullptr, nullptr);
+    const Result<std::size_t> listed = forEachDistinct(list, distinct);
+    ASSERT_TRUE(listed);
     // The filter leaves out a third of the texts, some of them as other texts ("x" after them).
     Texts leaveOut;
     for (std::size_t i = 0; i < input.texts.size(); i += 3) leaveOut.push_back(input.texts[i] + (i % 2 ? "" : "x"));
     const std::string filterFile = dir.write("filter.txt", fileOf(leaveOut));
     NumberList filtered = listOf(input.texts);
-    ASSERT_FALSE(filterNumbers(filtered, filterFile).failed());
+    ASSERT_TRUE(filterNumbers(filtered, filterFile));
     for (unsigned threads : {1u, 2u, 3u, 7u, 16u}) {
       SCOPED_TRACE(testing::Message() << threads << " threads");
       Threads scope(threads);
@@ -267,18 +268,18 @@ TEST(ParallelListWork, FilesOfDigitLinesAsWordsGiveTheListsResults) {
         EXPECT_TRUE(textsOf(*text) == input.texts);
         std::optional<WordFile> value = wordsOf(path, LineWord::Value, block);
         ASSERT_TRUE(value.has_value());
-        ASSERT_FALSE(sortValueWords(*value).failed());
+        ASSERT_TRUE(sortValueWords(*value));
         EXPECT_TRUE(textsOf(*value) == contents(sorted));
         std::optional<WordFile> keyed = wordsOf(path, LineWord::Distinct, block);
         ASSERT_TRUE(keyed.has_value());
         CollectTexts fromWords;
-        const ListWorkResult worded = forEachDistinctWord(*keyed, fromWords);
-        EXPECT_FALSE(worded.failed());
-        EXPECT_EQ(worded.removed, listed.removed);
+        const Result<std::size_t> worded = forEachDistinctWord(*keyed, fromWords);
+        ASSERT_TRUE(worded);
+        EXPECT_EQ(worded.value(), listed.value());
         EXPECT_TRUE(fromWords.texts == distinct.texts);
-        ListWorkResult left = filterWords(*text, filterFile);
-        EXPECT_FALSE(left.failed());
-        EXPECT_EQ(left.removed, input.texts.size() - filtered.size());
+        const Result<std::size_t> left = filterWords(*text, filterFile);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left.value(), input.texts.size() - filtered.size());
         EXPECT_TRUE(textsOf(*text) == contents(filtered));
       }
     }
@@ -306,9 +307,9 @@ TEST(ParallelListWork, OtherFilesAreLeftToTheListAndAMissingFilterFileFails) {
   // A filter file that cannot be read fails the filter and leaves the words alone.
   std::optional<WordFile> words = wordsOf(dir.write("in.txt", numbers), LineWord::Text);
   ASSERT_TRUE(words.has_value());
-  const ListWorkResult missing = filterWords(*words, dir.file("missing.txt"));
-  EXPECT_TRUE(missing.failed());
-  EXPECT_NE(missing.error.find("missing.txt"), std::string::npos) << missing.error;
+  const Result<std::size_t> missing = filterWords(*words, dir.file("missing.txt"));
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("missing.txt"), std::string::npos) << missing.error();
   EXPECT_EQ(words->words.size(), 4u);
   // Nor is a pipe read as words: it can be read only once.
   const Result<std::optional<WordFile>> piped =
@@ -327,14 +328,14 @@ TEST(ParallelListWork, ShuffleOfWordsWithOneSeed) {
       Threads scope(threads);
       std::optional<WordFile> words = wordsOf(path, LineWord::Text);
       ASSERT_TRUE(words.has_value());
-      ASSERT_FALSE(shuffleWords(*words, 2024).failed());
+      ASSERT_TRUE(shuffleWords(*words, 2024));
       Texts shuffled = textsOf(*words);
       // Scattered into runs as they are read, with runs small enough to make many.
       const int fd = ::open(path.c_str(), O_RDONLY);
       Result<std::optional<WordFile>> read = readWordFile(fd, path, LineWord::Text, 1000, RandomRuns{7, 100});
       ::close(fd);
       ASSERT_TRUE(read.ok() && read.value());
-      ASSERT_FALSE(shuffleRuns(*read.value(), 8).failed());
+      ASSERT_TRUE(shuffleRuns(*read.value(), 8));
       shuffled.push_back("--");
       for (std::string& t : textsOf(*read.value())) shuffled.push_back(std::move(t));
       if (threads == 1) {
@@ -418,7 +419,7 @@ Texts shuffledOnce(int n, std::size_t chunk, std::uint64_t seed, Shuffled how) {
     return out;
   }
   NumberList list = listOf(input);
-  (void)shuffleNumbers(list, seed, nullptr, nullptr, kStopCheckStep, chunk);
+  (void)shuffleNumbers(list, seed, chunk);
   return contents(list);
 }
 

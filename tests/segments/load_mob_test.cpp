@@ -37,9 +37,9 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
   Installation inst("province,city,number\n广东,深圳,1380013\n宁夏,,1350000\n广东,广州,1380020\n北京,北京,1380013\n");
   ASSERT_TRUE(inst.manager);
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = loadSegmentMap(*inst.manager, holder);
-  EXPECT_TRUE(outcome.complete) << outcome.error;
-  EXPECT_EQ(outcome.rows, 3u);
+  const Result<std::size_t> outcome = loadSegmentMap(*inst.manager, holder);
+  EXPECT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome.value(), 3u);
   const auto map = holder.snapshot();
   ASSERT_EQ(map->size(), 3u);
   EXPECT_EQ(MobileProvinceOf("13800131234", *map), "北京") << "the row read last";
@@ -57,9 +57,9 @@ TEST(LoadSegmentMap, SkipsRowsWithoutANumber) {
                                "insert into tbl_mob values('北京','北京',NULL); insert into tbl_mob values('上海','上海','');"),
             0);
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = loadSegmentMap(*inst.manager, holder);
-  EXPECT_TRUE(outcome.complete) << outcome.error;
-  EXPECT_EQ(outcome.rows, 1u);
+  const Result<std::size_t> outcome = loadSegmentMap(*inst.manager, holder);
+  EXPECT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome.value(), 1u);
   const auto map = holder.snapshot();
   EXPECT_EQ(map->find(""), nullptr);
   EXPECT_EQ(MobileProvinceOf("", *map), "其他") << "an empty entry has no region";
@@ -71,8 +71,8 @@ TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
     Installation inst("");
     ASSERT_TRUE(inst.manager);
     SegmentMapHolder holder;
-    const SegmentLoadOutcome outcome = loadSegmentMap(*inst.manager, holder);
-    EXPECT_TRUE(outcome.complete) << outcome.error;
+    const Result<std::size_t> outcome = loadSegmentMap(*inst.manager, holder);
+    EXPECT_TRUE(outcome) << outcome.error();
     EXPECT_TRUE(holder.snapshot()->empty());
   }
   {
@@ -80,9 +80,11 @@ TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
     auto wrong = TDataManager::open(inst.dir.file("Data/data.db"), "wrong1");
     ASSERT_TRUE(wrong.ok());
     SegmentMapHolder holder;
-    const SegmentLoadOutcome outcome = loadSegmentMap(*wrong.value(), holder);
-    EXPECT_FALSE(outcome.complete);
-    EXPECT_NE(outcome.error.find("(error 26)"), std::string::npos) << outcome.error;
+    const Result<std::size_t> outcome = loadSegmentMap(*wrong.value(), holder);
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().find("(error 26)"), std::string::npos) << outcome.error();
+    ASSERT_NE(outcome.reached(), nullptr) << "the rows published all the same";
+    EXPECT_EQ(*outcome.reached(), 0u);
     EXPECT_TRUE(holder.snapshot()->empty());
     EXPECT_EQ(MobileProvinceOf("13800131234", *holder.snapshot()), "其他");
   }
@@ -94,8 +96,8 @@ TEST(LoadSegmentMap, TheRealSizeDatabase) {
   auto manager = TDataManager::Create(kDatabaseFileName, VORNIX_TEST_FULL_SEGMENTS "/");
   ASSERT_TRUE(manager.ok()) << manager.error();
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = loadSegmentMap(*manager.value(), holder);
-  EXPECT_TRUE(outcome.complete) << outcome.error;
+  const Result<std::size_t> outcome = loadSegmentMap(*manager.value(), holder);
+  EXPECT_TRUE(outcome) << outcome.error();
   const auto map = holder.snapshot();
   ASSERT_EQ(map->size(), rows.value().size());
   std::set<std::pair<std::string, std::string>> regions;
@@ -127,8 +129,8 @@ TEST(TLoadMob, LoadsOnItsOwnConnectionWhileTheWindowQueries) {
     const auto seen = holder.snapshot()->size();
     EXPECT_TRUE(seen == 0 || seen == 20000u) << "a reader sees no map but a whole one";
   }
-  const SegmentLoadOutcome& outcome = loader.wait();
-  EXPECT_TRUE(outcome.complete) << outcome.error;
+  const Result<std::size_t>& outcome = loader.wait();
+  EXPECT_TRUE(outcome) << outcome.error();
   EXPECT_TRUE(loader.finished());
   EXPECT_EQ(holder.snapshot()->size(), 20000u);
 }
@@ -164,8 +166,8 @@ TEST(TLoadMob, ReadersLookUpWhileLoadersPublish) {
   // new map while the readers keep the ones they hold.
   for (int round = 0; round < 3; ++round) {
     TLoadMob loader(*inst.manager, holder);
-    const SegmentLoadOutcome& outcome = loader.wait();
-    EXPECT_TRUE(outcome.complete) << outcome.error;
+    const Result<std::size_t>& outcome = loader.wait();
+    EXPECT_TRUE(outcome) << outcome.error();
   }
   loading.store(false);
   for (std::thread& t : readers) t.join();
@@ -180,7 +182,7 @@ TEST(TLoadMob, ADatabaseWithoutItsFileLeavesTheMapEmpty) {
   ASSERT_TRUE(manager.ok());
   SegmentMapHolder holder;
   TLoadMob loader(*manager.value(), holder);
-  EXPECT_FALSE(loader.wait().complete);
+  EXPECT_FALSE(loader.wait());
   EXPECT_TRUE(holder.snapshot()->empty());
 }
 

@@ -124,7 +124,7 @@ Result<std::vector<SegmentRow>> parseSegmentCsv(std::string_view text) {
 
 Result<std::vector<SegmentRow>> readSegmentCsv(const std::string& path) {
   Result<std::string> bytes = platform::readExistingFile(path);
-  if (!bytes) return makeError(bytes.error());
+  if (!bytes) return bytes.failure();
   Result<std::vector<SegmentRow>> rows = parseSegmentCsv(bytes.value());
   if (!rows) return makeError(path + ": " + rows.error());
   return rows;

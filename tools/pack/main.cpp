@@ -39,7 +39,7 @@ int fail(const std::string& message) {
 //! The passphrase held by `path`, without one final line break.
 vornix::Result<std::string> readPassphrase(const std::string& path) {
   auto text = vornix::platform::readExistingFile(path);
-  if (!text) return vornix::makeError(text.error());
+  if (!text) return text.failure();
   std::string passphrase = std::move(text.value());
   if (!passphrase.empty() && passphrase.back() == '\n') passphrase.pop_back();
   if (!passphrase.empty() && passphrase.back() == '\r') passphrase.pop_back();
