@@ -19,7 +19,9 @@ void PostedProgress::done() { post(kProgressDone, 0); }
 
 void PostedProgress::post(int kind, qint64 value) noexcept {
   try {
-    QCoreApplication::postEvent(receiver_, new ListProgressEvent(kind, value));
+    auto* event = new ListProgressEvent(kind, value);
+    releaseToWindowQueue();
+    QCoreApplication::postEvent(receiver_, event);
   } catch (...) {
     // The gauge only shows how far the work is; the work itself must not fail for it.
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/queue_handoff.h"
 #include "common/failure_text.h"
 #include "lists/progress.h"
 #include "platform/thread.h"
@@ -27,8 +28,15 @@ class ListProgressEvent final : public QEvent {
 public:
   static QEvent::Type eventType() { return static_cast<QEvent::Type>(QEvent::User + kListProgressMessage); }
   ListProgressEvent(int kind, qint64 value) : QEvent(eventType()), kind_(kind), value_(value) {}
-  int kind() const { return kind_; }
-  qint64 value() const { return value_; }
+  //! Read on the window's thread, once the event has come through its queue.
+  int kind() const {
+    acquireFromWindowQueue();
+    return kind_;
+  }
+  qint64 value() const {
+    acquireFromWindowQueue();
+    return value_;
+  }
 
 private:
   int kind_;
