@@ -72,10 +72,10 @@ bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& 
   ProgressBar bar(options.progress, "reading");
   bar.start(0);
   Result<std::optional<WordFile>> read = makeError("");
-  if (Result<int> fd = detail::openNumberFile(path); !fd) {
+  if (Result<int> fd = openNumberFile(path); !fd) {
     read = makeError(fd.error());
   } else {
-    const detail::ClosesFile closes{fd.value()};
+    const ClosesFile closes{fd.value()};
     read = readWordFile(fd.value(), path, kind, kNumberFileBlockSize, randomRuns);
   }
   if (!read) {

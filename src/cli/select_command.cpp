@@ -194,9 +194,9 @@ bool streamSelection(const std::string& in, const Selection& select, const std::
   NumberFileWriter matchedOut(options), restOut(options);
   if (!matchedOut.open(matchedPath) || !restOut.open(restPath)) return false;
   int fd = STDIN_FILENO;
-  std::optional<detail::ClosesFile> closes;  // whatever ends the reading
+  std::optional<ClosesFile> closes;  // whatever ends the reading
   if (in != kStandardStream) {
-    const Result<int> opened = detail::openNumberFile(in);
+    const Result<int> opened = openNumberFile(in);
     if (!opened) {
       reportError("cannot read " + opened.error());
       return false;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
 #include "lists/number_file.h"
@@ -30,21 +31,19 @@
 namespace vornix {
 namespace {
 
-using detail::failureOf;
 using detail::runWaiting;
-using detail::stopRequested;
-using detail::digitKeyText;
-using detail::kDigits;
-using detail::Kind;
-using detail::kKeyBytes;
-using detail::kKinds;
-using detail::kLong;
-using detail::kShort;
-using detail::kindOf;
-using detail::makeDigitKey;
-using detail::makeTextKey;
-using detail::TextKey;
-using detail::textKeyText;
+using text_keys::digitKeyText;
+using text_keys::kDigits;
+using text_keys::Kind;
+using text_keys::kKeyBytes;
+using text_keys::kKinds;
+using text_keys::kLong;
+using text_keys::kShort;
+using text_keys::kindOf;
+using text_keys::makeDigitKey;
+using text_keys::makeTextKey;
+using text_keys::TextKey;
+using text_keys::textKeyText;
 
 constexpr std::uint8_t crcStep(std::uint8_t c) { return static_cast<std::uint8_t>(c & 0x80 ? (c << 1) ^ 0x07 : c << 1); }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
 #include "lists/number_file.h"
@@ -14,9 +15,7 @@
 namespace vornix {
 namespace {
 
-using detail::failureOf;
 using detail::runWaiting;
-using detail::stopRequested;
 
 //! How many entries ahead the filter starts loading a look-up's memory.
 constexpr std::size_t kLookAhead = 16;

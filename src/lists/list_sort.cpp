@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/compare_numbers.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
@@ -19,8 +20,6 @@
 namespace vornix {
 namespace {
 
-using detail::failureOf;
-using detail::stopRequested;
 
 //! The looks at the stop flag of one sort or shuffle, each reported to the progress sink.
 class Checkpoints {
@@ -134,10 +133,10 @@ std::size_t rebuildableLength(std::string_view text, std::size_t longest) {
 
 //! `value`'s digits with leading zeros to `length`, into `digits`.
 std::string_view digitsOf(std::uint64_t value, std::size_t length, char (&digits)[kRebuiltDigits]) {
-  return detail::writeDigits(value, length, digits);
+  return text_keys::writeDigits(value, length, digits);
 }
 
-using Words = std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>>;
+using Words = std::vector<std::uint64_t, UninitializedAllocator<std::uint64_t>>;
 
 //! The general case: values spanning too many bits to share a word with the entry's position.
 void sortWide(const NumberList& list, Words& keys, TextSink& out, Checkpoints& checks, ListWorkResult& result) {

@@ -14,23 +14,9 @@
 #include <string>
 #include <utility>
 
-#include "common/failure_text.h"
 #include "lists/progress.h"
 
 namespace vornix::detail {
-
-inline bool stopRequested(const StopFlag* stop) { return stop && stop->load(std::memory_order_relaxed); }
-
-//! Runs `work`; an exception becomes the text that is returned (empty when none was thrown).
-template <class Work>
-std::string failureOf(Work&& work) noexcept {
-  try {
-    work();
-    return {};
-  } catch (...) {
-    return currentFailure();
-  }
-}
 
 //! Runs work() on a thread of its own while the calling thread calls progress->wait() every
 //! few milliseconds; without a progress sink, on the calling thread. Returns once work() has

@@ -25,7 +25,6 @@
 #include "lists/text_keys.h"
 
 namespace vornix {
-namespace detail {
 
 Result<int> openNumberFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -42,6 +41,8 @@ Result<int> openNumberFile(const std::string& path) {
 }
 
 ClosesFile::~ClosesFile() { ::close(fd); }
+
+namespace detail {
 
 Result<void> readStreamBlocks(int fd, const std::string& name, std::size_t blockSize,
                               bool (*chunk)(void*, std::string_view), void* context) {
@@ -479,15 +480,15 @@ std::uint64_t lineWord(LineWord kind, std::string_view text) {
     for (const char c : text) value = value * 10 + static_cast<unsigned>(c - '0');
     return (value << 4) | text.size();
   }
-  const std::uint64_t key = detail::makeDigitKey(text);
+  const std::uint64_t key = text_keys::makeDigitKey(text);
   return kind == LineWord::Distinct ? key | (std::uint64_t{duplicateBucket(text)} << 56) : key;
 }
 
 }  // namespace
 
 std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]) {
-  if (kind == LineWord::Value) return detail::writeDigits(word >> 4, static_cast<std::size_t>(word & 0xF), bytes);
-  return detail::digitKeyText(word & ((std::uint64_t{1} << 48) - 1), bytes);
+  if (kind == LineWord::Value) return text_keys::writeDigits(word >> 4, static_cast<std::size_t>(word & 0xF), bytes);
+  return text_keys::digitKeyText(word & ((std::uint64_t{1} << 48) - 1), bytes);
 }
 
 std::size_t makeWordLines(LineWord kind, const std::uint64_t* words, std::size_t count, std::string_view end,
@@ -792,9 +793,9 @@ Result<void> appendNumberStream(int fd, const std::string& name, NumberList& lis
 
 Result<void> appendNumberFile(const std::string& path, NumberList& list, EmptyLines empties, std::size_t blockSize,
                               std::size_t maxEntryBytes) {
-  Result<int> fd = detail::openNumberFile(path);
+  Result<int> fd = openNumberFile(path);
   if (!fd) return makeError(fd.error());
-  const detail::ClosesFile closes{fd.value()};
+  const ClosesFile closes{fd.value()};
   return appendNumberStream(fd.value(), path, list, empties, blockSize, maxEntryBytes);
 }
 

@@ -23,14 +23,16 @@ inline constexpr std::size_t kNumberFileBlockSize = std::size_t{1} << 20;
 //! Tests shrink it to a few bytes.
 inline constexpr std::size_t kMaxEntryBytes = NumberList::kMaxEntryBytes;
 
-namespace detail {
-//! Opens the file for reading (a folder is refused), read front to back.
+//! Opens a number file for reading (a folder is refused), read front to back; an error names
+//! the file and the cause.
 Result<int> openNumberFile(const std::string& path);
 //! Closes a descriptor of openNumberFile when the scope ends, whatever ends it.
 struct ClosesFile {
   int fd;
   ~ClosesFile();
 };
+
+namespace detail {
 //! Calls chunk(std::string_view) for consecutive blocks read from the descriptor, to its end
 //! or until chunk returns false; `name` stands for it in messages.
 Result<void> readStreamBlocks(int fd, const std::string& name, std::size_t blockSize,
@@ -68,9 +70,9 @@ Result<void> forEachLineInStream(int fd, const std::string& name, Sink&& sink,
 template <class Sink>
 Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t blockSize = kNumberFileBlockSize,
                                std::size_t maxEntryBytes = kMaxEntryBytes) {
-  Result<int> fd = detail::openNumberFile(path);
+  Result<int> fd = openNumberFile(path);
   if (!fd) return makeError(fd.error());
-  const detail::ClosesFile closes{fd.value()};
+  const ClosesFile closes{fd.value()};
   return forEachLineInStream(fd.value(), path, std::forward<Sink>(sink), blockSize, maxEntryBytes);
 }
 
@@ -110,7 +112,7 @@ enum class LineWord {
 //! for the shuffle, or runs by de-duplication bucket (in no order within a run).
 struct WordFile {
   LineWord kind = LineWord::Text;
-  std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>> words;
+  std::vector<std::uint64_t, UninitializedAllocator<std::uint64_t>> words;
   std::vector<std::size_t> runStart;  //!< runs + 1: run r is words [runStart[r], runStart[r + 1])
   //! Where given, run r ends at runEnd[r] instead (runStart then holds as many starts), and
   //! `words` has unused room between runs: Distinct words, whose bucket b is runs b and 256 + b
