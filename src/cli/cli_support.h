@@ -17,6 +17,7 @@
 #include "lists/list_ops.h"
 #include "lists/number_file.h"
 #include "lists/number_list.h"
+#include "lists/words/word_file.h"
 #include "platform/atomic_file.h"
 #include "platform/same_file.h"
 

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/progress_bar.h"
 #include "lists/list_ops.h"
+#include "lists/words/word_ops.h"
 
 namespace vornix::cli {
 
