@@ -162,7 +162,7 @@ bool writeBoth(const std::string& matchedPath, const NumberList& matched, const 
   bar.start(static_cast<std::int64_t>(matched.size() + rest.size()));
   std::int64_t written = 0;
   auto writeAll = [&](NumberFileWriter& out, const NumberList& list, bool inPlace) {
-    putNumbers(out, list, &bar, written);
+    putNumbers(out.lines(), list, &bar, written);
     written += static_cast<std::int64_t>(list.size());
     return !inPlace || out.commit();
   };

@@ -131,6 +131,13 @@ std::size_t makeWordLines(LineWord kind, const std::uint64_t* words, std::size_t
   return made;
 }
 
+void putWords(LineWriter& writer, const WordFile& file) {
+  const std::string_view end = writer.lineEnd();
+  putSlices(writer, file.words.size(), [&](std::size_t first, std::size_t last, std::string& lines) {
+    makeWordLines(file.kind, file.words.data() + first, last - first, end, false, lines);
+  });
+}
+
 namespace {
 
 //! The lines of a piece as LineSplitter cuts them (a break is CR, LF or CR LF; a last line

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lists/line_writer.h"
 #include "lists/number_file.h"
 #include "lists/number_list.h"
 #include "platform/result.h"
@@ -42,6 +43,10 @@ std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]);
 //! `skipRepeats` a word equal to the one before it is left out. Returns the number of lines.
 std::size_t makeWordLines(LineWord kind, const std::uint64_t* words, std::size_t count, std::string_view end,
                           bool skipRepeats, std::string& lines);
+
+//! Puts the texts of the words of `file`, in order, to an open `writer` (without committing it),
+//! as putNumbers puts a list's: the lines are made on every thread, a large slice at a time.
+void putWords(LineWriter& writer, const WordFile& file);
 
 //! For the shuffle, words that readWordFile scatters as it reads them into random runs of
 //! about `wordsPerRun` (shuffleRuns then shuffles each run): each word's run is drawn for it
