@@ -47,29 +47,6 @@ bool readNumbers(const std::string& path, NumberList& list, const Options& optio
   return true;
 }
 
-bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& words, const Options& options,
-               std::optional<RandomRuns> randomRuns) {
-  words.reset();
-  if (path == kStandardStream) return true;
-  ProgressBar bar(options.progress, "reading");
-  bar.start(0);
-  Result<std::optional<WordFile>> read = makeError("");
-  if (Result<int> fd = openNumberFile(path); !fd) {
-    read = makeError(fd.error());
-  } else {
-    const ClosesFile closes{fd.value()};
-    read = readWordFile(fd.value(), path, kind, kNumberFileBlockSize, randomRuns);
-  }
-  if (!read) {
-    bar.abandon();
-    reportError("cannot read " + read.error());
-    return false;
-  }
-  bar.done();
-  words = std::move(read.value());
-  return true;
-}
-
 NumberFileWriter::NumberFileWriter(const Options& options)
     : lines_(options.lineFeedOnly ? std::string_view("\n") : std::string_view("\r\n"),
              LineWriter::Blocks::WrittenBehind) {}
@@ -107,23 +84,6 @@ bool NumberFileWriter::publish() {
 bool writeNumbers(const std::string& path, const NumberList& list, const Options& options) {
   NumberFileWriter writer(options);
   return writer.open(path) && writeNumbers(writer, list, options);
-}
-
-bool writeWords(const std::string& path, const WordFile& file, const Options& options) {
-  NumberFileWriter writer(options);
-  return writer.open(path) && writeWords(writer, file, options);
-}
-
-bool writeWords(NumberFileWriter& writer, const WordFile& file, const Options& options) {
-  ProgressBar bar(options.progress, "writing");
-  bar.start(static_cast<std::int64_t>(file.words.size()));
-  putWords(writer.lines(), file);
-  if (!writer.commit()) {
-    bar.abandon();
-    return false;
-  }
-  bar.done();
-  return true;
 }
 
 bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options) {

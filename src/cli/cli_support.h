@@ -13,7 +13,6 @@
 #include "lists/list_ops.h"
 #include "lists/number_file.h"
 #include "lists/number_list.h"
-#include "lists/words/word_file.h"
 #include "platform/same_file.h"
 
 namespace vornix::cli {
@@ -41,12 +40,6 @@ std::optional<platform::FileIdentity> identifyArgument(const std::string& name, 
 //! Reads `path` (standard input for "-") as an import into an empty list does: every line,
 //! empty ones included, bytes unchanged. Reports a failure and returns false.
 bool readNumbers(const std::string& path, NumberList& list, const Options& options);
-
-//! Reads the regular file at `path` as words (see readWordFile) when all its lines are short
-//! digit texts, into `words`; leaves `words` empty for standard input and for any other file,
-//! which is then read as a list. Reports a failure and returns false.
-bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& words, const Options& options,
-               std::optional<RandomRuns> randomRuns = std::nullopt);
 
 //! An OUT of a command: texts written as lines, as an export writes them (each followed by CR LF,
 //! LF with --lf, bytes unchanged) by the lists' LineWriter, full blocks on a thread of its own
@@ -84,10 +77,6 @@ private:
   LineWriter lines_;
 };
 
-//! Writes the texts of the words of `file` to an open `writer` (putWords) and commits it.
-bool writeWords(NumberFileWriter& writer, const WordFile& file, const Options& options);
-//! The same through a NumberFileWriter opened on `path`.
-bool writeWords(const std::string& path, const WordFile& file, const Options& options);
 //! Writes every entry of `list`, in list order, to an open `writer` (putNumbers) and commits it.
 bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Options& options);
 //! The same through a NumberFileWriter opened on `path`.
