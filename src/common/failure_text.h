@@ -14,6 +14,18 @@ inline constexpr std::string_view kOutOfMemory = "out of memory";
 //! std::bad_alloc, what() of a std::exception, "failed" for anything else). Never throws.
 std::string currentFailure() noexcept;
 
+//! Runs `work`; an exception becomes the text that is returned (currentFailure), empty when
+//! none was thrown.
+template <class Work>
+std::string failureOf(Work&& work) noexcept {
+  try {
+    work();
+    return {};
+  } catch (...) {
+    return currentFailure();
+  }
+}
+
 //! "LEAD：CAUSE（DETAIL）": what failed and why, in Chinese, then the system's own detail in
 //! brackets, kept as it came ("号码段查询失败：无法读取号码段数据库（file is encrypted or is not a
 //! database）"); without a detail, "LEAD：CAUSE".

@@ -18,10 +18,10 @@
 #include <thread>
 #include <utility>
 
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "export/text_tally.h"
 #include "lists/list_ops.h"
-#include "lists/list_work_detail.h"
 #include "lists/text_keys.h"
 
 namespace vornix {
@@ -50,8 +50,6 @@ struct Plan {
   std::string error;                 //!< set when the plan could not be made (stopped)
 };
 
-bool stopRequested(const StopFlag* stop) { return detail::stopRequested(stop); }
-
 //! `text` after a "-" (appended: g++ 12 warns wrongly on "-" + text).
 std::string dashed(std::string_view text) {
   std::string label(1, '-');
@@ -74,7 +72,7 @@ public:
     // reads only the table, not the key's text somewhere in the list.
     const absl::string_view text(key.data(), key.size());
     groupOf_[index] =
-        detail::isDigitText(key) ? idOf(digitIds_, detail::makeDigitKey(key), text) : idOf(textIds_, text, text);
+        text_keys::isDigitText(key) ? idOf(digitIds_, text_keys::makeDigitKey(key), text) : idOf(textIds_, text, text);
   }
 
   std::vector<std::uint32_t>& groupOf() { return groupOf_; }
@@ -402,7 +400,7 @@ ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, co
     return outcome;
   }
   const ProgressScope scope(ExportReportsProgress(request.kind) ? progress : nullptr, list.size());
-  std::string failure = detail::failureOf([&] {
+  std::string failure = failureOf([&] {
     Plan planned;
     plan(list, request, classifier, progress, stop, planned);
     if (!planned.error.empty()) {

@@ -16,8 +16,6 @@
 
 namespace vornix {
 
-struct WordFile;
-
 //! Progress step of de-duplication, in entries.
 inline constexpr std::size_t kDuplicateProgressStep = 20000;
 //! Progress step of the number filter, in entries.
@@ -80,10 +78,6 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
 ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
                            std::size_t step = kStopCheckStep);
 
-//! Sorts the Value words of `file` (number_file.h) into the order that sortNumbers gives a list
-//! of their texts.
-ListWorkResult sortValueWords(WordFile& file);
-
 // --- De-duplication --------------------------------------------------------------------------
 
 //! The bucket that orders survivors: the CRC-8 (polynomial 0x07, initial value 0, no final
@@ -101,12 +95,6 @@ bool survivesBefore(std::string_view a, std::string_view b);
 //! done() to the caller. Stopped or failed: `out` may have had part of the texts.
 ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSink* progress, const StopFlag* stop,
                                std::size_t step = kDuplicateProgressStep);
-
-//! forEachDistinct for the texts of the Distinct words of `file` (number_file.h): the same texts
-//! in the same order, and the same progress (without a stop flag). The words are sorted in
-//! place.
-ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress = nullptr,
-                                   std::size_t step = kDuplicateProgressStep);
 
 //! The source-list de-duplication: keeps one copy of every distinct text, in survivor order;
 //! a list without duplicates is left exactly as it was. Progress as forEachDistinct, then
@@ -140,10 +128,6 @@ ListWorkResult filterNumbers(NumberList& list, const std::string& filterFile, Pr
 ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFile, ProgressSink* gauge = nullptr,
                                    const StopFlag* stop = nullptr, std::size_t step = kFilterProgressStep);
 
-//! filterNumbers for the words of `file` (number_file.h): the words whose texts are no line of
-//! `filterFile` are kept, in order; no progress and no stop.
-ListWorkResult filterWords(WordFile& file, const std::string& filterFile);
-
 // --- Shuffle ---------------------------------------------------------------------------------
 
 //! Entries that the shuffle puts into random order on one thread before it merges them.
@@ -164,16 +148,4 @@ ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr, 
 ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop = nullptr,
                               ProgressSink* progress = nullptr, std::size_t step = kStopCheckStep,
                               std::size_t chunk = kShuffleChunk);
-//! Words that a bucket of shuffleWords holds on average.
-inline constexpr std::size_t kShuffleBucketWords = std::size_t{1} << 15;
-//! Puts the words of `file` (number_file.h) into a uniformly random order, on every thread: each
-//! word is scattered into a bucket drawn at random, and each bucket is shuffled by Fisher-Yates
-//! on its own (bucketWords on average; tests shrink it). Twice the words' memory at the peak.
-//! One seed, one order, whatever the number of threads. (vornix-cli scatters while it reads:
-//! readWordFile's RandomRuns and shuffleRuns.)
-ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords = kShuffleBucketWords);
-//! The second half of shuffleWords for words that readWordFile scattered into random runs as it
-//! read them (RandomRuns): each run shuffled on its own, seeded from `seed`.
-ListWorkResult shuffleRuns(WordFile& file, std::uint64_t seed);
-
 }  // namespace vornix

@@ -31,4 +31,7 @@ public:
 //! Asked by long work between steps; once set, the work ends early.
 using StopFlag = std::atomic<bool>;
 
+//! Whether `stop` is given and set.
+inline bool stopRequested(const StopFlag* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
 }  // namespace vornix
