@@ -445,19 +445,17 @@ private:
   QPointer<Tfrmselpre> selpre_;  //!< the open dialog of the export by prefix
 };
 
-namespace detail {
-//! T of a work's Result<T>.
+//! T of a command's work that returns Result<T>.
 template <class R>
-struct CommandValue;
+struct CommandValueOf;
 template <class T>
-struct CommandValue<Result<T>> {
+struct CommandValueOf<Result<T>> {
   using type = T;
 };
-}  // namespace detail
 
 template <class Work, class Then>
 bool Tfhmain::runOnLists(ListCommand command, Work work, Then then) {
-  using Value = typename detail::CommandValue<std::invoke_result_t<Work&, const WorkControl&>>::type;
+  using Value = typename CommandValueOf<std::invoke_result_t<Work&, const WorkControl&>>::type;
   if constexpr (std::is_void_v<Value>) {
     return runCommand(std::move(command), std::move(work), std::move(then));
   } else {

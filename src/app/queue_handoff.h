@@ -11,19 +11,18 @@ extern "C" void __tsan_release(void* addr);
 
 namespace vornix {
 
-namespace detail {
-inline char windowQueue;  //!< the one address the hand-offs synchronise on
-}  // namespace detail
+//! The one address the hand-offs synchronise on.
+inline char windowQueueSync;
 
 inline void releaseToWindowQueue() noexcept {
 #if defined(__SANITIZE_THREAD__)
-  __tsan_release(&detail::windowQueue);
+  __tsan_release(&windowQueueSync);
 #endif
 }
 
 inline void acquireFromWindowQueue() noexcept {
 #if defined(__SANITIZE_THREAD__)
-  __tsan_acquire(&detail::windowQueue);
+  __tsan_acquire(&windowQueueSync);
 #endif
 }
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "common/line_splitter.h"
 #include "common/text.h"
 #include "platform/read_file.h"

@@ -162,7 +162,7 @@ bool writeBoth(const std::string& matchedPath, const NumberList& matched, const 
   bar.start(static_cast<std::int64_t>(matched.size() + rest.size()));
   std::int64_t written = 0;
   auto writeAll = [&](NumberFileWriter& out, const NumberList& list, bool inPlace) {
-    putNumbers(out, list, &bar, written);
+    putNumbers(out.lines(), list, written, {.progress = &bar});
     written += static_cast<std::int64_t>(list.size());
     return !inPlace || out.commit();
   };
@@ -194,9 +194,9 @@ bool streamSelection(const std::string& in, const SelectionRun& select, const st
   NumberFileWriter matchedOut(options), restOut(options);
   if (!matchedOut.open(matchedPath) || !restOut.open(restPath)) return false;
   int fd = STDIN_FILENO;
-  std::optional<detail::ClosesFile> closes;  // whatever ends the reading
+  std::optional<ClosesFile> closes;  // whatever ends the reading
   if (in != kStandardStream) {
-    const Result<int> opened = detail::openNumberFile(in);
+    const Result<int> opened = openNumberFile(in);
     if (!opened) {
       reportError("cannot read " + opened.error());
       return false;

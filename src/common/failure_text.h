@@ -2,6 +2,7 @@
 // Failures as the user reads them: Chinese words for what failed and why, with the system's own
 // detail (often English) kept behind them; and the Error of an exception that was caught.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,18 @@ namespace vornix {
 //! Inside a catch block: the Error of the exception being handled: OutOfMemory for
 //! std::bad_alloc, else Failed with what() of a std::exception or "failed". Never throws.
 Error currentError() noexcept;
+
+//! Runs `work`; an exception becomes the Error that is returned (currentError), none when none
+//! was thrown.
+template <class Work>
+std::optional<Error> failureOf(Work&& work) noexcept {
+  try {
+    work();
+    return std::nullopt;
+  } catch (...) {
+    return currentError();
+  }
+}
 
 //! "LEAD：CAUSE（DETAIL）": what failed and why, in Chinese, then the system's own detail in
 //! brackets, kept as it came ("号码段查询失败：无法读取号码段数据库（file is encrypted or is not a

@@ -17,10 +17,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "export/text_tally.h"
 #include "lists/list_ops.h"
-#include "lists/list_work_detail.h"
 #include "lists/text_keys.h"
 #include "platform/thread.h"
 
@@ -49,8 +49,6 @@ struct Plan {
   std::optional<Error> error;        //!< set when the plan could not be made (stopped, a sort that failed)
 };
 
-bool stopRequested(const StopFlag* stop) { return detail::stopRequested(stop); }
-
 //! `text` after a "-" (appended: g++ 12 warns wrongly on "-" + text).
 std::string dashed(std::string_view text) {
   std::string label(1, '-');
@@ -73,7 +71,7 @@ public:
     // reads only the table, not the key's text somewhere in the list.
     const absl::string_view text(key.data(), key.size());
     groupOf_[index] =
-        detail::isDigitText(key) ? idOf(digitIds_, detail::makeDigitKey(key), text) : idOf(textIds_, text, text);
+        text_keys::isDigitText(key) ? idOf(digitIds_, text_keys::makeDigitKey(key), text) : idOf(textIds_, text, text);
   }
 
   std::vector<std::uint32_t>& groupOf() { return groupOf_; }
@@ -410,7 +408,7 @@ Result<ExportOutcome> runExport(const NumberList& list, const ExportRequest& req
   const ProgressScope scope(exportReportsProgress(request.kind) ? progress : nullptr, list.size());
   ExportOutcome outcome;
   std::optional<Error> error;
-  if (auto thrown = detail::failureOf([&] {
+  if (auto thrown = failureOf([&] {
         Plan planned;
         plan(list, request, classifier, progress, control.stop, planned);
         if (planned.error) {

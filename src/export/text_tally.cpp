@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "lists/list_work_detail.h"
-
 namespace vornix {
 namespace {
 
@@ -32,8 +30,8 @@ Result<void> TextTally::count(const NumberList& list, const WorkControl& control
       if (control.stopRequested()) return stoppedError();
     }
     const std::string_view text = list[i];
-    if (detail::isDigitText(text)) {
-      ++start[partitionOf(detail::makeDigitKey(text), bits) + 1];
+    if (text_keys::isDigitText(text)) {
+      ++start[partitionOf(text_keys::makeDigitKey(text), bits) + 1];
       continue;
     }
     const auto [at, added] =
@@ -52,8 +50,8 @@ Result<void> TextTally::count(const NumberList& list, const WorkControl& control
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view text = list[i];
-      if (!detail::isDigitText(text)) continue;
-      const std::uint64_t key = detail::makeDigitKey(text);
+      if (!text_keys::isDigitText(text)) continue;
+      const std::uint64_t key = text_keys::makeDigitKey(text);
       keys[next[partitionOf(key, bits)]++] = key;
     }
   }

@@ -43,8 +43,8 @@ private:
 
 template <class F>
 void TextTally::forEachDistinct(F&& f) const {
-  char bytes[detail::kKeyBytes];
-  for (std::size_t d = 0; d < digitKeys_.size(); ++d) f(detail::digitKeyText(digitKeys_[d], bytes), digitCounts_[d]);
+  char bytes[text_keys::kKeyBytes];
+  for (std::size_t d = 0; d < digitKeys_.size(); ++d) f(text_keys::digitKeyText(digitKeys_[d], bytes), digitCounts_[d]);
   for (std::size_t d = 0; d < otherTexts_.size(); ++d)
     f(std::string_view(otherTexts_[d].data(), otherTexts_[d].size()), otherCounts_[d]);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
 #include "lists/number_file.h"
@@ -14,9 +15,7 @@
 namespace vornix {
 namespace {
 
-using detail::failureOf;
 using detail::runWaiting;
-using detail::stopRequested;
 
 //! How many entries ahead the filter starts loading a look-up's memory.
 constexpr std::size_t kLookAhead = 16;
@@ -109,56 +108,6 @@ Result<std::size_t> filterIn(NumberList& list, const std::string& filterFile, co
 
 Result<std::size_t> filterNumbers(NumberList& list, const std::string& filterFile, const WorkControl& control) {
   return filterIn(list, filterFile, control, +1);
-}
-
-Result<std::size_t> filterWords(WordFile& file, const std::string& filterFile) {
-  detail::WorkState result;
-  std::optional<Error> readError;
-  result.error = failureOf([&] {
-    NumberList lines;
-    if (Result<void> read = appendNumberFile(filterFile, lines, EmptyLines::Keep); !read) {
-      readError = read.failure();
-      return;
-    }
-    const TextSet leaveOut(lines);
-    lines = NumberList();
-    // Each slice keeps its words at its front, on every thread; the kept runs are then moved
-    // down after one another.
-    std::uint64_t* const words = file.words.data();
-    const std::size_t n = file.words.size(), slices = (n + kLookupSlice - 1) / kLookupSlice;
-    std::vector<std::size_t> kept(slices);
-    parallelFor(slices, [&](std::size_t s) {
-      const std::size_t first = s * kLookupSlice, last = std::min(n, first + kLookupSlice);
-      std::size_t to = first;
-      // Each word's text is made once, kLookAhead words ahead, for the prefetch, and kept in a
-      // ring until its look-up.
-      char texts[kLookAhead][12];
-      std::string_view ahead[kLookAhead];
-      for (std::size_t j = first; j < std::min(last, first + kLookAhead); ++j)
-        leaveOut.prefetch(ahead[j % kLookAhead] = wordText(file.kind, words[j], texts[j % kLookAhead]));
-      for (std::size_t j = first; j < last; ++j) {
-        const std::uint64_t word = words[j];
-        const bool match = leaveOut.contains(ahead[j % kLookAhead]);
-        if (j + kLookAhead < last) {
-          const std::size_t slot = j % kLookAhead;
-          leaveOut.prefetch(ahead[slot] = wordText(file.kind, words[j + kLookAhead], texts[slot]));
-        }
-        words[to] = word;
-        to += !match;
-      }
-      kept[s] = to - first;
-    });
-    std::size_t size = 0;
-    for (std::size_t s = 0; s < slices; ++s) {
-      if (size != s * kLookupSlice) std::memmove(words + size, words + s * kLookupSlice, kept[s] * sizeof *words);
-      size += kept[s];
-    }
-    result.removed = n - size;
-    file.words.resize(size);
-    if (!file.runStart.empty()) file.runStart.assign({0, size});
-  });
-  if (readError) result.error = std::move(readError);
-  return result.counted();
 }
 
 Result<std::size_t> filterTargetNumbers(NumberList& list, const std::string& filterFile, const WorkControl& control) {

@@ -21,8 +21,6 @@
 
 namespace vornix {
 
-struct WordFile;
-
 //! Progress step of de-duplication, in entries.
 inline constexpr std::size_t kDuplicateProgressStep = 20000;
 //! Progress step of the number filter, in entries.
@@ -75,10 +73,6 @@ Result<void> forEachInNumberOrder(const NumberList& list, TextSink& out, const W
 //! progress. Stopped or failed: unchanged.
 Result<void> sortNumbers(NumberList& list, const WorkControl& control = {});
 
-//! Sorts the Value words of `file` (number_file.h) into the order that sortNumbers gives a list
-//! of their texts.
-Result<void> sortValueWords(WordFile& file);
-
 // --- De-duplication --------------------------------------------------------------------------
 
 //! The bucket that orders survivors: the CRC-8 (polynomial 0x07, initial value 0, no final
@@ -96,11 +90,6 @@ bool survivesBefore(std::string_view a, std::string_view b);
 //! the same moments, every kStopCheckStep entries when the step is 0, which reports none), and
 //! leaves done() to the caller. Stopped or failed: `out` may have had part of the texts.
 Result<std::size_t> forEachDistinct(const NumberList& list, TextSink& out, const WorkControl& control = {});
-
-//! forEachDistinct for the texts of the Distinct words of `file` (number_file.h): the same texts
-//! in the same order, and the same progress (the stop flag is not read). The words are sorted
-//! in place.
-Result<std::size_t> forEachDistinctWord(WordFile& file, TextSink& out, const WorkControl& control = {});
 
 //! The source-list de-duplication: keeps one copy of every distinct text, in survivor order;
 //! a list without duplicates is left exactly as it was. The value is the entries removed.
@@ -132,10 +121,6 @@ Result<std::size_t> filterNumbers(NumberList& list, const std::string& filterFil
 Result<std::size_t> filterTargetNumbers(NumberList& list, const std::string& filterFile,
                                         const WorkControl& control = {});
 
-//! filterNumbers for the words of `file` (number_file.h): the words whose texts are no line of
-//! `filterFile` are kept, in order; no progress and no stop.
-Result<std::size_t> filterWords(WordFile& file, const std::string& filterFile);
-
 // --- Shuffle ---------------------------------------------------------------------------------
 
 //! Entries that the shuffle puts into random order on one thread before it merges them.
@@ -154,16 +139,5 @@ Result<void> shuffleNumbers(NumberList& list, const WorkControl& control = {});
 //! and benchmarks; tests shrink `chunk` to reach the merges with a few entries).
 Result<void> shuffleNumbers(NumberList& list, std::uint64_t seed, std::size_t chunk = kShuffleChunk,
                             const WorkControl& control = {});
-//! Words that a bucket of shuffleWords holds on average.
-inline constexpr std::size_t kShuffleBucketWords = std::size_t{1} << 15;
-//! Puts the words of `file` (number_file.h) into a uniformly random order, on every thread: each
-//! word is scattered into a bucket drawn at random, and each bucket is shuffled by Fisher-Yates
-//! on its own (bucketWords on average; tests shrink it). Twice the words' memory at the peak.
-//! One seed, one order, whatever the number of threads. (vornix-cli scatters while it reads:
-//! readWordFile's RandomRuns and shuffleRuns.)
-Result<void> shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords = kShuffleBucketWords);
-//! The second half of shuffleWords for words that readWordFile scattered into random runs as it
-//! read them (RandomRuns): each run shuffled on its own, seeded from `seed`.
-Result<void> shuffleRuns(WordFile& file, std::uint64_t seed);
 
 }  // namespace vornix

@@ -20,14 +20,11 @@
 
 #include "common/failure_text.h"
 #include "lists/compare_numbers.h"
-#include "lists/list_work_detail.h"
 #include "lists/parallel.h"
 
 namespace vornix {
 namespace {
 
-using detail::failureOf;
-using detail::stopRequested;
 
 enum class Verdict : std::uint8_t {
   Skip,  //!< stays, not counted

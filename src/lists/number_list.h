@@ -33,6 +33,7 @@ namespace detail {
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes) noexcept;
+}  // namespace detail
 
 //! An allocator that leaves new elements of trivial types uninitialised, so that growing a
 //! vector that is about to be overwritten does not write it twice (and the threads that fill
@@ -47,13 +48,13 @@ struct UninitializedAllocator : std::allocator<T> {
   template <class U>
   UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
-    if (n * sizeof(T) < kLargeBlockBytes) return std::allocator<T>::allocate(n);
+    if (n * sizeof(T) < detail::kLargeBlockBytes) return std::allocator<T>::allocate(n);
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    return static_cast<T*>(detail::allocateLarge(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < kLargeBlockBytes) std::allocator<T>::deallocate(p, n);
-    else freeLarge(p, n * sizeof(T));
+    if (n * sizeof(T) < detail::kLargeBlockBytes) std::allocator<T>::deallocate(p, n);
+    else detail::freeLarge(p, n * sizeof(T));
   }
   template <class U>
   void construct(U* p) noexcept {
@@ -64,7 +65,6 @@ struct UninitializedAllocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
-}  // namespace detail
 
 class NumberList {
 public:
@@ -235,8 +235,8 @@ private:
     entries_.resize(kept + rest);  // shrinks: allocates nothing
   }
 
-  std::vector<Entry, detail::UninitializedAllocator<Entry>> entries_;
-  std::vector<char, detail::UninitializedAllocator<char>> arena_;
+  std::vector<Entry, UninitializedAllocator<Entry>> entries_;
+  std::vector<char, UninitializedAllocator<char>> arena_;
 };
 
 inline void NumberList::append(std::string_view text) {

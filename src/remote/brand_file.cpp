@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "common/line_splitter.h"
 #include "platform/read_file.h"
 #include "remote/data_key.h"

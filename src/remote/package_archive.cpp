@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 
 namespace vornix {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "common/line_splitter.h"
 #include "common/processes.h"
 #include "common/text.h"

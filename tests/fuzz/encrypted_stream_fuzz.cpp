@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "fuzz_support.h"
 #include "remote/brand_file.h"
 #include "remote/encrypted_stream.h"

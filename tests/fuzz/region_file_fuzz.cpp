@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "classify/area_unit.h"
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "fuzz_support.h"
 
 using namespace vornix;

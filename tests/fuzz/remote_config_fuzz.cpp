@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "fuzz_support.h"
 #include "remote/encrypted_stream.h"
 #include "remote/remote_config.h"

@@ -1,4 +1,4 @@
-#include "classify/gbk.h"
+#include "common/gbk.h"
 
 #include <iconv.h>
 
