@@ -1,7 +1,7 @@
 #pragma once
 // The one way the program starts a thread of its own: the window's work, the segment loader,
 // the configuration fetch, the update downloads, the pool of list work, the export's writers,
-// vornix-cli's writer and the helper that lets a window's loop wait.
+// the line writer and the helper that lets a window's loop wait.
 
 #include <concepts>
 #include <string_view>
