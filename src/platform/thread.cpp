@@ -8,7 +8,8 @@
 namespace vornix::platform {
 
 ThreadName::ThreadName(std::string_view name) {
-  std::memcpy(text_, name.data(), std::min(name.size(), sizeof text_ - 1));
+  // An unnamed thread comes with an empty view whose data may be null.
+  if (!name.empty()) std::memcpy(text_, name.data(), std::min(name.size(), sizeof text_ - 1));
 }
 
 void ThreadName::apply() const noexcept {
