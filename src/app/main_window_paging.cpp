@@ -33,7 +33,8 @@ void Tfhmain::showPage(ListSide side) {
   PageModel* model = source ? sourceModel_ : targetModel_;
   QWidget* overlay = source ? static_cast<QWidget*>(SourceOverlay) : static_cast<QWidget*>(TargetOverlay);
   const int page = source ? SourcePage : TargetPage;
-  const int pages = source ? SourcePageCount : TargetPageCount;
+  // An empty list still shows its one (empty) page: "1/1", and no page after it.
+  const int pages = std::max(source ? SourcePageCount : TargetPageCount, 1);
   const int size = source ? PageSize : TargetPageSize;
 
   model->clear();
@@ -46,7 +47,7 @@ void Tfhmain::showPage(ListSide side) {
   (source ? lblpage : lbldpage)
       ->setText(QStringLiteral("%1/%2 (共%3条记录)").arg(page).arg(pages).arg(static_cast<qulonglong>(numbers.size())));
   (source ? btnpre : btnDpre)->setVisible(page != 1);
-  (source ? btnnext : btnDnext)->setVisible(page != pages);
+  (source ? btnnext : btnDnext)->setVisible(page < pages);
   (source ? btnnum : btnDnum)->setValue(page);
 }
 

@@ -87,14 +87,14 @@ TEST_F(Paging, JumpBoxIsClampedAndPagesAreIndependent) {
   EXPECT_EQ(window->sourcePage(), 1) << "never below page 1";
 }
 
-TEST_F(Paging, AnEmptiedListShowsPageOneOfNone) {
+TEST_F(Paging, AnEmptiedListShowsItsOneEmptyPage) {
   start();
   window->replaceList(ListSide::Source, numbered(10));
   window->replaceList(ListSide::Source, NumberList());  // as a filter that removed everything
   EXPECT_TRUE(child("pnlpage")->isVisible()) << "only clearing hides the bar";
-  EXPECT_EQ(child<QLabel>("lblpage")->text(), QStringLiteral("1/0 (共0条记录)"));
+  EXPECT_EQ(child<QLabel>("lblpage")->text(), QStringLiteral("1/1 (共0条记录)"));
   EXPECT_FALSE(child("btnpre")->isVisible());
-  EXPECT_TRUE(child("btnnext")->isVisible());
+  EXPECT_FALSE(child("btnnext")->isVisible()) << "there is no page after the empty one";
   click("btnnext");
   EXPECT_EQ(window->sourcePage(), 1);
   EXPECT_TRUE(window->sourceOverlay()->isVisible());

@@ -148,8 +148,8 @@ TEST_F(RemoteWindow, ALocalNumberFileOpenedInTheShownOverlayLoadsTheEmptySourceL
        dir.write("numbers.TXT", "13800000001\r\n\r\n13800000002\r\n"), {"13800000001", "", "13800000002"},
        "1/1 (共3条记录)", MoveWay::TargetToSource},
       {"a missing file leaves the list and MoveDirection, and the view shows it", dir.file("gone.txt"), {},
-       "1/0 (共0条记录)", MoveWay::SourceToTarget},
-      {"a folder is no number file", dir.file("folder.txt"), {}, "1/0 (共0条记录)", MoveWay::SourceToTarget},
+       "1/1 (共0条记录)", MoveWay::SourceToTarget},
+      {"a folder is no number file", dir.file("folder.txt"), {}, "1/1 (共0条记录)", MoveWay::SourceToTarget},
   };
   auto* overlay = qobject_cast<QWebEngineView*>(window->sourceOverlay());
   auto* lblpage = child<QLabel>("lblpage");
