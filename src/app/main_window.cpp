@@ -95,6 +95,7 @@ Result<void> Tfhmain::startUp() {
   setWindowTitle(QStringLiteral("%1 v%2").arg(QStringLiteral("Vornix"), qtext(BrandVersion)));
   registerListControls();
   setUpListMenus();
+  setUpListKeys();
   if (Result<void> r = createAreaUnit(); !r) return r;
   loadSettings();
   if (Result<void> r = createDataManager(); !r) return r;
@@ -266,6 +267,7 @@ void Tfhmain::handleListProgress(const ListProgressEvent& e) {
 }
 
 bool Tfhmain::eventFilter(QObject* watched, QEvent* e) {
+  if (listKeyEvent(watched, e)) return true;
   if (watched == Image5 && e->type() == QEvent::MouseButtonRelease) {
     Image5Click();
     return true;

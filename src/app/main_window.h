@@ -20,6 +20,7 @@
 #include "app/background_task.h"
 #include "app/list_command.h"
 #include "app/list_hold.h"
+#include "app/list_selection.h"
 #include "app/ui_thread_loop.h"
 #include "classify/classification.h"
 #include "classify/number_mode.h"
@@ -369,6 +370,22 @@ private:
   void finishCommand(CommandRun& run, Result<void> outcome);
   void tellFailure(const ListCommand& command, const Error& error);
 
+  // Keys in the lists and the whole list's selection (main_window_keys.cpp).
+  void setUpListKeys();
+  //! A key of a list view or a page box: handled (true) when it is one of theirs.
+  bool listKeyEvent(QObject* watched, QEvent* event);
+  ListSelection& selection(ListSide side);
+  //! The index in its list of the first entry `side`'s view shows.
+  std::size_t pageStart(ListSide side) const;
+  void pageSelectionChanged(ListSide side);
+  void showPageSelection(ListSide side);
+  void selectWholeList(ListSide side);
+  void copySelection(ListSide side);
+  void deleteSelection(ListSide side);
+  void pasteInto(ListSide side);
+  //! Puts `text` on the system clipboard; `ownCopy`: it is the program's own copy as well.
+  void putOnSystemClipboard(const QString& text, bool ownCopy);
+
   // Paging.
   void showPage(ListSide side);
   void jumpToPage(ListSide side);
@@ -406,6 +423,8 @@ private:
   SegmentMapHolder segmentMap_;
   std::unique_ptr<TLoadMob> loader_;
 
+  ListSelection sourceSelection_, targetSelection_;
+  bool showingSelection_ = false;  //!< the view's selection is being set from the list's
   ListHolds holds_;
   BackgroundTasks tasks_{this};
   UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing

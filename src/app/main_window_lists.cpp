@@ -136,6 +136,7 @@ void Tfhmain::clearList(ListSide side) {
 
 void Tfhmain::showCleared(ListSide side) {
   const bool source = side == ListSide::Source;
+  selection(side).clear();
   (source ? sourceModel_ : targetModel_)->clear();
   (source ? pnlpage : pnlxpage)->hide();
   if (QWidget* overlay = source ? static_cast<QWidget*>(SourceOverlay) : static_cast<QWidget*>(TargetOverlay))

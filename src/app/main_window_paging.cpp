@@ -49,9 +49,11 @@ void Tfhmain::showPage(ListSide side) {
   (source ? btnpre : btnDpre)->setVisible(page != 1);
   (source ? btnnext : btnDnext)->setVisible(page < pages);
   (source ? btnnum : btnDnum)->setValue(page);
+  showPageSelection(side);  // the part of the list's selection on this page
 }
 
 void Tfhmain::RefreshSourceView() {
+  sourceSelection_.clear();  // the list has changed: its old indices mean other entries now
   if (SourceOverlay) SourceOverlay->hide();
   SourcePageCount = pageCount(SourceNumbers.size(), PageSize);
   SourcePage = 1;
@@ -60,6 +62,7 @@ void Tfhmain::RefreshSourceView() {
 }
 
 void Tfhmain::RefreshTargetView() {
+  targetSelection_.clear();
   TargetPageCount = pageCount(TargetNumbers.size(), TargetPageSize);
   TargetPage = 1;
   ShowTargetPage();
