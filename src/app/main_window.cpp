@@ -96,6 +96,7 @@ Result<void> Tfhmain::startUp() {
   registerListControls();
   setUpListMenus();
   setUpListKeys();
+  setUpClipboard();
   if (Result<void> r = createAreaUnit(); !r) return r;
   loadSettings();
   if (Result<void> r = createDataManager(); !r) return r;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/background_task.h"
+#include "app/clipboard_text.h"
 #include "app/list_command.h"
 #include "app/list_hold.h"
 #include "app/list_selection.h"
@@ -92,6 +93,8 @@ struct StartupOptions {
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
   std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
   std::string updateKey = std::string(updatePublicKey());  //!< update packages must be signed with it
+  //! The most entries "复制" puts on the system clipboard as text (tests shrink it).
+  std::size_t maxClipboardEntries = kMaxClipboardEntries;
 };
 
 class Tfhmain : public QWidget {
@@ -383,8 +386,13 @@ private:
   void copySelection(ListSide side);
   void deleteSelection(ListSide side);
   void pasteInto(ListSide side);
+
+  // The system clipboard (main_window_clipboard.cpp).
+  void setUpClipboard();
   //! Puts `text` on the system clipboard; `ownCopy`: it is the program's own copy as well.
   void putOnSystemClipboard(const QString& text, bool ownCopy);
+  //! Appends the system clipboard's text to the source list, its lines cut as an import's.
+  void pasteSystemClipboard();
 
   // Paging.
   void showPage(ListSide side);
@@ -425,6 +433,9 @@ private:
 
   ListSelection sourceSelection_, targetSelection_;
   bool showingSelection_ = false;  //!< the view's selection is being set from the list's
+  //! The system clipboard changed after the own copy was made: a paste takes its text. At start
+  //! the own copy is empty, and whatever the desktop holds is newer.
+  bool systemClipboardNewer_ = true;
   ListHolds holds_;
   BackgroundTasks tasks_{this};
   UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing

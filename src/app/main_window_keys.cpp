@@ -2,8 +2,6 @@
 // keeps (Ctrl+A selects every entry), Ctrl+C puts the selection on the system clipboard, Delete
 // removes it, Ctrl+V pastes into the source list, Enter in a page box jumps.
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListView>
@@ -92,8 +90,8 @@ void Tfhmain::copySelection(ListSide side) {
   const NumberList& numbers = list(side);
   const std::size_t count = selection(side).count(numbers.size());
   if (count == 0) return;
-  if (count > kMaxClipboardEntries) {
-    showInformation(QStringLiteral("选中的号码超过%1个，无法放入系统剪贴板。").arg(kMaxClipboardEntries));
+  if (count > options_.maxClipboardEntries) {
+    showInformation(QStringLiteral("选中的号码超过%1个，无法放入系统剪贴板。").arg(options_.maxClipboardEntries));
     return;
   }
   putOnSystemClipboard(entriesAsText(numbers, selection(side).indices(numbers.size())), false);
@@ -112,8 +110,6 @@ void Tfhmain::deleteSelection(ListSide side) {
              },
              [this, side] { refresh(side); });
 }
-
-void Tfhmain::putOnSystemClipboard(const QString& text, bool) { QGuiApplication::clipboard()->setText(text); }
 
 void Tfhmain::pasteInto(ListSide side) {
   // Only the source list has a paste; the target gains entries by the moves.

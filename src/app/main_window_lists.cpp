@@ -1,5 +1,5 @@
-// The list editing commands: import, drop, copy and paste through the program's clipboard,
-// clear and shuffle.
+// The list editing commands: import, drop, clear and shuffle (copy and paste:
+// main_window_clipboard.cpp).
 
 #include <QFileInfo>
 #include <QListView>
@@ -11,7 +11,6 @@
 #include "app/page_model.h"
 #include "app/qt_text.h"
 #include "common/text.h"
-#include "lists/list_append.h"
 #include "lists/list_ops.h"
 #include "lists/number_file.h"
 
@@ -89,39 +88,6 @@ void Tfhmain::replaceList(ListSide side, NumberList numbers) {
   if (holds_.isHeld(side)) return;
   list(side).swap(numbers);
   refresh(side);
-}
-
-void Tfhmain::copyList(ListSide side, bool announce) {
-  // Copying reads only its own list: the target copies while the source list is held. A copy
-  // that fails leaves the clipboard as it was.
-  runOnLists({.name = "复制", .changes = {ListSide::Clipboard}, .reads = {side}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count},
-             [this, side](const WorkControl& control) -> Result<NumberList> {
-               NumberList copied;
-               if (Result<void> appended = AppendEntries(list(side), copied, control); !appended)
-                 return appended.failure();
-               return copied;
-             },
-             [this, announce](NumberList& copied) {
-               ClipboardNumbers.swap(copied);
-               if (announce) showInformation(QStringLiteral("复制成功！"));
-             });
-}
-
-void Tfhmain::spSkinButton25Click() { copyList(ListSide::Source, true); }
-void Tfhmain::spSkinButton33Click() { copyList(ListSide::Target, false); }
-
-void Tfhmain::spSkinButton8Click() {
-  // A paste that fails leaves both lists as they were.
-  runOnLists({.name = "粘贴号码", .changes = {ListSide::Source, ListSide::Clipboard}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count},
-             [this](const WorkControl& control) {
-               return AppendEntries(ClipboardNumbers, SourceNumbers, control);
-             },
-             [this] {
-               ClipboardNumbers.clear();
-               RefreshSourceView();
-             });
 }
 
 void Tfhmain::clearList(ListSide side) {

@@ -2,6 +2,9 @@
 // its work changes anything and once it has ended.
 
 #include <QApplication>
+#include <QClipboard>
+#include <QListView>
+#include <QTest>
 
 #include <functional>
 #include <string>
@@ -77,6 +80,14 @@ TEST_F(ListCommands, EveryCommandIsSeenBeforeItChangesAListAndOnceItHasEnded) {
       {"import", choosing(numbers, "spSkinButton6"), "导入文件", {S}, {}},
       {"a drop", [&] { window->dropFiles({QString::fromStdString(numbers)}); }, "导入文件", {S}, {}, "", true},
       {"paste", clicking("spSkinButton15"), "粘贴号码", {S, C}, {}},
+      {"paste what another program copied", [&] {
+         QGuiApplication::clipboard()->setText(QStringLiteral("13800000007\n"));
+         click("spSkinButton15");
+       }, "粘贴号码", {S}, {}},
+      {"delete the selection", [&] {
+         QTest::keyClick(child<QListView>("listview"), Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClick(child<QListView>("listview"), Qt::Key_Delete);
+       }, "删除号码", {S}, {}},
       {"copy the source", clicking("spSkinButton18"), "复制", {C}, {S}},
       {"copy the target", clicking("spSkinButton33"), "复制", {C}, {T}},
       {"sort the source", clicking("spSkinButton11"), "号码排序", {S}, {}},

@@ -5,6 +5,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -109,6 +111,70 @@ TEST_F(ListKeys, EnterInAPageBoxJumps) {
     EXPECT_EQ(page, shown) << box;
     EXPECT_EQ(spin->value(), shown) << box;
   }
+}
+
+using SystemClipboard = WindowTest;
+
+// What another program copied is pasted by the import rule (an empty list takes every line, a
+// full one the non-empty ones), by the button and by Ctrl+V in the source list; "复制" puts the
+// list on the system clipboard and makes the own copy the newer again, pasted once.
+TEST_F(SystemClipboard, TextFromElsewhereIsPastedUntilTheOwnCopyIsNewer) {
+  start();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("13800000001\r\n\r\n13800000002\n"));
+  click("spSkinButton15");
+  waitIdle();
+  EXPECT_EQ(contents(window->sourceNumbers()), (std::vector<std::string>{"13800000001", "", "13800000002"}));
+  QTest::keyClick(child<QListView>("listview"), Qt::Key_V, Qt::ControlModifier);
+  waitIdle();
+  EXPECT_EQ(window->sourceNumbers().size(), 5u) << "the non-empty lines appended";
+  QTest::keyClick(child<QListView>("listd"), Qt::Key_V, Qt::ControlModifier);
+  waitIdle();
+  EXPECT_EQ(window->sourceNumbers().size(), 5u) << "the target list has no paste";
+  EXPECT_TRUE(window->targetNumbers().empty());
+
+  click("spSkinButton18");
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"复制成功！"});
+  EXPECT_EQ(clipboard->text(), QStringLiteral("13800000001\n\n13800000002\n13800000001\n13800000002\n"));
+  click("spSkinButton15");
+  click("spSkinButton15");
+  waitIdle();
+  EXPECT_EQ(window->sourceNumbers().size(), 10u) << "the own copy, once";
+  EXPECT_TRUE(window->clipboardNumbers().empty());
+
+  clipboard->setText(QStringLiteral("中文"));
+  click("spSkinButton8");
+  waitIdle();
+  ASSERT_EQ(window->sourceNumbers().size(), 11u);
+  EXPECT_EQ(window->sourceNumbers()[10], "中文") << "the text's characters as UTF-8";
+}
+
+// Above the limit (shrunk to 5 here) "复制" and Ctrl+C leave the system clipboard alone and say so;
+// the own copy is whole and is what a paste takes.
+TEST_F(SystemClipboard, AListAboveTheLimitStaysTheProgramsOwn) {
+  StartupOptions options{appDir(), &chooser, true, std::string()};
+  options.maxClipboardEntries = 5;
+  window = std::make_unique<Tfhmain>(options);
+  window->show();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("before"));
+  window->replaceList(ListSide::Source, numbered(6));
+  window->replaceList(ListSide::Target, numbered(5, 100));
+  click("spSkinButton18");
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"复制成功！\n号码超过5个，只复制到本程序内，未放入系统剪贴板。"});
+  EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+  EXPECT_EQ(window->clipboardNumbers().size(), 6u);
+  QTest::keyClick(child<QListView>("listview"), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(child<QListView>("listview"), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(messages.texts.size(), 2u);
+  EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+  click("spSkinButton15");
+  waitIdle();
+  EXPECT_EQ(window->sourceNumbers().size(), 12u) << "the own copy";
+
+  click("spSkinButton33");  // five entries fit
+  EXPECT_EQ(clipboard->text(), lines({100, 101, 102, 103, 104}));
+  EXPECT_EQ(messages.texts.size(), 2u) << "copying the target list says nothing";
 }
 
 }  // namespace
