@@ -322,7 +322,7 @@ TEST_F(Exports, TheExportedListShowsPageOneOfWhatIsLeft) {
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0].rfind("导出成功！", 0), 0u) << messages.texts[0];
     const int pageSize = source ? Tfhmain::PageSize : Tfhmain::TargetPageSize;
-    const int pages = (c.shortEntries + pageSize - 1) / pageSize;
+    const int pages = std::max((c.shortEntries + pageSize - 1) / pageSize, 1);  // an empty list has its one page
     EXPECT_EQ(child<QLabel>(source ? "lblpage" : "lbldpage")->text().toStdString(),
               QStringLiteral("1/%1 (共%2条记录)").arg(pages).arg(c.shortEntries).toStdString());
     EXPECT_EQ(source ? window->sourcePage() : window->targetPage(), 1);
