@@ -35,8 +35,8 @@ struct BackgroundTasks::State {
   Done done;
 };
 
-void BackgroundTasks::run(Work work, Done done) {
-  if (cancelled_) return;
+std::uint64_t BackgroundTasks::run(Work work, Done done) {
+  if (cancelled_) return 0;
   auto state = std::make_shared<State>();
   state->done = std::move(done);
   const std::uint64_t id = ++lastId_;
@@ -57,6 +57,12 @@ void BackgroundTasks::run(Work work, Done done) {
     state->thrown = currentError();
     QMetaObject::invokeMethod(receiver_, [this, id, state] { complete(id, state); }, Qt::QueuedConnection);
   }
+  return id;
+}
+
+void BackgroundTasks::stop(std::uint64_t id) {
+  for (Task& t : tasks_)
+    if (t.id == id) t.state->stop.store(true);
 }
 
 void BackgroundTasks::handOver(std::uint64_t id, const std::shared_ptr<State>& state) {

@@ -73,8 +73,10 @@ public:
   //! What the work threw (as currentError() reads it), or nothing when it threw nothing.
   using Done = std::function<void(const std::optional<Error>& thrown)>;
   //! Runs `work` on a new thread (named kWorkThreadName); then `done` on the UI thread with what
-  //! the work threw, or why no thread could be started.
-  void run(Work work, Done done);
+  //! the work threw, or why no thread could be started. The value names the work for stop().
+  std::uint64_t run(Work work, Done done);
+  //! Asks the work `id` to stop, if it still runs; its completion runs as ever.
+  void stop(std::uint64_t id);
 
   //! Asks every running work to stop and waits until all have ended; their completion
   //! handlers still run from the event loop.

@@ -44,6 +44,11 @@ struct ListCommand {
   std::function<std::string(const Error& error)> failureText{};
   //! Runs after a failure, before it is told: shows what the failed work left.
   std::function<void()> failed{};
+  //! Whether "停止" may end it: a stop leaves its lists as they were before it (or, for an
+  //! export, the files written so far, which stoppedText names).
+  bool stoppable = false;
+  //! What is said once the user has stopped it; unset: nothing.
+  std::function<std::string()> stoppedText{};
 
   //! Every list it holds: those it changes, then those it reads.
   std::vector<ListSide> held() const {

@@ -97,6 +97,7 @@ Result<void> Tfhmain::startUp() {
   setUpListMenus();
   setUpListKeys();
   setUpClipboard();
+  setUpStopButton();
   if (Result<void> r = createAreaUnit(); !r) return r;
   loadSettings();
   if (Result<void> r = createDataManager(); !r) return r;

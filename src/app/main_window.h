@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -371,6 +372,10 @@ private:
   bool runCommand(ListCommand command, CommandWork work, std::function<void()> then);
   bool mayRun(const ListCommand& command) const;
   void finishCommand(CommandRun& run, Result<void> outcome);
+  //! "停止" beside the gauge: shown while a stoppable command has run kStopOfferMs.
+  void setUpStopButton();
+  void offerStop();
+  void btnstopClick();
   void tellFailure(const ListCommand& command, const Error& error);
 
   // Keys in the lists and the whole list's selection (main_window_keys.cpp).
@@ -440,6 +445,9 @@ private:
   BackgroundTasks tasks_{this};
   UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing
   ListCommandObserver* observer_ = nullptr;
+  static constexpr int kStopOfferMs = 1000;
+  std::vector<std::weak_ptr<CommandRun>> stoppable_;  //!< running commands that "停止" ends
+  QTimer stopOffer_;
   bool shownOnce_ = false;
 
   QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen
@@ -466,6 +474,7 @@ private:
   QPushButton *btnyy = nullptr, *btnfp = nullptr, *btnall = nullptr, *btnskin = nullptr;
   LinkLabel* lblurl = nullptr;
   QProgressBar* pro1 = nullptr;
+  QPushButton* btnstop = nullptr;
   Gauge* gauge_ = nullptr;
   QTimer* tmrweb = nullptr;
   QMenu* popskin = nullptr;

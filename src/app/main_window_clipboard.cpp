@@ -29,7 +29,7 @@ void Tfhmain::copyList(ListSide side, bool announce) {
   // Copying reads only its own list: the target copies while the source list is held. A copy
   // that fails leaves the clipboard as it was.
   runOnLists({.name = "复制", .changes = {ListSide::Clipboard}, .reads = {side}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count},
+              .gauge = GaugeShows::Count, .stoppable = true},
              [this, side](const WorkControl& control) -> Result<NumberList> {
                NumberList copied;
                if (Result<void> appended = AppendEntries(list(side), copied, control); !appended)
@@ -60,7 +60,7 @@ void Tfhmain::spSkinButton8Click() {
   }
   // A paste that fails leaves both lists as they were.
   runOnLists({.name = "粘贴号码", .changes = {ListSide::Source, ListSide::Clipboard}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count},
+              .gauge = GaugeShows::Count, .stoppable = true},
              [this](const WorkControl& control) {
                return AppendEntries(ClipboardNumbers, SourceNumbers, control);
              },
@@ -75,7 +75,7 @@ void Tfhmain::pasteSystemClipboard() {
   // The text's lines by the import rule: an empty list takes every line, a full one gains the
   // non-empty ones. They are cut apart on a worker; the list gains them all or none.
   const bool keepEmpty = SourceNumbers.empty();
-  runOnLists({.name = "粘贴号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Busy},
+  runOnLists({.name = "粘贴号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Busy, .stoppable = true},
              [text = QGuiApplication::clipboard()->text().toUtf8(), keepEmpty](const WorkControl&) {
                return entriesOfText(text, keepEmpty);
              },

@@ -2,6 +2,8 @@
 // runs the work on a worker or in a loop on the window's thread, hands the work's value to the
 // command's last step and tells a failure, the lists left as the work left them.
 
+#include <QPushButton>
+
 #include "app/gauge.h"
 #include "app/main_window.h"
 #include "common/failure_text.h"
@@ -14,7 +16,30 @@ struct Tfhmain::CommandRun {
   ListCommand command;
   std::vector<std::shared_ptr<ListHold>> holds;
   std::function<void()> then;
+  StopFlag stopped{false};  //!< "停止" was pressed (read by the work before it starts)
+  std::uint64_t task = 0;   //!< its worker, once started
 };
+
+void Tfhmain::setUpStopButton() {
+  stopOffer_.setSingleShot(true);
+  stopOffer_.setInterval(kStopOfferMs);
+  connect(&stopOffer_, &QTimer::timeout, this, &Tfhmain::offerStop);
+  connect(btnstop, &QPushButton::clicked, this, &Tfhmain::btnstopClick);
+}
+
+void Tfhmain::offerStop() {
+  std::erase_if(stoppable_, [](const std::weak_ptr<CommandRun>& r) { return r.expired(); });
+  btnstop->setVisible(!stoppable_.empty());
+}
+
+void Tfhmain::btnstopClick() {
+  for (const std::weak_ptr<CommandRun>& weak : stoppable_) {
+    std::shared_ptr<CommandRun> run = weak.lock();
+    if (!run) continue;
+    run->stopped.store(true);
+    if (run->task) tasks_.stop(run->task);
+  }
+}
 
 bool Tfhmain::mayRun(const ListCommand& command) const {
   if (loop_.closing()) return false;
@@ -32,12 +57,22 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
   run->then = std::move(then);
   for (ListSide side : run->command.held()) run->holds.push_back(holds_.hold(side));
   if (observer_) observer_->commandStarting(run->command);
+  if (run->command.stoppable) {
+    // Offered once the command has run a while: a short one ends before the button could help.
+    stoppable_.push_back(run);
+    if (!stopOffer_.isActive() && !btnstop->isVisible()) stopOffer_.start();
+  }
   const bool counted = run->command.gauge == GaugeShows::Count;
   if (run->command.gauge == GaugeShows::Busy) gauge_->setBusy(true);
   if (run->command.runs == RunOn::Worker) {
     auto outcome = std::make_shared<Result<void>>();
-    tasks_.run(
-        [this, work = std::move(work), outcome, counted](const StopFlag& stop) {
+    run->task = tasks_.run(
+        [this, work = std::move(work), outcome, counted, run = run.get()](const StopFlag& stop) {
+          // A stop pressed before the thread started (its flag set before it was made).
+          if (run->stopped.load()) {
+            *outcome = stoppedError();
+            return;
+          }
           PostedProgress progress(this);
           *outcome = work(WorkControl{counted ? &progress : nullptr, &stop});
         },
@@ -49,9 +84,11 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
   Result<void> outcome;
   {
     UiThreadLoop::Scope scope(loop_);
-    UiThreadLoop::Progress progress(loop_, *gauge_);
+    UiThreadLoop::Progress progress(loop_, *gauge_, &run->stopped);
     try {
-      outcome = work(WorkControl{counted ? &progress : nullptr, &loop_.closingFlag()});
+      // "停止" and a close end the loop at its next step, through its progress and its flag.
+      outcome = run->stopped.load() ? Result<void>(stoppedError())
+                                    : work(WorkControl{counted ? &progress : nullptr, &run->stopped});
     } catch (...) {
       outcome = currentError();
     }
@@ -64,7 +101,16 @@ void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
   if (run.command.gauge == GaugeShows::Busy) gauge_->setBusy(false);
   else if (run.command.gauge == GaugeShows::Count) gauge_->end();  // also after work that ended early
   run.holds.clear();  // the lists are free again before the last step shows anything
+  std::erase_if(stoppable_, [&](const std::weak_ptr<CommandRun>& r) { return r.expired() || r.lock().get() == &run; });
+  if (stoppable_.empty()) {
+    stopOffer_.stop();
+    btnstop->hide();
+  }
   if (outcome && loop_.closing()) outcome = stoppedError();  // a closing window changes nothing more
+  // Stopped by the user: work that ended early leaves the lists as they were (a stoppable
+  // command's promise) and says nothing; work that had ended anyway goes on to its last step.
+  const bool userStopped = run.stopped.load() && !loop_.closing() && !outcome;
+  if (userStopped) outcome = stoppedError();
   if (outcome) {
     try {
       run.then();
@@ -73,7 +119,11 @@ void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
     }
   }
   run.then = nullptr;  // what it holds (a drop's own hold) goes now
-  if (!outcome) tellFailure(run.command, outcome.failure());
+  if (userStopped) {
+    if (run.command.stoppedText) showInformation(QString::fromStdString(run.command.stoppedText()));
+  } else if (!outcome) {
+    tellFailure(run.command, outcome.failure());
+  }
   if (observer_) observer_->commandEnded(run.command, outcome ? nullptr : &outcome.failure());
 }
 

@@ -23,6 +23,13 @@ ExportRequest exportOf(ExportKind kind) {
   return request;
 }
 
+//! What a stopped export says: the files it wrote before it stopped, which stay.
+std::string exportStoppedText(const std::vector<std::string>& written) {
+  std::string text = written.empty() ? "导出已停止，没有写入文件。" : "导出已停止，已写入的文件：";
+  for (const std::string& file : written) text += "\n" + file;
+  return text + "\n列表中的号码未被清除。";
+}
+
 }  // namespace
 
 ListSide Tfhmain::exportSide() const { return chksrc->isChecked() ? ListSide::Source : ListSide::Target; }
@@ -100,16 +107,20 @@ void Tfhmain::runExport(ExportRequest request) {
       std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
   const NumberList* numbers = &list(side);
   const GaugeShows gauge = exportReportsProgress(request.kind) ? GaugeShows::Count : GaugeShows::Busy;
+  auto written = std::make_shared<std::vector<std::string>>();  // by a stopped export
   runOnLists(
       {.name = "导出", .changes = {side}, .gauge = gauge,
        // The files already written stay; the list keeps every entry.
        .failureText =
            [](const Error& error) {
              return workFailureText("导出失败", error, "文件无法写入") + "\n列表中的号码未被清除。";
-           }},
-      [numbers, request = std::move(request), classifier](const WorkControl& control) -> Result<NumberList> {
+           },
+       .stoppable = true,
+       .stoppedText = [written] { return exportStoppedText(*written); }},
+      [numbers, request = std::move(request), classifier, written](const WorkControl& control) -> Result<NumberList> {
         DiskExportWriter writer;
         Result<ExportOutcome> exported = vornix::runExport(*numbers, request, *classifier, writer, control);
+        if (!exported && exported.reached()) *written = exported.reached()->files;
         if (!exported) return exported.failure();
         return std::move(exported.value().remaining);
       },

@@ -499,6 +499,10 @@ void Tfhmain::buildBottomPanel(QWidget* page) {
   pro1->setFixedSize(300, 20);
   pro1->hide();
   row->addWidget(pro1);
+  btnstop = commandButton(panel, "btnstop", QStringLiteral("停止"));
+  btnstop->setFixedHeight(20);
+  btnstop->hide();
+  row->addWidget(btnstop);
   btnskin = commandButton(panel, "btnskin", QStringLiteral("换  肤"));
   btnskin->hide();
   connect(btnskin, &QPushButton::clicked, this, &Tfhmain::btnskinClick);

@@ -44,7 +44,7 @@ bool Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> cont
   const std::string file = nativePath(path);
   return runOnLists(
       {.name = "导入文件", .changes = {ListSide::Source}, .gauge = GaugeShows::Busy, .file = file,
-       .continues = std::move(continues), .failed = std::move(failed)},
+       .continues = std::move(continues), .failed = std::move(failed), .stoppable = true},
       [file, append](const WorkControl&) -> Result<NumberList> {
         NumberList read;
         if (auto r = appendNumberFile(file, read, append ? EmptyLines::Skip : EmptyLines::Keep); !r)

@@ -109,7 +109,7 @@ void Tfhmain::moveAll(MoveWay direction) {
   const ListSide filled = emptied == ListSide::Source ? ListSide::Target : ListSide::Source;
   // A failed or stopped append added nothing, and nothing is cleared.
   runOnLists({.name = "移动号码", .changes = {ListSide::Source, ListSide::Target}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count},
+              .gauge = GaugeShows::Count, .stoppable = true},
              [this, emptied, filled](const WorkControl& control) {
                return AppendEntries(list(emptied), list(filled), control);
              },

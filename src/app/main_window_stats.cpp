@@ -30,7 +30,7 @@ bool Tfhmain::showStats(ListSide side) {
       std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
   const NumberList* numbers = &list(side);
   return runOnLists(
-      {.name = "号码统计", .reads = {side}, .gauge = GaugeShows::Count},
+      {.name = "号码统计", .reads = {side}, .gauge = GaugeShows::Count, .stoppable = true},
       [numbers, classifier](const WorkControl& control) -> Result<ListStatsReport> {
         // One pass for the three groupings; the totals shown come with the carriers.
         const StatsBy groupings[] = {StatsBy::Carrier, StatsBy::Province, StatsBy::City};

@@ -11,7 +11,7 @@ namespace vornix {
 
 void Tfhmain::sortList(ListSide side) {
   auto worker = std::make_shared<TWithList>(TWithList::Mode::Sort, side, list(side));
-  runOnLists({.name = "号码排序", .changes = {side}, .gauge = GaugeShows::Busy},
+  runOnLists({.name = "号码排序", .changes = {side}, .gauge = GaugeShows::Busy, .stoppable = true},
              [worker](const WorkControl& control) { return worker->Execute(control); },
              // A failed sort leaves the list, and so its view, as they were.
              [this, worker](std::size_t) { refresh(worker->side); });
@@ -22,7 +22,7 @@ void Tfhmain::spSkinButton27Click() { sortList(ListSide::Target); }
 
 void Tfhmain::btnresetClick() {
   auto worker = std::make_shared<TWithList>(TWithList::Mode::RemoveDuplicates, ListSide::Source, SourceNumbers);
-  runOnLists({.name = "消除重号", .changes = {ListSide::Source}, .gauge = GaugeShows::Count},
+  runOnLists({.name = "消除重号", .changes = {ListSide::Source}, .gauge = GaugeShows::Count, .stoppable = true},
              [worker](const WorkControl& control) { return worker->Execute(control); },
              [this](std::size_t removed) {
                RefreshSourceView();
@@ -31,7 +31,8 @@ void Tfhmain::btnresetClick() {
 }
 
 void Tfhmain::spSkinButton31Click() {
-  runOnLists({.name = "消除重号", .changes = {ListSide::Target}, .runs = RunOn::WindowThread, .gauge = GaugeShows::Count},
+  runOnLists({.name = "消除重号", .changes = {ListSide::Target}, .runs = RunOn::WindowThread, .gauge = GaugeShows::Count,
+              .stoppable = true},
              [this](const WorkControl& control) {
                return removeTargetDuplicates(TargetNumbers, control);
              },

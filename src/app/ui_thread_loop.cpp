@@ -29,16 +29,18 @@ bool UiThreadLoop::letEventsRun() {
 void UiThreadLoop::Progress::start(std::int64_t total) { gauge_.begin(total); }
 
 void UiThreadLoop::Progress::position(std::int64_t reached) {
-  if (loop_.closing()) throw Closed();
+  if (ended()) throw Closed();
   if (!gauge_.dueForRepaint()) return;
   gauge_.setPosition(reached);
-  if (!loop_.letEventsRun()) throw Closed();
+  loop_.letEventsRun();
+  if (ended()) throw Closed();
 }
 
 void UiThreadLoop::Progress::done() { gauge_.end(); }
 
 void UiThreadLoop::Progress::wait() {
-  if (!loop_.letEventsRun()) throw Closed();
+  loop_.letEventsRun();
+  if (ended()) throw Closed();
 }
 
 }  // namespace vornix

@@ -41,15 +41,18 @@ public:
   //! each time it is called; both throw Closed once the window is closing.
   class Progress final : public ProgressSink {
   public:
-    Progress(UiThreadLoop& loop, Gauge& gauge) : loop_(loop), gauge_(gauge) {}
+    //! `stop`, when given, ends the loop as a close does, for this loop alone.
+    Progress(UiThreadLoop& loop, Gauge& gauge, const StopFlag* stop = nullptr) : loop_(loop), gauge_(gauge), stop_(stop) {}
     void start(std::int64_t total) override;
     void position(std::int64_t reached) override;
     void done() override;
     void wait() override;
 
   private:
+    bool ended() const { return loop_.closing() || stopRequested(stop_); }
     UiThreadLoop& loop_;
     Gauge& gauge_;
+    const StopFlag* stop_;
   };
 
   bool running() const { return depth_ > 0; }
