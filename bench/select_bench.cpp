@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lists/list_find.h"
 #include "lists/list_select.h"
 
 namespace {
@@ -101,6 +102,17 @@ void BM_SelectByRange(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SelectByRange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window's find over the whole list on every core, at its slowest: a text that no entry
+// begins with, so that every entry is judged.
+void BM_FindEntry(benchmark::State& state, const char* text) {
+  const vornix::NumberList& list = numbers();
+  for (auto _ : state) {
+    const auto found = findEntry(list, text, 0);
+    benchmark::DoNotOptimize(found.ok());
+  }
+}
+BENCHMARK_CAPTURE(BM_FindEntry, none, "2")->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -41,6 +41,7 @@ class QActionGroup;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMenu;
 class QProgressBar;
@@ -399,6 +400,20 @@ private:
   //! Appends the system clipboard's text to the source list, its lines cut as an import's.
   void pasteSystemClipboard();
 
+  // Finding entries (main_window_find.cpp).
+  struct FindBar {
+    QWidget* panel = nullptr;
+    QLineEdit* text = nullptr;
+    std::string looked;     //!< the text of the last find
+    std::size_t from = 0;   //!< where "下一个" goes on
+  };
+  QWidget* buildFindBar(ListSide side, QWidget* parent);
+  FindBar& findBar(ListSide side);
+  void showFindBar(ListSide side);
+  bool findKeyEvent(QObject* watched, QEvent* event);
+  void findNext(ListSide side);
+  void showFound(ListSide side, std::size_t index);
+
   // Paging.
   void showPage(ListSide side);
   void jumpToPage(ListSide side);
@@ -437,6 +452,7 @@ private:
   std::unique_ptr<TLoadMob> loader_;
 
   ListSelection sourceSelection_, targetSelection_;
+  FindBar sourceFind_, targetFind_;
   bool showingSelection_ = false;  //!< the view's selection is being set from the list's
   //! The system clipboard changed after the own copy was made: a paste takes its text. At start
   //! the own copy is empty, and whatever the desktop holds is newer.

@@ -24,6 +24,7 @@ void Tfhmain::setUpListKeys() {
 }
 
 bool Tfhmain::listKeyEvent(QObject* watched, QEvent* e) {
+  if (findKeyEvent(watched, e)) return true;
   if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
   auto* key = static_cast<QKeyEvent*>(e);
   if (watched == btnnum || watched == btnDnum) {
@@ -38,6 +39,7 @@ bool Tfhmain::listKeyEvent(QObject* watched, QEvent* e) {
   else if (key->matches(QKeySequence::Copy)) command = &Tfhmain::copySelection;
   else if (key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Delete) command = &Tfhmain::deleteSelection;
   else if (key->matches(QKeySequence::Paste)) command = &Tfhmain::pasteInto;
+  else if (key->matches(QKeySequence::Find)) command = &Tfhmain::showFindBar;
   if (!command) return false;
   // Claimed before any shortcut of the window sees it; done when it arrives as a key press.
   if (e->type() == QEvent::KeyPress) (this->*command)(side);

@@ -328,7 +328,12 @@ void Tfhmain::buildSourceGroup(QWidget* page) {
   btnpre = paging.prev;
   btnnext = paging.next;
   lblpage = paging.counter;
-  v->addWidget(paging.cell);
+  // The find bar, shown by Ctrl+F, in the free space right of the paging bar.
+  auto* pagerRow = new QHBoxLayout();
+  pagerRow->setContentsMargins(0, 0, 0, 0);
+  pagerRow->addWidget(paging.cell, 1);
+  pagerRow->addWidget(buildFindBar(ListSide::Source, group));
+  v->addLayout(pagerRow);
   connect(spSkinLinkLabel3, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel3Click);
   connect(btnpre, &LinkLabel::clicked, this, &Tfhmain::btnpreClick);
   connect(btnnext, &LinkLabel::clicked, this, &Tfhmain::btnnextClick);
@@ -418,6 +423,7 @@ void Tfhmain::buildTargetGroup(QWidget* page) {
   btnDnext = paging.next;
   lbldpage = paging.counter;
   row->addWidget(paging.cell, 1);
+  row->addWidget(buildFindBar(ListSide::Target, bottom));
   connect(spSkinLinkLabel4, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel4Click);
   connect(btnDpre, &LinkLabel::clicked, this, &Tfhmain::btnDpreClick);
   connect(btnDnext, &LinkLabel::clicked, this, &Tfhmain::btnDnextClick);
