@@ -125,6 +125,8 @@ public:
   int targetPage() const { return TargetPage; }
   int targetPageCount() const { return TargetPageCount; }
   const PrefixSettings& prefixes() const { return prefixes_; }
+  //! The index of the skin in use.
+  int currentSkin() const { return currentSkin_; }
   const std::string& appDir() const { return options_.appDir; }
   QWidget* sourceOverlay() const;
   QWidget* targetOverlay() const;

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -111,6 +113,76 @@ TEST_F(Settings, SavingStoresAllFourAndClosesTheDialog) {
 
   Tfmsys* again = openDialog(*window);
   EXPECT_EQ(edit(again, "edthm")->text(), QStringLiteral("13;15;18")) << "a new dialog shows the stored values";
+}
+
+// The skin row of the dialog: each of the seven skins, chosen there, is in use at once, checked
+// in the menu and stored.
+TEST_F(Settings, TheDialogsSkinChoiceAppliesEachSkinAtOnce) {
+  start();
+  Tfmsys* d = openDialog(*window);
+  ASSERT_NE(d, nullptr);
+  auto* skins = d->findChild<QComboBox*>(QStringLiteral("cmbskin"));
+  ASSERT_NE(skins, nullptr);
+  ASSERT_EQ(skins->count(), 7);
+  EXPECT_EQ(skins->currentIndex(), 3) << "the skin in use";
+  const char* entries[] = {"Optima1", "Android1", "Charm1", "Ubuntu1", "Air1", "FineVector1", "HUD1"};
+  for (int i = 0; i < 3; ++i) QTest::keyClick(skins, Qt::Key_Up);
+  for (int skin = 0; skin < 7; ++skin) {
+    SCOPED_TRACE(skin);
+    if (skin > 0) QTest::keyClick(skins, Qt::Key_Down);
+    EXPECT_EQ(skins->currentText(), skinEntry(entries[skin])->text());
+    Result<SkinSheet> sheet = loadSkinSheet(skin);
+    ASSERT_TRUE(sheet.ok());
+    EXPECT_EQ(qApp->styleSheet(), sheet.value().sheet);
+    EXPECT_TRUE(skinEntry(entries[skin])->isChecked());
+    EXPECT_EQ(readFile(appDir() + "pas.dt"), "[config]\r\nskin=" + std::to_string(skin) + "\r\n");
+  }
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+// An item that is not digits of its field's length is asked about before anything is saved;
+// "no" keeps the dialog open on that field. Empty items (a closing ";") are no items.
+TEST_F(Settings, AnItemThatIsNoDigitsOfItsLengthIsAskedAbout) {
+  dir.write("pas.dt", "[config]\r\nskin=3\r\nhm=13\r\nydhm=134\r\nlthm=130\r\ndxhm=133\r\n");
+  start();
+  const struct {
+    const char* field;
+    const char* typed;
+    const char* asked;  //!< nullptr: nothing asked
+    int answer;
+    bool saved;
+  } cases[] = {
+      {"edthm", "13;1a", "“1a”不是两位数字，仍要保存吗？", kMessageCancel, false},
+      {"edthm", "13;158", "“158”不是两位数字，仍要保存吗？", kMessageCancel, false},
+      {"edtdxhm", "133;18", "“18”不是三位数字，仍要保存吗？", kMessageCancel, false},
+      {"edtlthm", "130;１３１", "“１３１”不是三位数字，仍要保存吗？", kMessageCancel, false},
+      {"edtydhm", "134;13x", "“13x”不是三位数字，仍要保存吗？", kMessageOk, true},
+      {"edtydhm", "134;135;", nullptr, kMessageOk, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    messages.texts.clear();
+    messages.answers = {c.answer};
+    const std::string before = readFile(appDir() + "pas.dt");
+    Tfmsys* d = openDialog(*window);
+    ASSERT_NE(d, nullptr);
+    d->activateWindow();
+    edit(d, c.field)->setText(QString::fromUtf8(c.typed));
+    press(d, "btnskin");
+    std::vector<std::string> said;
+    if (c.asked) said.emplace_back(c.asked);
+    if (c.saved) said.emplace_back("参数保存成功！");
+    EXPECT_EQ(messages.texts, said);
+    if (c.saved) {
+      EXPECT_NE(readFile(appDir() + "pas.dt").find(c.typed), std::string::npos) << "saved as typed";
+      continue;
+    }
+    EXPECT_EQ(readFile(appDir() + "pas.dt"), before) << "nothing saved";
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->focusWidget(), edit(d, c.field));
+    press(d, "spSkinButton1");
+    QCoreApplication::processEvents();
+  }
 }
 
 TEST_F(Settings, AFailedSaveSaysSoAndKeepsTheDialogOpen) {
