@@ -41,8 +41,10 @@ namespace {
 class FixedChooser final : public vornix::FileChooser {
 public:
   explicit FixedChooser(QString path) : path_(std::move(path)) {}
-  QString openFile(QWidget*, const QString&) override { return path_; }
-  QString saveFile(QWidget*, vornix::SaveKind, const QString&, const QString&, bool) override { return savePath; }
+  QString openFile(QWidget*, const QString&, const QString&) override { return path_; }
+  QString saveFile(QWidget*, vornix::SaveKind, const QString&, const QString&, bool, const QString&) override {
+    return savePath;
+  }
   void setPath(QString path) { path_ = std::move(path); }
   QString savePath;  //!< the name an export is given
 

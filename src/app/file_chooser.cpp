@@ -6,14 +6,14 @@ namespace vornix {
 
 QString numberFileFilter() { return QStringLiteral("文本文件 (*.txt)"); }
 
-QString DialogFileChooser::openFile(QWidget* parent, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+QString DialogFileChooser::openFile(QWidget* parent, const QString& filter, const QString& folder) {
+  return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
 QString DialogFileChooser::saveFile(QWidget* parent, SaveKind kind, const QString& filter,
-                                    const QString& defaultSuffix, bool confirmOverwrite) {
+                                    const QString& defaultSuffix, bool confirmOverwrite, const QString& folder) {
   QString& last = lastSaved_[kind];
-  QFileDialog dialog(parent, QString(), last, filter);
+  QFileDialog dialog(parent, QString(), last.isEmpty() ? folder : last, filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(defaultSuffix);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);

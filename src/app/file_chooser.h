@@ -18,22 +18,23 @@ enum class SaveKind { Export, Statistics };
 class FileChooser {
 public:
   virtual ~FileChooser() = default;
-  //! The chosen file, or an empty text when the user cancelled.
-  virtual QString openFile(QWidget* parent, const QString& filter) = 0;
+  //! The chosen file, or an empty text when the user cancelled; the dialog opens in `folder`
+  //! (empty: wherever the desktop likes).
+  virtual QString openFile(QWidget* parent, const QString& filter, const QString& folder) = 0;
   //! `defaultSuffix` is added to a name typed without one. With `confirmOverwrite` the user is
   //! asked before an existing file is chosen; without it (the exports, which write files of
   //! their own beside the chosen name and never the name itself) nothing is asked.
   virtual QString saveFile(QWidget* parent, SaveKind kind, const QString& filter, const QString& defaultSuffix,
-                           bool confirmOverwrite) = 0;
+                           bool confirmOverwrite, const QString& folder) = 0;
 };
 
 //! The desktop's own dialogs.
 class DialogFileChooser final : public FileChooser {
 public:
-  QString openFile(QWidget* parent, const QString& filter) override;
-  //! The last name chosen for the same kind is offered again.
+  QString openFile(QWidget* parent, const QString& filter, const QString& folder) override;
+  //! The last name chosen for the same kind is offered again; before the first, the folder.
   QString saveFile(QWidget* parent, SaveKind kind, const QString& filter, const QString& defaultSuffix,
-                   bool confirmOverwrite) override;
+                   bool confirmOverwrite, const QString& folder) override;
 
 private:
   QHash<SaveKind, QString> lastSaved_;

@@ -20,6 +20,7 @@
 
 #include "app/background_task.h"
 #include "app/clipboard_text.h"
+#include "app/file_chooser.h"
 #include "app/list_command.h"
 #include "app/list_hold.h"
 #include "app/list_selection.h"
@@ -185,6 +186,11 @@ public:
   //! Counts `side`'s list on a worker and then shows "号码统计"; false when the list is empty or held.
   bool showStats(ListSide side);
   FileChooser* fileChooser() const { return chooser_; }
+  //! A number file to open, or a file to save as `kind`, through the chooser; the dialog starts
+  //! in the folder last chosen for its kind, which "pas.dt" keeps across starts.
+  QString chooseOpenFile();
+  QString chooseSaveFile(QWidget* parent, SaveKind kind, const QString& filter, const QString& defaultSuffix,
+                         bool confirmOverwrite);
   //! A message in the window's own box (caption "提示").
   void showMessage(const QString& text) { showInformation(text); }
 
@@ -341,6 +347,9 @@ private:
   //! The other list was chosen for export: the exports follow its holds.
   void exportListChosen();
   void runExport(ExportRequest request);
+
+  //! Keeps the folder of `chosen` under `key` of "pas.dt".
+  void rememberFolder(const char* key, const QString& chosen);
 
   // Lists.
   NumberList& list(ListSide side) { return side == ListSide::Source ? SourceNumbers : TargetNumbers; }

@@ -99,7 +99,7 @@ void Tfhmain::runExport(ExportRequest request) {
   if (holds_.isHeld(side) || loop_.closing()) return;
   // The list may have emptied while the export's dialog was open, or while the save dialog was.
   if (!hasNumbersToSave(side)) return;
-  const QString chosen = chooser_->saveFile(this, SaveKind::Export, numberFileFilter(), QStringLiteral("txt"), false);
+  const QString chosen = chooseSaveFile(this, SaveKind::Export, numberFileFilter(), QStringLiteral("txt"), false);
   if (chosen.isEmpty() || holds_.isHeld(side) || loop_.closing() || !hasNumbersToSave(side)) return;
   request.chosenName = nativePath(chosen);
   // Grouping by region names mobile numbers by the segment map as loaded at this moment.

@@ -32,7 +32,7 @@ bool isDroppableTextFile(const QString& path) {
 
 void Tfhmain::spSkinButton1Click() {
   if (holds_.isHeld(ListSide::Source)) return;
-  const QString path = chooser_->openFile(this, numberFileFilter());
+  const QString path = chooseOpenFile();
   if (path.isEmpty()) return;
   loadSourceFile(path, nullptr, nullptr);
 }

@@ -3,9 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QMenu>
 #include <QWebEngineView>
 
+#include "app/file_chooser.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/settings_dialog.h"
@@ -65,6 +67,31 @@ void Tfhmain::btnskinClick() {
 void Tfhmain::spSkinButton12Click() {
   auto* dialog = new Tfmsys(this, prefixes_);
   dialog->show();
+}
+
+QString Tfhmain::chooseOpenFile() {
+  const QString folder = SettingsFile_ ? qtext(SettingsFile_->readText(kSettingsSection, kOpenFolderKey, "")) : QString();
+  const QString chosen = chooser_->openFile(this, numberFileFilter(), folder);
+  rememberFolder(kOpenFolderKey, chosen);
+  return chosen;
+}
+
+QString Tfhmain::chooseSaveFile(QWidget* parent, SaveKind kind, const QString& filter, const QString& defaultSuffix,
+                                bool confirmOverwrite) {
+  const char* key = kind == SaveKind::Export ? kExportFolderKey : kStatsFolderKey;
+  const QString folder = SettingsFile_ ? qtext(SettingsFile_->readText(kSettingsSection, key, "")) : QString();
+  const QString chosen = chooser_->saveFile(parent, kind, filter, defaultSuffix, confirmOverwrite, folder);
+  rememberFolder(key, chosen);
+  return chosen;
+}
+
+void Tfhmain::rememberFolder(const char* key, const QString& chosen) {
+  if (chosen.isEmpty() || !SettingsFile_) return;
+  const std::string folder = utf8(QFileInfo(chosen).absolutePath());
+  // A folder whose name breaks a line would break the settings file's lines: it is not kept.
+  if (folder.find_first_of("\r\n") != std::string::npos) return;
+  // Only a convenience: a settings file that cannot be written is told by the saves that matter.
+  (void)SettingsFile_->writeText(kSettingsSection, key, folder);
 }
 
 bool Tfhmain::SaveSettings(const PrefixSettings& prefixes) {

@@ -44,7 +44,7 @@ void Tfhmain::spSkinButton31Click() {
 
 void Tfhmain::btnfilterClick() {
   if (holds_.isHeld(ListSide::Source)) return;
-  const QString path = chooser_->openFile(this, numberFileFilter());
+  const QString path = chooseOpenFile();
   if (path.isEmpty()) return;
   auto worker = std::make_shared<TFilterList>(nativePath(path), SourceNumbers);
   runOnLists({.name = "滤除号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Count, .file = worker->filePath},
@@ -54,7 +54,7 @@ void Tfhmain::btnfilterClick() {
 
 void Tfhmain::spSkinButton26Click() {
   if (holds_.isHeld(ListSide::Target)) return;
-  const QString path = chooser_->openFile(this, numberFileFilter());
+  const QString path = chooseOpenFile();
   if (path.isEmpty()) return;
   const std::string file = nativePath(path);
   runOnLists({.name = "滤除号码", .changes = {ListSide::Target}, .runs = RunOn::WindowThread,

@@ -177,8 +177,8 @@ void Tfrmstats::showRegions(bool cities) {
 void Tfrmstats::copyClick() { QGuiApplication::clipboard()->setText(qtext(statsTable(shownRegions()))); }
 
 void Tfrmstats::saveClick() {
-  const QString path = owner_->fileChooser()->saveFile(this, SaveKind::Statistics, QStringLiteral("CSV 文件 (*.csv)"),
-                                                       QStringLiteral("csv"), true);
+  const QString path =
+      owner_->chooseSaveFile(this, SaveKind::Statistics, QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv"), true);
   if (path.isEmpty()) return;
   // UTF-8 with a byte-order mark, so that spreadsheet programs read the Chinese names.
   const std::string csv = "\xEF\xBB\xBF" + statsTable(shownRegions(), ",", "\r\n");

@@ -15,6 +15,11 @@ namespace vornix {
 
 inline constexpr const char* kSettingsFileName = "pas.dt";
 inline constexpr const char* kSettingsSection = "config";
+//! The folders the file dialogs open in, remembered across starts: the open dialogs (import and
+//! the filters), the exports' save dialog and the statistics' CSV.
+inline constexpr const char* kOpenFolderKey = "opendir";
+inline constexpr const char* kExportFolderKey = "exportdir";
+inline constexpr const char* kStatsFolderKey = "statsdir";
 
 class SettingsFile {
 public:

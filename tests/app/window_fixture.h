@@ -43,8 +43,15 @@ class ScriptedChooser : public FileChooser {
 public:
   std::deque<QString> answers;  //!< an empty text cancels
   int asked = 0;
-  QString openFile(QWidget*, const QString&) override { return next(); }
-  QString saveFile(QWidget*, SaveKind, const QString&, const QString&, bool) override { return next(); }
+  std::vector<QString> folders;  //!< each dialog's folder, in turn
+  QString openFile(QWidget*, const QString&, const QString& folder) override {
+    folders.push_back(folder);
+    return next();
+  }
+  QString saveFile(QWidget*, SaveKind, const QString&, const QString&, bool, const QString& folder) override {
+    folders.push_back(folder);
+    return next();
+  }
 
 private:
   QString next() {
