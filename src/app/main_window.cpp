@@ -98,6 +98,7 @@ Result<void> Tfhmain::startUp() {
   setUpListKeys();
   setUpClipboard();
   setUpStopButton();
+  updateToolTips();
   if (Result<void> r = createAreaUnit(); !r) return r;
   loadSettings();
   if (Result<void> r = createDataManager(); !r) return r;

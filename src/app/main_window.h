@@ -388,6 +388,8 @@ private:
   void setUpStopButton();
   void offerStop();
   void btnstopClick();
+  //! The command buttons' tool tips, with the counts they name as they are now (main_window_tips.cpp).
+  void updateToolTips();
   void tellFailure(const ListCommand& command, const Error& error);
 
   // Keys in the lists and the whole list's selection (main_window_keys.cpp).

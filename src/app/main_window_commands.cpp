@@ -125,6 +125,7 @@ void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
     tellFailure(run.command, outcome.failure());
   }
   if (observer_) observer_->commandEnded(run.command, outcome ? nullptr : &outcome.failure());
+  updateToolTips();  // the clipboard's count, and a list changed without a page shown
 }
 
 void Tfhmain::tellFailure(const ListCommand& command, const Error& error) {

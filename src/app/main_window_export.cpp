@@ -46,7 +46,10 @@ void Tfhmain::holdWithExportList(QWidget* control) {
   holds_.addFollowingControl([this] { return exportSide(); }, control);
 }
 
-void Tfhmain::exportListChosen() { holds_.reapply(); }
+void Tfhmain::exportListChosen() {
+  holds_.reapply();
+  updateToolTips();
+}
 
 void Tfhmain::spSkinButton10Click() {
   if (HasNumbersToExport()) runExport(exportOf(ExportKind::All));

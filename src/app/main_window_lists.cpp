@@ -107,6 +107,7 @@ void Tfhmain::showCleared(ListSide side) {
   (source ? pnlpage : pnlxpage)->hide();
   if (QWidget* overlay = source ? static_cast<QWidget*>(SourceOverlay) : static_cast<QWidget*>(TargetOverlay))
     overlay->show();
+  updateToolTips();
 }
 
 void Tfhmain::btnclearClick() { clearList(ListSide::Source); }

@@ -50,6 +50,7 @@ void Tfhmain::showPage(ListSide side) {
   (source ? btnnext : btnDnext)->setVisible(page < pages);
   (source ? btnnum : btnDnum)->setValue(page);
   showPageSelection(side);  // the part of the list's selection on this page
+  updateToolTips();
 }
 
 void Tfhmain::RefreshSourceView() {
