@@ -1,6 +1,7 @@
 // Every skin keeps every caption readable and whole: measured on the pixels the window draws.
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHash>
@@ -408,6 +409,33 @@ TEST_P(Skins, TheStatisticsDialogIsReadable) {
   QCoreApplication::processEvents();
   expectReadable(dialog, captionedControls(dialog));
   expectCaptionsFit(dialog);
+}
+
+// Keyboard focus shows: the pixels that change when a control takes the focus change by the
+// contrast asked of a caption, and there are enough of them to be seen (an edge's worth).
+TEST_P(Skins, KeyboardFocusIsVisibleOnEveryKindOfControl) {
+  startInSkin();
+  fillAndPage();
+  window->activateWindow();
+  QApplication::setActiveWindow(window.get());
+  for (const char* name : {"spSkinButton11", "spSkinButton27", "spSkinButton12", "spSkinSpeedButton2", "btnmob",
+                           "chkdst", "listview", "listd", "btnnum"}) {
+    SCOPED_TRACE(name);
+    QWidget* control = child(name);
+    child("spSkinButton40")->setFocus(Qt::TabFocusReason);  // somewhere else
+    QCoreApplication::processEvents();
+    const QImage before = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control->hasFocus());
+    const QImage after = control->grab().toImage();
+    ASSERT_EQ(before.size(), after.size());
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x)
+        if (contrast(before.pixel(x, y), after.pixel(x, y)) >= kMinContrast) ++changed;
+    EXPECT_GE(changed, (after.width() + after.height()) / 2) << "pixels changed by the focus: " << changed;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSkins, Skins, ::testing::Range(0, static_cast<int>(kSkins.size())),
