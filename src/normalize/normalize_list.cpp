@@ -1,0 +1,87 @@
+#include "normalize/normalize_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/failure_text.h"
+#include "lists/parallel.h"
+
+namespace vornix {
+namespace {
+
+//! Entries one thread judges at a time: small enough that entries the library reads, which
+//! cost a thousand times a canonical one, spread over every thread.
+constexpr std::size_t kSlice = std::size_t{1} << 11;
+
+struct Rewrite {
+  std::size_t index;
+  std::uint8_t length;
+  char text[kMaxCanonicalBytes];
+};
+
+struct SliceVerdicts {
+  std::vector<Rewrite> rewrites;
+  std::vector<NormalizeRejection> rejected;
+  std::size_t canonical = 0, blank = 0;
+};
+
+void judgeSlice(const NumberList& list, std::size_t first, std::size_t last, SliceVerdicts& out) {
+  Normalizer normalizer;
+  for (std::size_t i = first; i < last; ++i) {
+    const Normalized n = normalizer.normalize(list[i]);
+    switch (n.outcome) {
+      case NormalizeOutcome::Canonical: ++out.canonical; break;
+      case NormalizeOutcome::Blank: ++out.blank; break;
+      case NormalizeOutcome::Refused: out.rejected.push_back({i, n.reason}); break;
+      case NormalizeOutcome::Rewritten: {
+        Rewrite& r = out.rewrites.emplace_back();
+        r.index = i;
+        r.length = static_cast<std::uint8_t>(n.text.size());
+        std::memcpy(r.text, n.text.data(), n.text.size());
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ListNormalization normalizeList(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t batch) {
+  ListNormalization result;
+  try {
+    const std::size_t n = list.size();
+    const std::size_t every = std::max<std::size_t>(batch, 1);
+    std::vector<Rewrite> rewrites;
+    std::vector<SliceVerdicts> slices;
+    if (progress) progress->start(static_cast<std::int64_t>(n));
+    for (std::size_t begin = 0; begin < n; begin += every) {
+      if (stop && stop->load(std::memory_order_relaxed)) {
+        result = ListNormalization{};
+        result.stopped = true;
+        return result;
+      }
+      const std::size_t end = std::min(n, begin + every);
+      slices.assign((end - begin + kSlice - 1) / kSlice, SliceVerdicts{});
+      parallelFor(slices.size(), [&](std::size_t s) {
+        judgeSlice(list, begin + s * kSlice, std::min(end, begin + (s + 1) * kSlice), slices[s]);
+      });
+      for (SliceVerdicts& s : slices) {
+        rewrites.insert(rewrites.end(), s.rewrites.begin(), s.rewrites.end());
+        result.rejected.insert(result.rejected.end(), s.rejected.begin(), s.rejected.end());
+        result.canonical += s.canonical;
+        result.blank += s.blank;
+      }
+      if (progress) progress->position(static_cast<std::int64_t>(end));
+    }
+    if (progress) progress->done();
+    // Every entry is judged: only now does the list change, and setShort allocates nothing.
+    for (const Rewrite& r : rewrites) list.setShort(r.index, std::string_view(r.text, r.length));
+    result.rewritten = rewrites.size();
+  } catch (...) {
+    result = ListNormalization{};
+    result.error = currentFailure();
+  }
+  return result;
+}
+
+}  // namespace vornix
