@@ -1,0 +1,52 @@
+#include "tables/utf8_text.h"
+
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+#include "classify/gbk.h"
+
+namespace vornix {
+
+bool isUtf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  std::int32_t i = 0;
+  while (i < length) {
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+EntryText::EntryText() = default;
+EntryText::~EntryText() = default;
+
+std::string_view EntryText::of(std::string_view entry) {
+  if (isUtf8(entry)) return entry;
+  if (!gbk_) gbk_ = std::make_unique<GbkDecoder>();
+  if (Result<std::string> decoded = gbk_->decode(entry)) {
+    buffer_ = std::move(decoded.value());
+    return buffer_;
+  }
+  // Neither: each character that is not UTF-8 is shown as the replacement character.
+  buffer_.clear();
+  const auto* s = reinterpret_cast<const std::uint8_t*>(entry.data());
+  const auto length = static_cast<std::int32_t>(entry.size());
+  std::int32_t i = 0;
+  while (i < length) {
+    const std::int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) buffer_.append("\xEF\xBF\xBD");
+    else buffer_.append(entry.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  }
+  return buffer_;
+}
+
+}  // namespace vornix
