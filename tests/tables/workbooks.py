@@ -8,7 +8,8 @@
       keeps them, and --phonetic gives every non-ASCII one a phonetic reading (<rPh>), as Excel
       does for Chinese text.
   dump IN.xlsx
-      every sheet as openpyxl reads it, as JSON: {"sheets": [{"name": N, "rows": [[...], ...]}]}.
+      every sheet as openpyxl reads it: a line "#SHEET name", then each row's values joined by
+      TAB (an empty cell as nothing), each line ended by LF.
   raw OUT.xlsx SHEET.xml [SHARED.xml]
       a workbook of one sheet whose XML is given as it is.
   wide OUT.xlsx COLUMNS
@@ -112,11 +113,12 @@ def to_shared_strings(path, phonetic):
 def dump(path):
     import openpyxl
     book = openpyxl.load_workbook(path, read_only=True)
-    sheets = []
+    out = []
     for ws in book.worksheets:
-        rows = [[c for c in row] for row in ws.iter_rows(values_only=True)]
-        sheets.append({"name": ws.title, "rows": rows})
-    json.dump({"sheets": sheets}, sys.stdout, ensure_ascii=False)
+        out.append("#SHEET " + ws.title)
+        for row in ws.iter_rows(values_only=True):
+            out.append("\t".join("" if v is None else str(v) for v in row))
+    sys.stdout.buffer.write(("\n".join(out) + "\n").encode("utf-8"))
 
 
 def package(out, sheet_writer, shared_xml=EMPTY_SST):
