@@ -9,9 +9,10 @@
 namespace vornix {
 namespace {
 
-//! Entries one thread judges at a time: small enough that entries the library reads, which
-//! cost a thousand times a canonical one, spread over every thread.
-constexpr std::size_t kSlice = std::size_t{1} << 11;
+//! Entries one thread judges at a time: large enough that a slice of canonical entries (a few
+//! nanoseconds each) outlasts waking a thread, small enough that entries the library reads
+//! (tens of microseconds each) spread over every thread.
+constexpr std::size_t kSlice = std::size_t{1} << 14;
 
 struct Rewrite {
   std::size_t index;
@@ -51,7 +52,8 @@ ListNormalization normalizeList(NumberList& list, ProgressSink* progress, const 
   try {
     const std::size_t n = list.size();
     const std::size_t every = std::max<std::size_t>(batch, 1);
-    std::vector<Rewrite> rewrites;
+    // Each slice's rewrites stay its own, to be applied on every thread once all are judged.
+    std::vector<std::vector<Rewrite>> rewrites;
     std::vector<SliceVerdicts> slices;
     if (progress) progress->start(static_cast<std::int64_t>(n));
     for (std::size_t begin = 0; begin < n; begin += every) {
@@ -66,7 +68,8 @@ ListNormalization normalizeList(NumberList& list, ProgressSink* progress, const 
         judgeSlice(list, begin + s * kSlice, std::min(end, begin + (s + 1) * kSlice), slices[s]);
       });
       for (SliceVerdicts& s : slices) {
-        rewrites.insert(rewrites.end(), s.rewrites.begin(), s.rewrites.end());
+        result.rewritten += s.rewrites.size();
+        if (!s.rewrites.empty()) rewrites.push_back(std::move(s.rewrites));
         result.rejected.insert(result.rejected.end(), s.rejected.begin(), s.rejected.end());
         result.canonical += s.canonical;
         result.blank += s.blank;
@@ -74,9 +77,12 @@ ListNormalization normalizeList(NumberList& list, ProgressSink* progress, const 
       if (progress) progress->position(static_cast<std::int64_t>(end));
     }
     if (progress) progress->done();
-    // Every entry is judged: only now does the list change, and setShort allocates nothing.
-    for (const Rewrite& r : rewrites) list.setShort(r.index, std::string_view(r.text, r.length));
-    result.rewritten = rewrites.size();
+    // Every entry is judged: only now does the list change. setShort allocates nothing, and the
+    // slices' entries are apart, so the threads share no record.
+    prepareWorkerThreads();
+    parallelFor(rewrites.size(), [&](std::size_t s) {
+      for (const Rewrite& r : rewrites[s]) list.setShort(r.index, std::string_view(r.text, r.length));
+    });
   } catch (...) {
     result = ListNormalization{};
     result.error = currentFailure();

@@ -15,7 +15,7 @@
 namespace vornix {
 
 //! Entries judged together, on every thread, between two progress reports and stop looks.
-inline constexpr std::size_t kNormalizeBatch = std::size_t{1} << 18;
+inline constexpr std::size_t kNormalizeBatch = std::size_t{1} << 20;
 
 //! An entry that holds no number the normaliser can give.
 struct NormalizeRejection {

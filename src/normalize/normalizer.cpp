@@ -133,6 +133,32 @@ PlainReading readPlainForm(std::string_view t, std::string& buffer) {
   return IsLandlineShape(buffer) ? PlainReading{PlainReading::Found, buffer} : PlainReading{};
 }
 
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+//! The one run of digits and plain signs in other text ("张三 138-0013-8000", "tel:13811112222",
+//! "电话：13800138000（手机）"), trimmed of the signs at its ends; empty when there is not exactly
+//! one, or when a Latin letter touches it (an identifier, "x123"), which the library judges.
+std::string_view singleNumberRun(std::string_view t) {
+  std::string_view run;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    if (!isDigit(t[i])) {
+      ++i;
+      continue;
+    }
+    if (!run.empty()) return {};  // a second run of digits
+    std::size_t begin = i, end = i;
+    while (begin > 0 && (t[begin - 1] == '+' || isPlainSeparator(t[begin - 1]))) --begin;
+    while (end < t.size() && (isDigit(t[end]) || t[end] == '+' || isPlainSeparator(t[end]))) ++end;
+    if ((begin > 0 && isAsciiLetter(t[begin - 1])) || (end < t.size() && isAsciiLetter(t[end]))) return {};
+    run = t.substr(begin, end - begin);
+    i = end;
+  }
+  while (!run.empty() && isPlainSeparator(run.front()) && run.front() != '(') run.remove_prefix(1);
+  while (!run.empty() && isPlainSeparator(run.back()) && run.back() != ')') run.remove_suffix(1);
+  return run;
+}
+
 }  // namespace
 
 struct Normalizer::Gbk {
@@ -186,7 +212,12 @@ Normalized Normalizer::normalizeMessy(std::string_view entry) {
       if (IsMobileShape(decoded_)) return rewritten(decoded_);
       return refused(NormalizeReason::NotMobileOrLandline);
   }
-  const PlainReading plain = readPlainForm(text, decoded_);
+  PlainReading plain = readPlainForm(text, decoded_);
+  // A number amid other text in its plain form is read here too: the library would take
+  // thousands of times as long for the same answer.
+  if (plain.kind == PlainReading::Undecided)
+    if (const std::string_view run = singleNumberRun(text); !run.empty() && run.size() != text.size())
+      plain = readPlainForm(run, decoded_);
   if (plain.kind == PlainReading::Found) return rewritten(plain.digits);
   if (plain.kind == PlainReading::Refused) return refused(plain.reason);
   return readWithLibrary(text);

@@ -17,7 +17,9 @@ CsvParser::CsvParser(char separator, const TableLimits& limits, RecordSink sink,
       cells_(1),
       line_(firstLine),
       recordLine_(firstLine),
-      quoteLine_(firstLine) {}
+      quoteLine_(firstLine) {
+  for (const char c : {separator, '\n', '\r', '"'}) special_[static_cast<unsigned char>(c)] = true;
+}
 
 bool CsvParser::fail(std::string message) {
   if (error_.empty()) error_ = std::move(message);
@@ -109,8 +111,23 @@ bool CsvParser::step(char c) {
 
 bool CsvParser::feed(std::string_view bytes) {
   if (stopped_ || !error_.empty()) return false;
-  for (const char c : bytes)
-    if (!step(c)) return false;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    // Inside a field, the bytes up to the next one that matters go in at once.
+    const char* q = p;
+    if (state_ == State::Unquoted) {
+      while (q < end && !special_[static_cast<unsigned char>(*q)]) ++q;
+    } else if (state_ == State::Quoted) {
+      while (q < end && *q != '"' && *q != '\n' && *q != '\r') ++q;
+    }
+    if (q != p) {
+      if (!appendRun(p, q)) return false;
+      p = q;
+      continue;
+    }
+    if (!step(*p++)) return false;
+  }
   return true;
 }
 

@@ -64,9 +64,17 @@ private:
     cell.push_back(c);
     return true;
   }
+  //! A run of bytes that changes no state, taken at once.
+  bool appendRun(const char* from, const char* to) {
+    std::string& cell = cells_[count_];
+    if (cell.size() + static_cast<std::size_t>(to - from) > maxCellBytes_) return cellTooLong();
+    cell.append(from, to);
+    return true;
+  }
   bool cellTooLong();
 
   char separator_;
+  bool special_[256] = {};  //!< the bytes that end a run of an unquoted field
   std::size_t maxColumns_, maxCellBytes_;
   RecordSink sink_;
   Quotes quotes_;
@@ -94,5 +102,9 @@ Result<CsvDialect> detectCsvDialect(const std::string& path, const TableLimits& 
 //! position(bytes read) after every round.
 Result<void> readCsv(const std::string& path, const CsvDialect& dialect, const RowSink& sink,
                      const TableLimits& limits = {}, ProgressSink* progress = nullptr);
+
+//! The same for one column (from 0): its cells that are not blank, in pieces.
+Result<void> readCsvColumn(const std::string& path, const CsvDialect& dialect, std::size_t column,
+                           const ColumnSink& sink, const TableLimits& limits = {}, ProgressSink* progress = nullptr);
 
 }  // namespace vornix

@@ -22,13 +22,26 @@ bool isAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-//! The records of one piece, their cells one after another in `text`.
+//! Cells of the column taken in one piece of the sequential parser before they are handed on.
+constexpr std::size_t kColumnPieceCells = std::size_t{1} << 16;
+
+//! The records of one piece: their cells one after another in `text`, or, when one column is
+//! read, that column's cells.
 struct RowBatch {
   std::string text;
   std::vector<std::size_t> cellEnds;  //!< where each cell ends in `text`
   std::vector<std::size_t> rowEnds;   //!< where each row's cells end in `cellEnds`
+  ColumnPiece column;                 //!< rows counted from 1 within the piece
+  std::size_t records = 0;
   std::size_t lines = 0;              //!< line breaks in the piece
   bool ok = true;
+};
+
+//! What the records are read for: every row, or the cells of one column.
+struct CsvTarget {
+  const RowSink* rows = nullptr;
+  const ColumnSink* columns = nullptr;
+  std::size_t column = 0;
 };
 
 //! Turns the cells of a file in `encoding` into UTF-8: a GBK cell that is not ASCII is decoded.
@@ -69,11 +82,21 @@ std::size_t nextBoundary(std::string_view text, std::size_t from, bool inQuotes,
   return npos;
 }
 
-void parsePiece(std::string_view piece, const CsvDialect& dialect, const TableLimits& limits, RowBatch& out) {
+void parsePiece(std::string_view piece, const CsvDialect& dialect, const TableLimits& limits, const CsvTarget& target,
+                RowBatch& out) {
   CellDecoder decoder(dialect.encoding);
   CsvParser parser(
       dialect.separator, limits,
       [&](std::size_t, std::span<std::string> cells) {
+        ++out.records;
+        if (target.columns) {
+          if (target.column >= cells.size() || IsBlankCell(cells[target.column])) return true;
+          const std::optional<std::string_view> text = decoder.decode(cells[target.column]);
+          if (!text) return out.ok = false;
+          out.column.cells.append(*text);
+          out.column.rows.push_back(out.records);
+          return true;
+        }
         for (const std::string& cell : cells) {
           const std::optional<std::string_view> text = decoder.decode(cell);
           if (!text) return out.ok = false;
@@ -90,9 +113,9 @@ void parsePiece(std::string_view piece, const CsvDialect& dialect, const TableLi
 
 class CsvRounds {
 public:
-  CsvRounds(const std::string& path, const CsvDialect& dialect, const RowSink& sink, const TableLimits& limits,
+  CsvRounds(const std::string& path, const CsvDialect& dialect, const CsvTarget& target, const TableLimits& limits,
             ProgressSink* progress)
-      : path_(path), dialect_(dialect), sink_(sink), limits_(limits), progress_(progress) {}
+      : path_(path), dialect_(dialect), target_(target), limits_(limits), progress_(progress) {}
 
   Result<void> run(int fd);
 
@@ -102,13 +125,16 @@ private:
   //! took end. Odd when a piece met something odd: then nothing was handed out.
   Round parallelRound(std::string_view text, bool atEnd, std::size_t& end);
   std::vector<std::size_t> pieceStarts(std::string_view text, bool atEnd, std::size_t& end);
-  bool deliver(std::span<const std::string_view> cells) { return sink_(TableRow{++rows_, cells}); }
+  bool deliver(std::span<const std::string_view> cells) { return (*target_.rows)(TableRow{++rows_, cells}); }
+  bool deliver(RowBatch& batch);
+  //! The sequential parser's cells of the column taken so far, handed on.
+  bool flushPending();
   void startSequential();
   Error sequentialError();
 
   const std::string& path_;
   const CsvDialect& dialect_;
-  const RowSink& sink_;
+  const CsvTarget& target_;
   TableLimits limits_;
   ProgressSink* progress_;
   std::size_t rows_ = 0;   //!< rows handed out
@@ -116,12 +142,39 @@ private:
   std::vector<std::string_view> views_;
   std::unique_ptr<CsvParser> sequential_;
   std::unique_ptr<CellDecoder> decoder_;
+  ColumnPiece pending_;
   bool badCell_ = false;
 };
 
+bool CsvRounds::deliver(RowBatch& batch) {
+  if (target_.columns) {
+    for (std::size_t& row : batch.column.rows) row += rows_;
+    rows_ += batch.records;
+    batch.column.firstRow = 1;
+    return batch.column.cells.empty() || (*target_.columns)(batch.column);
+  }
+  std::size_t cell = 0, from = 0;
+  for (const std::size_t rowEnd : batch.rowEnds) {
+    views_.clear();
+    for (; cell < rowEnd; from = batch.cellEnds[cell++]) views_.emplace_back(batch.text.data() + from, batch.cellEnds[cell] - from);
+    if (!deliver(views_)) return false;
+  }
+  return true;
+}
+
+bool CsvRounds::flushPending() {
+  if (pending_.cells.empty()) return true;
+  pending_.firstRow = 1;
+  const bool more = (*target_.columns)(pending_);
+  pending_.cells.clear();
+  pending_.rows.clear();
+  return more;
+}
+
 std::vector<std::size_t> CsvRounds::pieceStarts(std::string_view text, bool atEnd, std::size_t& end) {
   const std::size_t n = text.size();
-  const std::size_t pieces = std::max<std::size_t>(1, n / std::max<std::size_t>(limits_.blockSize, 1));
+  // Four pieces a thread, so that a thread held up elsewhere does not hold up the round.
+  const std::size_t pieces = std::max<std::size_t>(1, n / std::max<std::size_t>(limits_.blockSize / 4, 1));
   std::vector<std::size_t> quotes(pieces);
   parallelFor(pieces, [&](std::size_t k) {
     const PartRange r = partRange(n, pieces, k);
@@ -157,17 +210,11 @@ CsvRounds::Round CsvRounds::parallelRound(std::string_view text, bool atEnd, std
   if (end == 0 && !atEnd) return Round::NeedsMore;
   std::vector<RowBatch> batches(starts.size() - 1);
   parallelFor(batches.size(), [&](std::size_t k) {
-    parsePiece(text.substr(starts[k], starts[k + 1] - starts[k]), dialect_, limits_, batches[k]);
+    parsePiece(text.substr(starts[k], starts[k + 1] - starts[k]), dialect_, limits_, target_, batches[k]);
   });
   if (!std::all_of(batches.begin(), batches.end(), [](const RowBatch& b) { return b.ok; })) return Round::Odd;
-  for (const RowBatch& batch : batches) {
-    std::size_t cell = 0, from = 0;
-    for (const std::size_t rowEnd : batch.rowEnds) {
-      views_.clear();
-      for (; cell < rowEnd; from = batch.cellEnds[cell++])
-        views_.emplace_back(batch.text.data() + from, batch.cellEnds[cell] - from);
-      if (!deliver(views_)) return Round::Stopped;
-    }
+  for (RowBatch& batch : batches) {
+    if (!deliver(batch)) return Round::Stopped;
     lines_ += batch.lines;
   }
   return Round::Done;
@@ -178,6 +225,19 @@ void CsvRounds::startSequential() {
   sequential_ = std::make_unique<CsvParser>(
       dialect_.separator, limits_,
       [this](std::size_t line, std::span<std::string> cells) {
+        if (target_.columns) {
+          ++rows_;
+          if (target_.column >= cells.size() || IsBlankCell(cells[target_.column])) return true;
+          const std::optional<std::string_view> text = decoder_->decode(cells[target_.column]);
+          if (!text) {
+            badCell_ = true;
+            lines_ = line;
+            return false;
+          }
+          pending_.cells.append(*text);
+          pending_.rows.push_back(rows_);
+          return pending_.cells.size() < kColumnPieceCells || flushPending();
+        }
         views_.clear();
         for (std::string& cell : cells) {
           const std::optional<std::string_view> text = decoder_->decode(cell);
@@ -230,7 +290,11 @@ Result<void> CsvRounds::run(int fd) {
       return sequentialError();
     }
     if (reader.atEnd()) {
-      if (sequential_->finish() || (sequential_->stopped() && !badCell_)) return {};
+      if (sequential_->finish()) {
+        if (target_.columns) flushPending();
+        return {};
+      }
+      if (sequential_->stopped() && !badCell_) return {};
       return sequentialError();
     }
   }
@@ -243,7 +307,17 @@ Result<void> readCsv(const std::string& path, const CsvDialect& dialect, const R
   Result<int> fd = detail::openNumberFile(path);
   if (!fd) return makeError(fd.error());
   const detail::ClosesFile closes{fd.value()};
-  return CsvRounds(path, dialect, sink, limits, progress).run(fd.value());
+  const CsvTarget target{&sink, nullptr, 0};
+  return CsvRounds(path, dialect, target, limits, progress).run(fd.value());
+}
+
+Result<void> readCsvColumn(const std::string& path, const CsvDialect& dialect, std::size_t column,
+                           const ColumnSink& sink, const TableLimits& limits, ProgressSink* progress) {
+  Result<int> fd = detail::openNumberFile(path);
+  if (!fd) return makeError(fd.error());
+  const detail::ClosesFile closes{fd.value()};
+  const CsvTarget target{nullptr, &sink, column};
+  return CsvRounds(path, dialect, target, limits, progress).run(fd.value());
 }
 
 }  // namespace vornix

@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "lists/number_list.h"
 #include "platform/result.h"
 
 namespace vornix {
@@ -32,6 +34,21 @@ struct TableRow {
 //! Called with every row in order; the cells are valid during the call. Returning false stops
 //! the reading (which then succeeds).
 using RowSink = std::function<bool(const TableRow&)>;
+
+//! A cell with nothing but blanks in it (or nothing at all).
+inline bool IsBlankCell(std::string_view cell) { return cell.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+//! One column of a run of rows: the cells that hold something, in order, each with its row's
+//! number. Readers make such pieces on every core at once, so that taking a column does not
+//! cost a call per row.
+struct ColumnPiece {
+  NumberList cells;
+  std::vector<std::size_t> rows;
+  std::size_t firstRow = 0;  //!< the number of the table's first row (a header's), whatever it holds
+};
+//! Called with the pieces of a column in order; the sink may take their contents. Returning
+//! false stops the reading (which then succeeds).
+using ColumnSink = std::function<bool(ColumnPiece&)>;
 
 enum class TableKind { NotATable, Csv, Xlsx };
 

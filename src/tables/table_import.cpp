@@ -4,33 +4,25 @@
 #include "normalize/normalize_list.h"
 
 namespace vornix {
-namespace {
-
-//! Rows between two looks at the stop flag while reading.
-constexpr std::size_t kStopLookRows = 4096;
-
-bool isEmptyCell(std::string_view cell) { return cell.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
-}  // namespace
 
 Result<TableImport> importTableColumn(const TableImportRequest& request, ProgressSink* progress, const StopFlag* stop) {
   TableImport result;
   try {
     std::vector<std::size_t> rowOf;  // the table row of each number
-    bool first = true;
-    std::size_t seen = 0;
-    const RowSink take = [&](const TableRow& row) {
-      if (++seen % kStopLookRows == 0 && stop && stop->load(std::memory_order_relaxed)) {
+    const ColumnSink take = [&](ColumnPiece& piece) {
+      if (stop && stop->load(std::memory_order_relaxed)) {
         result.stopped = true;
         return false;
       }
-      if (std::exchange(first, false) && request.header) return true;
-      if (request.column >= row.cells.size() || isEmptyCell(row.cells[request.column])) return true;
-      result.numbers.append(row.cells[request.column]);
-      rowOf.push_back(row.number);
+      std::size_t from = 0;
+      if (request.header)
+        while (from < piece.rows.size() && piece.rows[from] == piece.firstRow) ++from;
+      result.numbers.append(piece.cells, from, piece.cells.size() - from);
+      rowOf.insert(rowOf.end(), piece.rows.begin() + static_cast<std::ptrdiff_t>(from), piece.rows.end());
       return true;
     };
-    if (Result<void> r = readTableRows(request.source, take, progress); !r) return makeError(r.error());
+    if (Result<void> r = readTableColumn(request.source, request.column, take, progress); !r)
+      return makeError(r.error());
     if (!result.stopped && request.normalize) {
       const ListNormalization n = normalizeList(result.numbers, progress, stop);
       if (!n.error.empty()) return makeError(n.error);

@@ -83,6 +83,18 @@ Result<void> readTableRows(const TableSource& source, const RowSink& sink, Progr
   return readCsv(source.path, dialect.value(), sink, source.limits, progress);
 }
 
+Result<void> readTableColumn(const TableSource& source, std::size_t column, const ColumnSink& sink,
+                             ProgressSink* progress) {
+  if (source.kind == TableKind::Xlsx) {
+    Result<std::unique_ptr<XlsxWorkbook>> book = XlsxWorkbook::open(source.path, source.limits);
+    if (!book) return makeError(book.error());
+    return book.value()->readSheetColumn(source.sheet, column, sink, progress);
+  }
+  Result<CsvDialect> dialect = detectCsvDialect(source.path, source.limits);
+  if (!dialect) return makeError(dialect.error());
+  return readCsvColumn(source.path, dialect.value(), column, sink, source.limits, progress);
+}
+
 Result<TablePreview> previewTable(const TableSource& source, std::size_t rows) {
   TablePreview preview;
   auto keep = [&](const TableRow& row) {

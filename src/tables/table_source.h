@@ -25,6 +25,9 @@ struct TableSource {
 //! Hands the rows of the table to `sink`. With a progress sink: start(bytes of the text),
 //! position(bytes read so far) as the reading goes (the sheet's XML as inflated, for XLSX).
 Result<void> readTableRows(const TableSource& source, const RowSink& sink, ProgressSink* progress = nullptr);
+//! The same for one column (from 0): its cells that are not blank, in pieces made on every core.
+Result<void> readTableColumn(const TableSource& source, std::size_t column, const ColumnSink& sink,
+                             ProgressSink* progress = nullptr);
 
 //! Rows kept for a preview and for guessing the column.
 inline constexpr std::size_t kPreviewRows = 200;

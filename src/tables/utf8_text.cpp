@@ -2,24 +2,44 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "classify/gbk.h"
 
 namespace vornix {
 
 bool isUtf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
+  // ICU counts in 32 bits: the bytes go in windows, each character read whole from where it starts.
+  constexpr std::size_t kWindow = std::size_t{1} << 30;
+  const auto* base = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::uint8_t* s = base + at;
+    const std::size_t left = bytes.size() - at;
+    const auto starts = static_cast<std::int32_t>(std::min(left, kWindow));
+    const auto length = static_cast<std::int32_t>(std::min(left, kWindow + 4));
+    std::int32_t i = 0;
+    while (i < starts) {
+      // Eight ASCII bytes at a time: the common case of numbers and separators.
+      if (i + 8 <= starts) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, sizeof word);
+        if ((word & 0x8080808080808080ull) == 0) {
+          i += 8;
+          continue;
+        }
+      }
+      if (s[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      UChar32 c;
+      U8_NEXT(s, i, length, c);
+      if (c < 0) return false;
     }
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
+    at += static_cast<std::size_t>(i);
   }
   return true;
 }

@@ -16,6 +16,8 @@
 
 namespace vornix {
 
+struct SheetTarget;
+
 class XlsxWorkbook {
 public:
   //! Opens the workbook and reads its list of sheets. A file that is no ZIP archive, or no
@@ -32,6 +34,9 @@ public:
   //! broken XML, is an error naming the sheet and the row. Progress: start(bytes of the sheet's
   //! XML), position(bytes inflated) after every block.
   Result<void> readSheet(std::size_t index, const RowSink& sink, ProgressSink* progress = nullptr);
+  //! The same for one column (from 0): its cells that are not blank, in pieces.
+  Result<void> readSheetColumn(std::size_t index, std::size_t column, const ColumnSink& sink,
+                               ProgressSink* progress = nullptr);
 
   struct Part;
   struct SharedStrings;
@@ -40,6 +45,7 @@ private:
   XlsxWorkbook(std::string path, const TableLimits& limits);
   Result<void> readWorkbook();
   Result<void> loadSharedStrings();
+  Result<void> read(std::size_t index, const SheetTarget& target, ProgressSink* progress);
 
   std::string path_;
   TableLimits limits_;

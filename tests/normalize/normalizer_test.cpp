@@ -133,8 +133,9 @@ TEST(Normalizer, TheShapesAreExact) {
   for (const auto& c : cases) EXPECT_EQ(IsCanonicalNumber(c.text), c.canonical) << c.text;
 }
 
-// The library is asked only what the shapes and the plain forms cannot decide; where both can
-// answer, they must agree, or a number would read differently by how it was written.
+// The library is asked only what the shapes and the plain forms (alone or amid other text)
+// cannot decide; where both can answer, they must agree, or a number would read differently by
+// how it was written.
 TEST(Normalizer, TheLibraryAgreesWithTheShapesAndThePlainForms) {
   std::vector<std::string> numbers;
   for (int prefix = 130; prefix <= 199; ++prefix) numbers.push_back(std::to_string(prefix) + "12345678");
@@ -149,7 +150,9 @@ TEST(Normalizer, TheLibraryAgreesWithTheShapesAndThePlainForms) {
     const bool mobile = number[0] == '1';
     const std::string national = mobile ? number : number.substr(1);
     for (const std::string& written :
-         {number, "+86 " + national, "0086" + national, number.substr(0, 3) + "-" + number.substr(3)}) {
+         {number, "+86 " + national, "0086" + national, number.substr(0, 3) + "-" + number.substr(3),
+          "张三 " + number, "tel:" + number, "电话：" + number.substr(0, 3) + " " + number.substr(3),
+          "客户" + number + "（手机）", "(+86)" + national + " 李四"}) {
       Normalized n = normalizer.readWithLibrary(written);
       EXPECT_EQ(describe(n), "rewritten " + number) << written;
       n = normalizer.normalize(written);

@@ -44,6 +44,25 @@ Read readCsvFile(const std::string& path, std::size_t block = TableLimits{}.bloc
 //! Every block size and thread count must give the rows of one lenient parser over the whole text.
 const std::size_t kBlocks[] = {1, 2, 3, 7, 64, TableLimits{}.blockSize};
 
+using Column = std::vector<std::pair<std::size_t, std::string>>;
+
+Column readColumn(const std::string& path, const CsvDialect& dialect, std::size_t column, const TableLimits& limits) {
+  Column out;
+  const Result<void> r = readCsvColumn(path, dialect, column, [&](ColumnPiece& piece) {
+    for (std::size_t i = 0; i < piece.cells.size(); ++i) out.emplace_back(piece.rows[i], std::string(piece.cells[i]));
+    return true;
+  }, limits);
+  EXPECT_TRUE(r) << r.error();
+  return out;
+}
+
+Column columnOf(const Rows& rows, std::size_t column) {
+  Column out;
+  for (const auto& [number, cells] : rows)
+    if (column < cells.size() && !IsBlankCell(cells[column])) out.emplace_back(number, cells[column]);
+  return out;
+}
+
 TEST(CsvReader, DialectsAndQuotingAtEveryCut) {
   const struct {
     const char* name;
@@ -107,6 +126,10 @@ TEST(CsvReader, PiecesCutAnywhereGiveTheRowsOfOneParser) {
       const Read read = readCsvFile(path, block);
       ASSERT_EQ(read.error, "");
       EXPECT_EQ(read.rows, numbered(expected)) << "block " << block << ", " << threads << " threads";
+      // One column in pieces: the notes that are not blank, with their rows.
+      TableLimits limits;
+      limits.blockSize = block;
+      EXPECT_EQ(readColumn(path, read.dialect, 2, limits), columnOf(numbered(expected), 2)) << "block " << block;
     }
   }
 }

@@ -78,6 +78,30 @@ TEST(TableImport, TakesTheColumnNormalisedAndListsWhatItCannotRead) {
   }
 }
 
+// The header is the table's first row, whichever it is and whatever its cell in the column holds.
+TEST(TableImport, TheHeaderIsTheFirstRowOfTheTable) {
+  test::TempDir dir;
+  const std::string xlsx = dir.file("late.xlsx");
+  runWorkbooks(dir, {"raw", xlsx, dir.write("sheet.xml",
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+      R"(<row r="3"><c r="A3" t="inlineStr"><is><t>电话</t></is></c></row>)"
+      R"(<row r="4"><c r="A4"><v>13800138000</v></c></row></sheetData></worksheet>)")});
+  const std::string csv = dir.write("blank.csv", "姓名,\n张三,13900139000\n");
+  const struct {
+    TableSource source;
+    std::size_t column;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {sourceOf(xlsx, TableKind::Xlsx), 0, {"13800138000"}},
+      {sourceOf(csv, TableKind::Csv), 1, {"13900139000"}},  // the header's cell is empty: nothing to leave out
+  };
+  for (const auto& c : cases) {
+    Result<TableImport> imported = importTableColumn(TableImportRequest{c.source, c.column, true, true});
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(contents(imported.value().numbers), c.numbers) << c.source.path;
+  }
+}
+
 TEST(TableImport, ABrokenTableGivesAnErrorAndNoNumbers) {
   test::TempDir dir;
   std::string text = "电话\n";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/parallel.h"
 #include "support/temp_dir.h"
 #include "tables/table_fixtures.h"
 #include "tables/xlsx_detail.h"
@@ -108,6 +109,83 @@ TEST(XlsxReader, SheetsOfOtherWritersShapes) {
   EXPECT_EQ(sheets.rows[0], (Rows{{2, {"13800138000", "13800139000", "13800138000", "#N/A"}},
                                   {3, {"", "", "张三"}},
                                   {7, {"", "13800138000", "7"}}}));
+}
+
+// A sheet long enough to be cut into pieces at every block size: prefixed names, rows without a
+// number (the one after the row before), gaps, escaped text, and from row 2500 on a comment,
+// which sends the rest to one parser.
+TEST(XlsxReader, PiecesCutAnywhereGiveTheRowsOfOneParser) {
+  std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>)" "\n"
+                    R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                    R"(<x:dimension ref="A1:D3000"/><x:sheetData>)" "\n";
+  Rows expected;
+  for (std::size_t i = 1; i <= 3000; ++i) {
+    if (i % 10 == 0) continue;
+    const bool unnumbered = i % 7 == 0 && i % 10 != 1;
+    const std::string number = std::to_string(13800000000ull + i);
+    xml += unnumbered ? "<x:row>" : "<x:row r=\"" + std::to_string(i) + "\">";
+    xml += "<x:c r=\"A" + std::to_string(i) + "\" t=\"inlineStr\"><x:is><x:t>名字" + std::to_string(i) +
+           " &lt;&amp;&gt;</x:t></x:is></x:c><x:c r=\"B" + std::to_string(i) + "\"><x:v>" + number +
+           "</x:v></x:c><x:c r=\"C" + std::to_string(i) + "\" t=\"s\"><x:v>" + std::to_string(i % 2) + "</x:v></x:c>";
+    std::vector<std::string> cells = {"名字" + std::to_string(i) + " <&>", number, i % 2 ? "一" : "〇"};
+    if (i % 3 == 0) {
+      xml += "<x:c><x:v>" + std::to_string(i) + "</x:v></x:c>";  // no reference: the column after C
+      cells.push_back(std::to_string(i));
+    }
+    xml += "</x:row>";
+    if (i % 4 == 0) xml += "\n";
+    if (i == 2500) xml += "<!-- a comment between rows -->";
+    expected.emplace_back(i, cells);
+  }
+  xml += "</x:sheetData><x:pageMargins left=\"0.7\"/></x:worksheet>\n";
+  test::TempDir dir;
+  const std::string path = dir.file("long.xlsx");
+  runWorkbooks(dir, {"raw", path, dir.write("sheet.xml", xml),
+                     dir.write("shared.xml", R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                                             "<si><t>〇</t></si><si><t>一</t></si></sst>")});
+  for (const unsigned threads : {1u, 4u}) {
+    setWorkerThreads(threads);
+    for (const std::size_t block : {std::size_t{61}, std::size_t{4096}, TableLimits{}.blockSize}) {
+      TableLimits limits;
+      limits.blockSize = block;
+      const Sheets sheets = readWorkbook(path, limits);
+      ASSERT_EQ(sheets.error, "");
+      EXPECT_EQ(sheets.rows[0], expected) << "block " << block << ", " << threads << " threads";
+      // One column in pieces: D, which only every third row has.
+      Result<std::unique_ptr<XlsxWorkbook>> book = XlsxWorkbook::open(path, limits);
+      ASSERT_TRUE(book);
+      std::vector<std::pair<std::size_t, std::string>> column, wanted;
+      ASSERT_TRUE(book.value()->readSheetColumn(0, 3, [&](ColumnPiece& piece) {
+        EXPECT_EQ(piece.firstRow, 1u);
+        for (std::size_t i = 0; i < piece.cells.size(); ++i) column.emplace_back(piece.rows[i], std::string(piece.cells[i]));
+        return true;
+      }));
+      for (const auto& [number, cells] : expected)
+        if (cells.size() > 3) wanted.emplace_back(number, cells[3]);
+      EXPECT_EQ(column, wanted) << "block " << block << ", " << threads << " threads";
+    }
+  }
+  setWorkerThreads(0);
+}
+
+// Faults of the XML name their true line, whether found in a piece or by the one parser.
+TEST(XlsxReader, AFaultInALongSheetNamesItsLine) {
+  std::string xml = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" "\n";
+  for (int i = 1; i <= 2000; ++i) {
+    xml += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i) + "</v></c></row>\n";
+    if (i == 1500) xml += "<row r=\"1501\"><c><v>1</c></row>\n";  // line 1502: a mismatched tag
+  }
+  xml += "</sheetData></worksheet>";
+  test::TempDir dir;
+  const std::string path = dir.file("bad.xlsx");
+  runWorkbooks(dir, {"raw", path, dir.write("sheet.xml", xml)});
+  for (const std::size_t block : {std::size_t{64}, TableLimits{}.blockSize}) {
+    TableLimits limits;
+    limits.blockSize = block;
+    const Sheets sheets = readWorkbook(path, limits);
+    EXPECT_NE(sheets.error.find("xl/worksheets/sheet1.xml: line 1502: mismatched tag"), std::string::npos)
+        << sheets.error;
+  }
 }
 
 TEST(XlsxReader, BadWorkbooksEndWithAClearError) {
