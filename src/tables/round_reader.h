@@ -27,6 +27,7 @@ public:
   //! Drops the first `count` bytes of the text (a byte-order mark).
   void drop(std::size_t count) {
     const std::size_t n = std::min(count, size_);
+    if (n == 0) return;  // the buffer may not be allocated yet
     std::memmove(buffer_.data(), buffer_.data() + n, size_ - n);
     size_ -= n;
   }

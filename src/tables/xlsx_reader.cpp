@@ -176,8 +176,9 @@ Result<void> XlsxWorkbook::readWorkbook() {
     if (endsWith(r.type, "/sharedStrings")) sharedStringsPart_ = resolveTarget(part, r.target);
   if (sharedStringsPart_.empty() && hasPart(zip_, folderOf(part) + "sharedStrings.xml"))
     sharedStringsPart_ = folderOf(part) + "sharedStrings.xml";
-  for (const auto& [name, id] : sheets.sheets) {
-    const auto rel = std::find_if(rels.begin(), rels.end(), [&](const Relationship& r) { return r.id == id; });
+  for (const auto& sheet : sheets.sheets) {
+    const std::string& name = sheet.first;
+    const auto rel = std::find_if(rels.begin(), rels.end(), [&](const Relationship& r) { return r.id == sheet.second; });
     if (rel == rels.end()) return makeError(part + ": the sheet \"" + name + "\" has no part");
     names_.push_back(name);
     sheetParts_.push_back(resolveTarget(part, rel->target));
