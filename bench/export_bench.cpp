@@ -91,9 +91,9 @@ void BM_ExportInMemory(benchmark::State& state) {
   const ExportRequest request = requestOf(state.range(0));
   for (auto _ : state) {
     SizingWriter writer;
-    const ExportOutcome outcome = RunExport(list, request, classifier, writer);
-    if (outcome.failed()) state.SkipWithError(outcome.error.c_str());
-    state.counters["files"] = static_cast<double>(outcome.files.size());
+    const Result<ExportOutcome> outcome = runExport(list, request, classifier, writer);
+    if (!outcome) state.SkipWithError(outcome.error().c_str());
+    else state.counters["files"] = static_cast<double>(outcome.value().files.size());
     benchmark::DoNotOptimize(writer.bytes);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
@@ -119,11 +119,11 @@ void BM_FilesOnDisk(benchmark::State& state) {
     state.ResumeTiming();
     DiskExportWriter synced;
     UnsyncedWriter unsynced;
-    const ExportOutcome outcome =
-        RunExport(list, request, classifier, state.range(1) ? static_cast<ExportFileWriter&>(synced) : unsynced);
+    const Result<ExportOutcome> outcome =
+        runExport(list, request, classifier, state.range(1) ? static_cast<ExportFileWriter&>(synced) : unsynced);
     state.PauseTiming();
-    if (outcome.failed()) state.SkipWithError(outcome.error.c_str());
-    state.counters["files"] = static_cast<double>(outcome.files.size());
+    if (!outcome) state.SkipWithError(outcome.error().c_str());
+    else state.counters["files"] = static_cast<double>(outcome.value().files.size());
     fs::remove_all(folder);
     state.ResumeTiming();
   }

@@ -100,7 +100,7 @@ std::string makeLongLinesFile(int lines, std::size_t bytes) {
 
 //! The brand file without which the window does not start.
 void writeBrandFile(const std::filesystem::path& dir) {
-  const auto sealed = vornix::SealStream("http://127.0.0.1:1/\r\nVornix\r\n1.2\r\n", vornix::DataKey());
+  const auto sealed = vornix::sealStream("http://127.0.0.1:1/\r\nVornix\r\n1.2\r\n", vornix::dataKey());
   std::ofstream(dir / "smsa.dll", std::ios::binary) << sealed.value();
 }
 

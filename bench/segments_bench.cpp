@@ -42,7 +42,7 @@ const vornix::TAreaUnit& regionTable() {
     std::ifstream in(VORNIX_BENCH_REGIONS, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    return vornix::TAreaUnit::FromText(text.str());
+    return vornix::TAreaUnit::fromText(text.str());
   }();
   return table;
 }
@@ -52,7 +52,7 @@ const std::string kInstallation = VORNIX_BENCH_FULL_SEGMENTS "/";
 
 const std::vector<vornix::mkdb::SegmentRow>& segmentRows() {
   static const std::vector<vornix::mkdb::SegmentRow> rows = [] {
-    auto r = vornix::mkdb::ReadSegmentCsv(kInstallation + "segments.csv");
+    auto r = vornix::mkdb::readSegmentCsv(kInstallation + "segments.csv");
     if (!r) throw std::runtime_error(r.error());
     return std::move(r).value();
   }();
@@ -88,7 +88,7 @@ void BM_WriteSegmentDatabase(benchmark::State& state) {
   const auto& rows = segmentRows();
   const std::string out = scratch() + "written.db";
   for (auto _ : state) {
-    auto r = vornix::mkdb::WriteSegmentDatabase(rows, out, vornix::DatabaseKey());
+    auto r = vornix::mkdb::writeSegmentDatabase(rows, out, vornix::databaseKey());
     if (!r) state.SkipWithError(r.error().c_str());
   }
   std::filesystem::remove(out);
@@ -112,8 +112,8 @@ void BM_LoadSegmentMap(benchmark::State& state) {
     const double before = residentMiB();
     auto manager = openInstallation();
     vornix::SegmentMapHolder holder;
-    const vornix::SegmentLoadOutcome outcome = vornix::LoadSegmentMap(*manager, holder);
-    if (!outcome.complete || outcome.rows != rows) state.SkipWithError("incomplete load");
+    const vornix::Result<std::size_t> loaded = vornix::loadSegmentMap(*manager, holder);
+    if (!loaded || loaded.value() != rows) state.SkipWithError("incomplete load");
     const auto map = holder.snapshot();
     // Later iterations reuse the memory freed by the first: only its growth is telling.
     if (state.counters.find("resident_MiB") == state.counters.end()) state.counters["resident_MiB"] = residentMiB() - before;
@@ -179,7 +179,7 @@ void BM_RegionTableOfDistinctProvinces(benchmark::State& state) {
     text += "-C\n";
   }
   for (auto _ : state) {
-    const vornix::TAreaUnit t = vornix::TAreaUnit::FromText(text);
+    const vornix::TAreaUnit t = vornix::TAreaUnit::fromText(text);
     benchmark::DoNotOptimize(t.provinces().size());
   }
 }
@@ -230,7 +230,7 @@ BENCHMARK(BM_AreaCodeByScan)->Unit(benchmark::kMillisecond);
 void BM_MobileProvinceOf(benchmark::State& state) {
   auto manager = openInstallation();
   vornix::SegmentMapHolder holder;
-  vornix::LoadSegmentMap(*manager, holder);
+  if (!vornix::loadSegmentMap(*manager, holder)) state.SkipWithError("incomplete load");
   const vornix::Classifier classifier(vornix::PrefixTexts{}, vornix::NumberMode::Mobile, nullptr, holder.snapshot());
   const vornix::NumberList& numbers = mobileNumbers();
   for (auto _ : state) {
@@ -266,16 +266,16 @@ void BM_QuerySegments(benchmark::State& state) {
                                      "134;135;136;137;138;139;147;150;151;152;157;158;159;172;178;182;183;184;187;188;195;197;198",
                                      "", ""};
   const vornix::SegmentQuery query{
-      region, vornix::CarrierConditionItems(state.range(1) == 0 ? vornix::RangeChoice::All : vornix::RangeChoice::ChinaMobile,
+      region, vornix::carrierConditionItems(state.range(1) == 0 ? vornix::RangeChoice::All : vornix::RangeChoice::ChinaMobile,
                                            prefixes),
       std::nullopt};
   const bool fresh = state.range(2) == 1;
   auto manager = openInstallation();
-  if (auto warm = vornix::QuerySegments(*manager, query); !warm) state.SkipWithError(warm.error().c_str());
+  if (auto warm = vornix::querySegments(*manager, query); !warm) state.SkipWithError(warm.error().c_str());
   std::size_t found = 0;
   for (auto _ : state) {
     if (fresh) manager = openInstallation();
-    auto r = vornix::QuerySegments(*manager, query);
+    auto r = vornix::querySegments(*manager, query);
     if (!r) state.SkipWithError(r.error().c_str());
     else found = r.value().size();
   }
@@ -296,7 +296,7 @@ void BM_RemoveNonLandline(benchmark::State& state) {
     state.PauseTiming();
     vornix::NumberList list = landlineNumbers();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(vornix::RemoveNonLandline(list, classifier, vornix::RemovalFeedback{&gauge, [] {}, 500}));
+    benchmark::DoNotOptimize(vornix::removeNonLandline(list, classifier, {.progress = &gauge, .step = 500}));
   }
   state.SetItemsProcessed(state.iterations() * kNumbers);
 }

@@ -37,9 +37,9 @@ void runSelection(benchmark::State& state, Select select) {
     from = numbers();
     to.clear();
     state.ResumeTiming();
-    const vornix::SelectionResult r = select(from, to);
-    if (!r.complete) state.SkipWithError(r.error.c_str());
-    state.counters["moved"] = static_cast<double>(r.moved);
+    const vornix::Result<vornix::Selection> r = select(from, to);
+    if (!r) state.SkipWithError(r.error().c_str());
+    else state.counters["moved"] = static_cast<double>(r.value().moved);
   }
   state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -65,7 +65,7 @@ void BM_SelectByPattern(benchmark::State& state) {
   const auto pattern = static_cast<vornix::Pattern>(state.range(0));
   const auto engine = static_cast<vornix::PatternEngine>(state.range(1));
   runSelection(state, [&](vornix::NumberList& from, vornix::NumberList& to) {
-    return vornix::selectByPattern(from, to, only(pattern), nullptr, nullptr, vornix::kSelectionProgressStep, engine);
+    return vornix::selectByPattern(from, to, only(pattern), engine);
   });
 }
 // Pattern (0 Contains "888", 1 Run 3, 2 DigitRun 3 of 8, 3 TailAAAA, 4 TailAAAAA, 5 TailAAAAAA,

@@ -169,10 +169,13 @@ void normalizeBench(benchmark::State& state, const std::string& path) {
     state.PauseTiming();
     NumberList list = original;
     state.ResumeTiming();
-    const ListNormalization n = normalizeList(list);
-    if (!n.error.empty()) state.SkipWithError(n.error.c_str());
-    state.counters["rewritten"] = static_cast<double>(n.rewritten);
-    state.counters["rejected"] = static_cast<double>(n.rejected.size());
+    const Result<ListNormalization> n = normalizeList(list);
+    if (!n) {
+      state.SkipWithError(n.error().c_str());
+      break;
+    }
+    state.counters["rewritten"] = static_cast<double>(n.value().rewritten);
+    state.counters["rejected"] = static_cast<double>(n.value().rejected.size());
   }
   state.counters["threads"] = workerThreads();
   state.counters["per_core_per_s"] =
@@ -241,7 +244,7 @@ const Loaded& loaded() {
     auto manager = TDataManager::Create(kDatabaseFileName, installation());
     if (!manager) throw std::runtime_error(manager.error());
     SegmentMapHolder holder;
-    if (!LoadSegmentMap(*manager.value(), holder).complete) throw std::runtime_error("segment map");
+    if (!loadSegmentMap(*manager.value(), holder)) throw std::runtime_error("segment map");
     l.segments = holder.snapshot();
     return l;
   }();

@@ -4,8 +4,10 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <new>
+#include <thread>
 
 #include "common/failure_text.h"
 
@@ -17,59 +19,85 @@ void PostedProgress::done() { post(kProgressDone, 0); }
 
 void PostedProgress::post(int kind, qint64 value) noexcept {
   try {
-    QCoreApplication::postEvent(receiver_, new ListProgressEvent(kind, value));
+    auto* event = new ListProgressEvent(kind, value);
+    releaseToWindowQueue();
+    QCoreApplication::postEvent(receiver_, event);
   } catch (...) {
     // The gauge only shows how far the work is; the work itself must not fail for it.
   }
 }
 
+//! What a work's thread and its completion share.
+struct BackgroundTasks::State {
+  StopFlag stop{false};
+  std::optional<Error> thrown;  //!< written by the work's thread before it hands over its end
+  bool cancelled = false;  //!< on the receiver's thread only: the completion is dropped
+  Done done;
+};
+
 void BackgroundTasks::run(Work work, Done done) {
   if (cancelled_) return;
-  auto stop = std::make_shared<StopFlag>(false);
-  auto thrown = std::make_shared<std::string>();
-  auto cancelled = std::make_shared<bool>(false);
-  QThread* thread = QThread::create([work = std::move(work), stop, thrown] {
+  auto state = std::make_shared<State>();
+  state->done = std::move(done);
+  const std::uint64_t id = ++lastId_;
+  tasks_.push_back({id, {}, state});  // first, so that a close cancels even a work that never started
+  try {
+    tasks_.back().thread = platform::Thread(
+        [this, id, state, work = std::move(work)] {
+          try {
+            work(state->stop);
+          } catch (...) {
+            state->thrown = currentError();  // the completion handler tells the user
+          }
+          handOver(id, state);
+        },
+        kWorkThreadName);
+  } catch (...) {
+    // No thread to be had: the completion still runs, and says so.
+    state->thrown = currentError();
+    QMetaObject::invokeMethod(receiver_, [this, id, state] { complete(id, state); }, Qt::QueuedConnection);
+  }
+}
+
+void BackgroundTasks::handOver(std::uint64_t id, const std::shared_ptr<State>& state) {
+  // The completion runs on the receiver's thread after the work, so it always sees the work's
+  // whole effect. Memory that runs out just now is waited for: a lost completion would keep its
+  // lists held for good.
+  for (;;) {
     try {
-      work(*stop);
+      QMetaObject::invokeMethod(receiver_, [this, id, state] { complete(id, state); }, Qt::QueuedConnection);
+      return;
     } catch (...) {
-      *thrown = currentFailure();  // the completion handler tells the user
+      if (state->stop.load()) return;  // the receiver is going: nobody waits for the completion
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-  });
-  thread->setObjectName(QString::fromLatin1(kWorkThreadName));
-  // `finished` is emitted on the worker thread after the work; the queued call then runs the
-  // handler on the receiver's thread, so the handler always sees the work's whole effect.
-  QObject::connect(thread, &QThread::finished, receiver_, [this, thread, thrown, cancelled, done = std::move(done)] {
-    if (*cancelled) return;  // the thread and its task are gone already
-    forget(thread);
-    thread->deleteLater();
-    if (done) done(*thrown);
-  }, Qt::QueuedConnection);
-  tasks_.push_back({thread, stop, cancelled});
-  thread->start();
+  }
+}
+
+void BackgroundTasks::complete(std::uint64_t id, const std::shared_ptr<State>& state) {
+  if (state->cancelled) return;  // the thread and its task are gone already
+  const auto it = std::find_if(tasks_.begin(), tasks_.end(), [&](const Task& t) { return t.id == id; });
+  if (it != tasks_.end()) {
+    it->thread.join();  // its work has handed over its end: the thread is ending
+    tasks_.erase(it);
+  }
+  if (state->done) state->done(state->thrown);
 }
 
 void BackgroundTasks::stopAndWaitAll() {
-  for (Task& t : tasks_) t.stop->store(true);
-  for (Task& t : tasks_) t.thread->wait();
+  for (Task& t : tasks_) t.state->stop.store(true);
+  for (Task& t : tasks_) t.thread.join();
 }
 
 void BackgroundTasks::cancelAll() {
   cancelled_ = true;
   stopAndWaitAll();
-  for (Task& t : tasks_) {
-    *t.cancelled = true;
-    delete t.thread;
-  }
+  for (Task& t : tasks_) t.state->cancelled = true;
   tasks_.clear();
 }
 
 BackgroundTasks::~BackgroundTasks() { cancelAll(); }
 
 int BackgroundTasks::running() const { return static_cast<int>(tasks_.size()); }
-
-void BackgroundTasks::forget(QThread* thread) {
-  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [&](const Task& t) { return t.thread == thread; }),
-               tasks_.end());
-}
 
 }  // namespace vornix

@@ -5,15 +5,17 @@
 
 #include <QEvent>
 #include <QObject>
-#include <QThread>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/queue_handoff.h"
 #include "common/failure_text.h"
 #include "lists/progress.h"
+#include "platform/thread.h"
 
 namespace vornix {
 
@@ -26,8 +28,15 @@ class ListProgressEvent final : public QEvent {
 public:
   static QEvent::Type eventType() { return static_cast<QEvent::Type>(QEvent::User + kListProgressMessage); }
   ListProgressEvent(int kind, qint64 value) : QEvent(eventType()), kind_(kind), value_(value) {}
-  int kind() const { return kind_; }
-  qint64 value() const { return value_; }
+  //! Read on the window's thread, once the event has come through its queue.
+  int kind() const {
+    acquireFromWindowQueue();
+    return kind_;
+  }
+  qint64 value() const {
+    acquireFromWindowQueue();
+    return value_;
+  }
 
 private:
   int kind_;
@@ -61,9 +70,10 @@ public:
   BackgroundTasks& operator=(const BackgroundTasks&) = delete;
 
   using Work = std::function<void(const StopFlag& stop)>;
-  //! Why work failed: empty when it ended without an exception, else currentFailure() of it.
-  using Done = std::function<void(const std::string& thrown)>;
-  //! Runs `work` on a new thread; then `done` on the UI thread with what the work threw.
+  //! What the work threw (as currentError() reads it), or nothing when it threw nothing.
+  using Done = std::function<void(const std::optional<Error>& thrown)>;
+  //! Runs `work` on a new thread (named kWorkThreadName); then `done` on the UI thread with what
+  //! the work threw, or why no thread could be started.
   void run(Work work, Done done);
 
   //! Asks every running work to stop and waits until all have ended; their completion
@@ -76,15 +86,20 @@ public:
   int running() const;
 
 private:
+  struct State;
   struct Task {
-    QThread* thread = nullptr;
-    std::shared_ptr<StopFlag> stop;
-    std::shared_ptr<bool> cancelled;
+    std::uint64_t id = 0;
+    platform::Thread thread;
+    std::shared_ptr<State> state;
   };
-  void forget(QThread* thread);
+  //! On the work's thread, once the work has ended: queues its completion for the receiver.
+  void handOver(std::uint64_t id, const std::shared_ptr<State>& state);
+  //! On the receiver's thread: joins the work's thread and runs the completion handler.
+  void complete(std::uint64_t id, const std::shared_ptr<State>& state);
 
   QObject* receiver_;
   std::vector<Task> tasks_;
+  std::uint64_t lastId_ = 0;
   bool cancelled_ = false;
 };
 

@@ -86,7 +86,7 @@ void Tfrmselpara::btnskinClick() {
   edttxt->interpretText();
   if (edttxt->value() <= 0) {
     edttxt->setFocus();
-    ShowSkinMessage("号码数必须大于“0”", "提示", 1);
+    ShowSkinMessage("号码数必须大于“0”", "提示", MessageKind::Information);
     return;
   }
   close();

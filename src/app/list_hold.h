@@ -29,6 +29,7 @@ public:
   ListHold(const ListHold&) = delete;
   ListHold& operator=(const ListHold&) = delete;
   void release();
+  ListSide side() const { return side_; }
 
 private:
   friend class ListHolds;

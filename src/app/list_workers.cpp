@@ -1,25 +1,14 @@
 #include "app/list_workers.h"
 
-#include "app/background_task.h"
-#include "lists/list_ops.h"
-
 namespace vornix {
 
-void TWithList::Execute(const StopFlag& stop) {
-  if (mode == kSort) {
-    error = sortNumbers(list, &stop).error;  // no progress: the window's busy gauge runs meanwhile
-  } else if (mode == kRemoveDuplicates) {
-    PostedProgress progress(window);
-    ListWorkResult result = removeDuplicates(list, &progress, &stop);
-    removed = result.removed;
-    error = std::move(result.error);
-  }
+Result<std::size_t> TWithList::Execute(const WorkControl& control) {
+  if (mode == Mode::RemoveDuplicates) return removeDuplicates(list, control);
+  // A sort reports nothing: the window's busy gauge runs meanwhile.
+  if (Result<void> sorted = sortNumbers(list, control); !sorted) return sorted.failure();
+  return std::size_t{0};
 }
 
-void TFilterList::Execute(const StopFlag& stop) {
-  PostedProgress progress(window);
-  // An unreadable file posts nothing and changes nothing.
-  error = filterNumbers(list, filePath, &progress, &stop).error;
-}
+Result<std::size_t> TFilterList::Execute(const WorkControl& control) { return filterNumbers(list, filePath, control); }
 
 }  // namespace vornix

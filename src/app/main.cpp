@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
   // file of the installation is read, the application's own included.
   const std::string appDir = vornix::AppDir();
   const vornix::Result<void> finished =
-      appDir.empty() ? vornix::Result<void>() : vornix::FinishInterruptedInstalls(appDir);
+      appDir.empty() ? vornix::Result<void>() : vornix::finishInterruptedInstalls(appDir);
 
   vornix::prepareEnvironment();
   QApplication app(argc, argv);
@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
 
   vornix::QtMessagePort messages;
   vornix::setMessagePort(&messages);
-  if (!finished) vornix::ShowSystemMessage("上次升级未能完成，程序文件可能不完整：" + finished.error(), "提示", 2);
+  if (!finished) vornix::ShowSystemMessage("上次升级未能完成，程序文件可能不完整：" + finished.error(), "提示", vornix::MessageKind::Warning);
   vornix::Tfhmain window(vornix::StartupOptions{appDir});
   messages.setMainWindow(&window);
   if (window.brandFailed()) return 1;  // its message has been shown

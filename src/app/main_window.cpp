@@ -54,49 +54,58 @@ Tfhmain::Tfhmain(StartupOptions options, QWidget* parent) : QWidget(parent), opt
 Tfhmain::~Tfhmain() { FormDestroy(); }
 
 void Tfhmain::FormCreate() {
-  // One guarded block: a failing step ends start-up there, and the window opens with what
-  // was set up so far.
-  try {
-    pnlclient_->setFixedSize(kClientSize);  // the desktop draws caption and frame
-    fitToScreen(true);
-    // The three lists exist (empty) with the window.
-    pnlgh->hide();
-    pnlsj->show();
-    gauge_ = new Gauge(pro1, this);
-    tmrweb = new QTimer(this);
-    tmrweb->setObjectName(QStringLiteral("tmrweb"));
-    tmrweb->setInterval(1000);
-    tmrweb->setSingleShot(true);
-    tmrweb->stop();
-    connect(tmrweb, &QTimer::timeout, this, &Tfhmain::tmrwebTimer);
-    configRetry_ = new QTimer(this);
-    configRetry_->setInterval(100);
-    configRetry_->setSingleShot(true);
-    connect(configRetry_, &QTimer::timeout, this, &Tfhmain::applyConfigWhenIdle);
-    gauge_->timer()->stop();
-    MoveDirection = 0;
-    pnlpage->hide();
-    pnlxpage->hide();
-    BrandVersion = "1.2";
-    // The caption is the window's own: made the application's display name too, Qt would
-    // append it to the title of every dialog and message box.
-    setWindowTitle(QStringLiteral("%1 v%2").arg(QStringLiteral("Vornix"), qtext(BrandVersion)));
-    registerListControls();
-    setUpListMenus();
-    createAreaUnit();
-    loadSettings();
-    createDataManager();
-    createOverlays();
-    startConfigFetch();
-    pgc->setCurrentIndex(0);
-    setAcceptDrops(true);
-    SetModeLayout(NumberMode::Mobile);
-    LoadBrandFile();
-    startSegmentLoader();
-  } catch (...) {
-  }
+  // A step that fails ends start-up there, without a word (the brand file's own box aside), and
+  // the window opens with what was set up so far; what was not set up stays absent.
+  const Result<void> started = [this]() -> Result<void> {
+    try {
+      return startUp();
+    } catch (...) {
+      return currentError();  // memory that ran out in a step of the window's own
+    }
+  }();
+  static_cast<void>(started);  // nothing to tell: what was not set up stays absent
   // From here the window may take its configuration, unless the program ends with start-up.
   startupDone_ = true;
+}
+
+Result<void> Tfhmain::startUp() {
+  pnlclient_->setFixedSize(kClientSize);  // the desktop draws caption and frame
+  fitToScreen(true);
+  // The three lists exist (empty) with the window.
+  pnlgh->hide();
+  pnlsj->show();
+  gauge_ = new Gauge(pro1, this);
+  tmrweb = new QTimer(this);
+  tmrweb->setObjectName(QStringLiteral("tmrweb"));
+  tmrweb->setInterval(1000);
+  tmrweb->setSingleShot(true);
+  tmrweb->stop();
+  connect(tmrweb, &QTimer::timeout, this, &Tfhmain::tmrwebTimer);
+  configRetry_ = new QTimer(this);
+  configRetry_->setInterval(100);
+  configRetry_->setSingleShot(true);
+  connect(configRetry_, &QTimer::timeout, this, &Tfhmain::applyConfigWhenIdle);
+  gauge_->timer()->stop();
+  MoveDirection = MoveWay::TargetToSource;
+  pnlpage->hide();
+  pnlxpage->hide();
+  BrandVersion = "1.2";
+  // The caption is the window's own: made the application's display name too, Qt would
+  // append it to the title of every dialog and message box.
+  setWindowTitle(QStringLiteral("%1 v%2").arg(QStringLiteral("Vornix"), qtext(BrandVersion)));
+  registerListControls();
+  setUpListMenus();
+  if (Result<void> r = createAreaUnit(); !r) return r;
+  loadSettings();
+  if (Result<void> r = createDataManager(); !r) return r;
+  createOverlays();
+  startConfigFetch();
+  pgc->setCurrentIndex(0);
+  setAcceptDrops(true);
+  SetModeLayout(NumberMode::Mobile);
+  if (Result<void> r = LoadBrandFile(); !r) return r;
+  startSegmentLoader();
+  return {};
 }
 
 void Tfhmain::registerListControls() {
@@ -178,11 +187,9 @@ void Tfhmain::FormShow() {
 }
 
 void Tfhmain::closeEvent(QCloseEvent* event) {
-  // From here on nothing may speak to the user: work ends at its next step, quietly.
-  closing_.store(true);
-  if (uiLoops_ > 0) {
-    // A loop on this thread still works on a list: it stops at its next step, then we close.
-    closePending_ = true;
+  // From here on nothing may speak to the user: work ends at its next step, quietly. A loop
+  // on this thread that still works on a list stops at its next step, then the window closes.
+  if (!loop_.close()) {
     event->ignore();
     return;
   }
@@ -292,20 +299,8 @@ void Tfhmain::dropEvent(QDropEvent* event) {
 }
 
 void Tfhmain::showInformation(const QString& text) {
-  if (closing_.load()) return;  // a closing window reports nothing more
-  ShowSkinMessage(utf8(text), "提示", 1);
-}
-
-bool Tfhmain::reportFailure(std::string_view lead, std::string_view error, std::string_view file) {
-  if (error.empty()) return false;
-  if (closing_.load()) return true;  // a closing window reports nothing more
-  ShowSkinMessage(file.empty() ? WorkFailureText(lead, error) : FileReadFailureText(lead, file, error), "提示", 1);
-  return true;
-}
-
-bool Tfhmain::letEventsRun() {
-  QCoreApplication::processEvents();
-  return !closing_.load();
+  if (loop_.closing()) return;  // a closing window reports nothing more
+  ShowSkinMessage(utf8(text), "提示", MessageKind::Information);
 }
 
 }  // namespace vornix

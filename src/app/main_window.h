@@ -14,10 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "app/background_task.h"
+#include "app/list_command.h"
 #include "app/list_hold.h"
+#include "app/ui_thread_loop.h"
 #include "classify/classification.h"
 #include "classify/number_mode.h"
 #include "export/export.h"
@@ -67,13 +70,27 @@ class Tfrminput;
 class Tfselmob;
 class Tfselput;
 
+//! MoveDirection: the way a move takes numbers between the two lists.
+enum class MoveWay : std::uint8_t {
+  TargetToSource = 0,  //!< the left button of a pair: from the target up into the source
+  SourceToTarget = 1,  //!< the right button: from the source down into the target
+};
+
+//! The selection type of the carrier and range dialogs.
+enum class CarrierSelectionType : std::uint8_t {
+  ChinaMobile = 0,   //!< by the prefixes of "ydhm"
+  ChinaUnicom = 1,   //!< "lthm"
+  ChinaTelecom = 2,  //!< "dxhm"
+  Range = 3,         //!< by the numeric range of the two bounds
+};
+
 //! What the window needs from outside; tests give a folder of their own and answer the dialogs.
 struct StartupOptions {
   std::string appDir;                 //!< installation folder with a trailing separator
   FileChooser* fileChooser = nullptr; //!< nullptr: the desktop's dialogs
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
   std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
-  std::string updateKey = std::string(UpdatePublicKey());  //!< update packages must be signed with it
+  std::string updateKey = std::string(updatePublicKey());  //!< update packages must be signed with it
 };
 
 class Tfhmain : public QWidget {
@@ -96,7 +113,7 @@ public:
   const NumberList& targetNumbers() const { return TargetNumbers; }
   const NumberList& clipboardNumbers() const { return ClipboardNumbers; }
   NumberMode numberMode() const { return NumberMode_; }
-  std::uint8_t moveDirection() const { return MoveDirection; }
+  MoveWay moveDirection() const { return MoveDirection; }
   int sourcePage() const { return SourcePage; }
   int sourcePageCount() const { return SourcePageCount; }
   int targetPage() const { return TargetPage; }
@@ -126,10 +143,11 @@ public:
   bool SaveSettings(const PrefixSettings& prefixes);
   void SetModeLayout(NumberMode mode);
   //! A selection's completion: both views refreshed when it found something, "没有符合条件的号码"
-  //! otherwise; a run that failed part-way shows both lists as they now are and says so.
-  void SelectionDone(const SelectionResult& result);
-  //! Appends every entry of `from` to `to`, with the gauge, letting events run.
-  void AppendEntries(const NumberList& from, NumberList& to);
+  //! otherwise. (A run that failed part-way is told by the boundary: both lists shown as they
+  //! now are, and how many entries moved.)
+  void selectionDone(const Selection& result);
+  //! Every command on the lists is told to `observer` (nullptr: to none); not owned.
+  void setCommandObserver(ListCommandObserver* observer) { observer_ = observer; }
 
   //! Loads a list of paths as files dropped on the window are loaded.
   void dropFiles(const QStringList& paths);
@@ -190,8 +208,8 @@ public:
   //! comes as the dialog's cells, one per position from the second character on.
   void StartDigitMaskSelection(std::vector<std::string> cells);
   void StartPatternSelection(PatternCriteria criteria);
-  //! kind 0 China Mobile, 1 China Unicom, 2 China Telecom (by the carrier's prefixes), 3 the range.
-  void StartCarrierSelection(std::uint8_t kind, std::string low, std::string high);
+  //! By a carrier's prefixes, or by the range of `low` and `high` (read only for Range).
+  void StartCarrierSelection(CarrierSelectionType type, std::string low, std::string high);
 
 Q_SIGNALS:
   //! A list was taken or given back by work.
@@ -262,6 +280,8 @@ protected:
 private:
   // Start-up and shut-down.
   void FormCreate();
+  //! The steps of start-up in their order; the first that fails ends it.
+  Result<void> startUp();
   void FormShow();
   //! Gives the window what fits of the client area's size on its screen and keeps it wholly
   //! there: centred, or moved as little as needed.
@@ -285,25 +305,28 @@ private:
   void startConfigFetch();
   bool idleForConfig() const;
   void applyConfigWhenIdle();
-  void LoadBrandFile();
+  //! Reads the brand file; without it the program is to end (its box has said so).
+  Result<void> LoadBrandFile();
   void showWebPage(const std::string& address);
   void startUpdate();
   //! WM_UPDATEREADY: handled (true) when `event` is one.
   bool updateReadyEvent(QEvent* event);
-  void UpdateReady(int wParam);
+  void updateReady(int wParam);
   void setUpListMenus();
   void paintOverlays();
   void loadSettings();
-  void createAreaUnit();
-  void createDataManager();
+  //! The region table: an unreadable region file ends start-up (a missing one is an empty table).
+  Result<void> createAreaUnit();
+  //! The segment database: without its folder start-up ends.
+  Result<void> createDataManager();
   void startSegmentLoader();
   void removeNonNumbers(bool mobile);
-  void setMoveDirection(std::uint8_t direction);
+  void setMoveDirection(MoveWay direction);
   template <class Dialog>
-  void openMoveDialog(std::uint8_t direction);
-  void openCarrierDialog(std::uint8_t direction);
-  void startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select);
-  void moveAll(std::uint8_t direction);
+  void openMoveDialog(MoveWay direction);
+  void openCarrierDialog(MoveWay direction);
+  void startSelection(std::function<Result<Selection>(NumberList&, NumberList&, const WorkControl&)> select);
+  void moveAll(MoveWay direction);
   ListSide exportSide() const;
   //! Whether `side`'s list holds an entry; says "没有可保存的号码！" when not.
   bool hasNumbersToSave(ListSide side);
@@ -317,33 +340,34 @@ private:
   void clearList(ListSide side);
   void copyList(ListSide side, bool announce);
   void shuffleList(ListSide side);
-  //! Reads `path` in the background and loads it into the source list by the import rule;
-  //! then runs `next` with whether the file was read (the list is unchanged when not).
-  void loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold, std::function<void(bool loaded)> next);
+  //! Reads `path` in the background and loads it into the source list by the import rule,
+  //! as the command `continues` goes on with (or none); then runs `loaded`. A file that cannot
+  //! be read is told, leaves the list as it was, and runs `failed` instead.
+  bool loadSourceFile(const QString& path, std::shared_ptr<ListHold> continues, std::function<void()> loaded,
+                      std::function<void()> failed = nullptr);
   void dropNext(QStringList paths, std::shared_ptr<ListHold> hold);
   void sortList(ListSide side);
+  //! The clear of `side`'s view once its list is empty: no page, its overlay shown.
+  void showCleared(ListSide side);
   void handleListProgress(const ListProgressEvent& e);
-  //! While a UI-thread loop lets events run, closing the window waits for it to end.
-  //! False once the window is closing: the loop is to stop.
-  bool letEventsRun();
-  void closeIfPending();
-  //! Thrown out of a UI-thread loop's progress once the window is closing; the list work ends
-  //! there as after any failure of its sink.
-  struct WindowClosing {};
-  //! The gauge for loops on the window's thread: each position lets pending events run as
-  //! often as the gauge can repaint, so the window answers without slowing the loop.
-  class GaugeProgress final : public ProgressSink {
-  public:
-    explicit GaugeProgress(Tfhmain& window);
-    ~GaugeProgress() override;
-    void start(std::int64_t total) override;
-    void position(std::int64_t reached) override;
-    void done() override;
-    void wait() override;
 
-  private:
-    Tfhmain& window_;
-  };
+  // The one boundary of the commands on the lists (main_window_commands.cpp).
+  //! A command's work, its value kept aside for its last step: an error, or none.
+  using CommandWork = std::function<Result<void>(const WorkControl& control)>;
+  struct CommandRun;
+  //! Runs `command`: takes its holds, starts the gauge, runs work(control) (returning a
+  //! Result<T>) where the command says, with the progress and the stop flag of that place; then
+  //! on the window's thread releases the holds, ends the gauge and hands the value to then(T&)
+  //! (then() for Result<void>). An error, or what the work or its last step threw, is told
+  //! instead, the lists as the work left them (as they were, for every command but a selection
+  //! that failed part-way). False, and nothing done, when a list it holds is held already or
+  //! the window is closing.
+  template <class Work, class Then>
+  bool runOnLists(ListCommand command, Work work, Then then);
+  bool runCommand(ListCommand command, CommandWork work, std::function<void()> then);
+  bool mayRun(const ListCommand& command) const;
+  void finishCommand(CommandRun& run, Result<void> outcome);
+  void tellFailure(const ListCommand& command, const Error& error);
 
   // Paging.
   void showPage(ListSide side);
@@ -351,14 +375,6 @@ private:
   void stepPage(ListSide side, int delta);
 
   void showInformation(const QString& text);
-  //! Tells the user that `lead`'s command failed when `error` (the work's own, or what it threw)
-  //! is not empty, naming `file` when the work read one; true then. A closing window says nothing.
-  bool reportFailure(std::string_view lead, std::string_view error, std::string_view file = {});
-  //! Runs a command's `body` on the window's thread and tells its failure as `lead`'s (memory
-  //! that ran out while a list grew); true when it ended without one. A loop that gives up
-  //! because the window closes is no failure to tell.
-  template <class Body>
-  bool runGuarded(std::string_view lead, Body&& body);
 
   StartupOptions options_;
   std::unique_ptr<FileChooser> ownChooser_;
@@ -368,7 +384,7 @@ private:
   NumberList SourceNumbers;
   NumberList TargetNumbers;
   NumberList ClipboardNumbers;
-  std::uint8_t MoveDirection = 0;
+  MoveWay MoveDirection = MoveWay::TargetToSource;
   int SourcePage = 0, SourcePageCount = 0, TargetPage = 0, TargetPageCount = 0;
   std::unique_ptr<SettingsFile> SettingsFile_;
   PrefixSettings prefixes_;
@@ -392,9 +408,8 @@ private:
 
   ListHolds holds_;
   BackgroundTasks tasks_{this};
-  int uiLoops_ = 0;            //!< UI-thread loops that let events run
-  bool closePending_ = false;  //!< a close came while such a loop ran
-  StopFlag closing_{false};    //!< the window is closing: loops stop, nothing more is shown
+  UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing
+  ListCommandObserver* observer_ = nullptr;
   bool shownOnce_ = false;
 
   QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen
@@ -430,19 +445,31 @@ private:
   QPointer<Tfrmselpre> selpre_;  //!< the open dialog of the export by prefix
 };
 
-template <class Body>
-bool Tfhmain::runGuarded(std::string_view lead, Body&& body) {
-  std::string error;
-  try {
-    body();
-    return true;
-  } catch (const WindowClosing&) {
-    return false;
-  } catch (...) {
-    error = currentFailure();
+//! T of a command's work that returns Result<T>.
+template <class R>
+struct CommandValueOf;
+template <class T>
+struct CommandValueOf<Result<T>> {
+  using type = T;
+};
+
+template <class Work, class Then>
+bool Tfhmain::runOnLists(ListCommand command, Work work, Then then) {
+  using Value = typename CommandValueOf<std::invoke_result_t<Work&, const WorkControl&>>::type;
+  if constexpr (std::is_void_v<Value>) {
+    return runCommand(std::move(command), std::move(work), std::move(then));
+  } else {
+    auto value = std::make_shared<std::optional<Value>>();
+    return runCommand(
+        std::move(command),
+        [value, work = std::move(work)](const WorkControl& control) mutable -> Result<void> {
+          Result<Value> made = work(control);
+          if (!made) return made.failure();
+          value->emplace(std::move(made).value());
+          return {};
+        },
+        [value, then = std::move(then)]() mutable { then(**value); });
   }
-  reportFailure(lead, error);
-  return false;
 }
 
 }  // namespace vornix

@@ -1,7 +1,6 @@
 // The region table, the segment database with its loader, and the two commands that remove
 // entries that are not numbers of the current kind.
 
-#include "app/gauge.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "classify/area_unit.h"
@@ -10,20 +9,21 @@
 #include "segments/data_manager.h"
 #include "segments/load_mob.h"
 
-#include <stdexcept>
 
 namespace vornix {
 
-void Tfhmain::createAreaUnit() {
-  auto table = TAreaUnit::Load(options_.appDir + kRegionFileName);
-  if (!table) throw std::runtime_error(table.error());  // an unreadable region file ends start-up here
+Result<void> Tfhmain::createAreaUnit() {
+  auto table = TAreaUnit::load(options_.appDir + kRegionFileName);
+  if (!table) return table.failure();
   areas_ = std::make_unique<TAreaUnit>(std::move(table).value());
+  return {};
 }
 
-void Tfhmain::createDataManager() {
+Result<void> Tfhmain::createDataManager() {
   auto manager = TDataManager::Create(kDatabaseFileName, options_.appDir);
-  if (!manager) throw std::runtime_error(manager.error());  // without its folder start-up ends here
+  if (!manager) return manager.failure();
   dataManager_ = std::move(manager).value();
+  return {};
 }
 
 void Tfhmain::startSegmentLoader() {
@@ -36,23 +36,23 @@ void Tfhmain::waitForSegmentLoader() {
 
 void Tfhmain::removeNonNumbers(bool mobile) {
   if (holds_.isHeld(ListSide::Source)) return;
-  const Classifier classifier(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
+  auto classifier =
+      std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
   // Without prefixes (or area codes) no entry can be judged; removing them all would be a guess.
-  if (mobile ? !classifier.CanJudgeMobile() : !classifier.CanJudgeLandline()) {
+  if (mobile ? !classifier->canJudgeMobile() : !classifier->canJudgeLandline()) {
     showInformation(qtext(mobile ? kMobilePrefixesEmptyMessage : kRegionTableEmptyMessage));
     return;
   }
-  std::size_t removed = 0;
-  {
-    auto hold = holds_.hold(ListSide::Source);
-    GaugeProgress gauge(*this);
-    RemovalFeedback feedback;
-    feedback.gauge = &gauge;
-    removed = mobile ? RemoveNonMobile(SourceNumbers, classifier, feedback)
-                     : RemoveNonLandline(SourceNumbers, classifier, feedback);
-  }
-  RefreshSourceView();
-  showInformation(qtext(mobile ? NonMobileRemovedMessage(removed) : NonLandlineRemovedMessage(removed)));
+  runOnLists({.name = mobile ? "清除非手机号" : "滤除非固定号", .changes = {ListSide::Source},
+              .runs = RunOn::WindowThread, .gauge = GaugeShows::Count},
+             [this, mobile, classifier](const WorkControl& control) {
+               return mobile ? removeNonMobile(SourceNumbers, *classifier, control)
+                             : removeNonLandline(SourceNumbers, *classifier, control);
+             },
+             [this, mobile](std::size_t removed) {
+               RefreshSourceView();
+               showInformation(qtext(mobile ? nonMobileRemovedMessage(removed) : nonLandlineRemovedMessage(removed)));
+             });
 }
 
 void Tfhmain::spSkinButton17Click() { removeNonNumbers(true); }

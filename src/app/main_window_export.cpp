@@ -89,41 +89,37 @@ void Tfhmain::ExportByRegion(RegionUnit unit) {
 
 void Tfhmain::runExport(ExportRequest request) {
   const ListSide side = exportSide();  // read again now that the export starts
-  if (holds_.isHeld(side) || closing_.load()) return;
+  if (holds_.isHeld(side) || loop_.closing()) return;
   // The list may have emptied while the export's dialog was open, or while the save dialog was.
   if (!hasNumbersToSave(side)) return;
   const QString chosen = chooser_->saveFile(this, SaveKind::Export, numberFileFilter(), QStringLiteral("txt"), false);
-  if (chosen.isEmpty() || holds_.isHeld(side) || closing_.load() || !hasNumbersToSave(side)) return;
+  if (chosen.isEmpty() || holds_.isHeld(side) || loop_.closing() || !hasNumbersToSave(side)) return;
   request.chosenName = nativePath(chosen);
   // Grouping by region names mobile numbers by the segment map as loaded at this moment.
   auto classifier =
       std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
-  auto outcome = std::make_shared<ExportOutcome>();
-  const bool counted = ExportReportsProgress(request.kind);
   const NumberList* numbers = &list(side);
-  tasks_.run(
-      [this, numbers, request = std::move(request), classifier, outcome](const StopFlag& stop) {
-        PostedProgress progress(this);
+  const GaugeShows gauge = exportReportsProgress(request.kind) ? GaugeShows::Count : GaugeShows::Busy;
+  runOnLists(
+      {.name = "导出", .changes = {side}, .gauge = gauge,
+       // The files already written stay; the list keeps every entry.
+       .failureText =
+           [](const Error& error) {
+             return workFailureText("导出失败", error, "文件无法写入") + "\n列表中的号码未被清除。";
+           }},
+      [numbers, request = std::move(request), classifier](const WorkControl& control) -> Result<NumberList> {
         DiskExportWriter writer;
-        *outcome = RunExport(*numbers, request, *classifier, writer, &progress, &stop);
+        Result<ExportOutcome> exported = vornix::runExport(*numbers, request, *classifier, writer, control);
+        if (!exported) return exported.failure();
+        return std::move(exported.value().remaining);
       },
-      [this, side, outcome, counted, hold = holds_.hold(side)](const std::string& thrown) {
-        if (counted) gauge_->end();
-        else gauge_->setBusy(false);
-        hold->release();
-        if (const std::string& error = thrown.empty() ? outcome->error : thrown; !error.empty()) {
-          // The files already written stay; the list keeps every entry.
-          showInformation(qtext(WorkFailureText("导出失败", error, "文件无法写入")) +
-                          QStringLiteral("\n列表中的号码未被清除。"));
-          return;
-        }
-        const std::size_t left = outcome->remaining.size();
-        list(side).swap(outcome->remaining);
+      [this, side](NumberList& remaining) {
+        const std::size_t left = remaining.size();
+        list(side).swap(remaining);
         refresh(side);
         if (left == 0) showInformation(QStringLiteral("导出成功！"));
         else showInformation(QStringLiteral("导出成功！\n有%1个号码未写入任何文件，仍保留在列表中。").arg(left));
       });
-  if (!counted) gauge_->setBusy(true);
 }
 
 }  // namespace vornix

@@ -1,19 +1,17 @@
 // The list editing commands: import, drop, copy and paste through the program's clipboard,
-// clear and shuffle, and AppendEntries with the gauge.
+// clear and shuffle.
 
 #include <QFileInfo>
 #include <QListView>
 #include <QTimer>
 #include <QWebEngineView>
 
-#include <algorithm>
-
 #include "app/file_chooser.h"
-#include "app/gauge.h"
 #include "app/main_window.h"
 #include "app/page_model.h"
 #include "app/qt_text.h"
 #include "common/text.h"
+#include "lists/list_append.h"
 #include "lists/list_ops.h"
 #include "lists/number_file.h"
 
@@ -31,52 +29,39 @@ bool isDroppableTextFile(const QString& path) {
   return std::string_view("*.txt").find(std::string_view(fileName).substr(dot)) != std::string_view::npos;
 }
 
-constexpr std::size_t kAppendStep = 500;
-
 }  // namespace
 
 void Tfhmain::spSkinButton1Click() {
   if (holds_.isHeld(ListSide::Source)) return;
   const QString path = chooser_->openFile(this, numberFileFilter());
   if (path.isEmpty()) return;
-  loadSourceFile(path, holds_.hold(ListSide::Source), nullptr);
+  loadSourceFile(path, nullptr, nullptr);
 }
 
-void Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> hold,
-                             std::function<void(bool loaded)> next) {
+bool Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> continues, std::function<void()> loaded,
+                             std::function<void()> failed) {
   // A list that holds entries gains the file's non-empty lines; an empty one becomes the file.
   const bool append = !SourceNumbers.empty();
-  auto loaded = std::make_shared<NumberList>();
-  gauge_->setBusy(true);
-  tasks_.run(
-      [loaded, file = nativePath(path), append](const StopFlag&) {
-        auto r = appendNumberFile(file, *loaded, append ? EmptyLines::Skip : EmptyLines::Keep);
-        if (!r) throw std::runtime_error(r.error());
+  const std::string file = nativePath(path);
+  return runOnLists(
+      {.name = "导入文件", .changes = {ListSide::Source}, .gauge = GaugeShows::Busy, .file = file,
+       .continues = std::move(continues), .failed = std::move(failed)},
+      [file, append](const WorkControl&) -> Result<NumberList> {
+        NumberList read;
+        if (auto r = appendNumberFile(file, read, append ? EmptyLines::Skip : EmptyLines::Keep); !r)
+          return r.failure();
+        return read;
       },
-      [this, loaded, append, hold, file = nativePath(path), next = std::move(next)](const std::string& thrown) mutable {
-        gauge_->setBusy(false);
-        std::string error = thrown;
-        if (error.empty()) {
-          try {
-            if (append) SourceNumbers.append(*loaded);  // all or nothing
-            else SourceNumbers.swap(*loaded);
-          } catch (...) {
-            error = currentFailure();
-          }
-        }
-        hold->release();
-        if (reportFailure("导入文件失败", error, file)) {
-          if (next) next(false);  // the list and its view stay as they were, and a drop ends here
-          next = nullptr;
-          return;
-        }
+      [this, append, loaded = std::move(loaded)](NumberList& read) {
+        if (append) SourceNumbers.append(read);  // all or nothing
+        else SourceNumbers.swap(read);
         RefreshSourceView();
-        if (next) next(true);
+        if (loaded) loaded();
       });
 }
 
 void Tfhmain::dropFiles(const QStringList& paths) {
-  if (holds_.isHeld(ListSide::Source)) return;
+  if (holds_.isHeld(ListSide::Source) || loop_.closing()) return;
   if (SourceOverlay) SourceOverlay->hide();
   dropNext(paths, holds_.hold(ListSide::Source));
 }
@@ -87,18 +72,17 @@ void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
     return;
   }
   const QString path = paths.takeFirst();
-  // Every path is taken whole, whatever its length.
-  auto continueWithRest = [this, paths, hold](bool loaded) {
-    if (!loaded) return;  // a file that fails ends the drop: its message said why
+  // Every path is taken whole, whatever its length. A file that fails ends the drop (its
+  // message said why): the drop's hold goes with the step that would have gone on.
+  auto continueWithRest = [this, paths, hold] {
     RefreshSourceView();
     QTimer::singleShot(0, this, [this, paths, hold] { dropNext(paths, hold); });
   };
   if (!isDroppableTextFile(path)) {
-    continueWithRest(true);
+    continueWithRest();
     return;
   }
-  // The file is loaded under this drop's own hold, which the loader must not release early.
-  loadSourceFile(path, holds_.hold(ListSide::Source), continueWithRest);
+  loadSourceFile(path, hold, continueWithRest);
 }
 
 void Tfhmain::replaceList(ListSide side, NumberList numbers) {
@@ -107,64 +91,51 @@ void Tfhmain::replaceList(ListSide side, NumberList numbers) {
   refresh(side);
 }
 
-void Tfhmain::AppendEntries(const NumberList& from, NumberList& to) {
-  const std::size_t n = from.size();
-  to.reserveToAppend(from);  // the one step that can fail: then nothing is appended
-  gauge_->begin(static_cast<qint64>(n));
-  ++uiLoops_;
-  for (std::size_t i = 0; i < n; i += kAppendStep) {
-    if (gauge_->dueForRepaint()) {
-      gauge_->setPosition(static_cast<qint64>(i + 1));
-      if (!letEventsRun()) break;  // the window is closing
-    }
-    to.append(from, i, std::min(kAppendStep, n - i));
-  }
-  --uiLoops_;
-  gauge_->end();
-  closeIfPending();
-}
-
-void Tfhmain::closeIfPending() {
-  if (closePending_ && uiLoops_ == 0) {
-    closePending_ = false;
-    QTimer::singleShot(0, this, &QWidget::close);
-  }
-}
-
 void Tfhmain::copyList(ListSide side, bool announce) {
-  // Copying reads only its own list: the target copies while the source list is held.
-  if (holds_.isHeld(side) || holds_.isHeld(ListSide::Clipboard)) return;
-  NumberList copied;  // a copy that fails leaves the clipboard as it was
-  bool done = false;
-  {
-    auto holdList = holds_.hold(side);
-    auto holdClipboard = holds_.hold(ListSide::Clipboard);
-    done = runGuarded("复制失败", [&] { AppendEntries(list(side), copied); });
-  }
-  if (!done || closing_.load()) return;
-  ClipboardNumbers.swap(copied);
-  if (announce) showInformation(QStringLiteral("复制成功！"));
+  // Copying reads only its own list: the target copies while the source list is held. A copy
+  // that fails leaves the clipboard as it was.
+  runOnLists({.name = "复制", .changes = {ListSide::Clipboard}, .reads = {side}, .runs = RunOn::WindowThread,
+              .gauge = GaugeShows::Count},
+             [this, side](const WorkControl& control) -> Result<NumberList> {
+               NumberList copied;
+               if (Result<void> appended = AppendEntries(list(side), copied, control); !appended)
+                 return appended.failure();
+               return copied;
+             },
+             [this, announce](NumberList& copied) {
+               ClipboardNumbers.swap(copied);
+               if (announce) showInformation(QStringLiteral("复制成功！"));
+             });
 }
 
 void Tfhmain::spSkinButton25Click() { copyList(ListSide::Source, true); }
 void Tfhmain::spSkinButton33Click() { copyList(ListSide::Target, false); }
 
 void Tfhmain::spSkinButton8Click() {
-  if (holds_.isHeld(ListSide::Source) || holds_.isHeld(ListSide::Clipboard)) return;
-  bool done = false;
-  {
-    auto hold = holds_.hold(ListSide::Source);
-    auto holdClipboard = holds_.hold(ListSide::Clipboard);
-    done = runGuarded("粘贴号码失败", [&] { AppendEntries(ClipboardNumbers, SourceNumbers); });
-    if (done) ClipboardNumbers.clear();  // a paste that fails leaves both lists as they were
-  }
-  if (done) RefreshSourceView();
+  // A paste that fails leaves both lists as they were.
+  runOnLists({.name = "粘贴号码", .changes = {ListSide::Source, ListSide::Clipboard}, .runs = RunOn::WindowThread,
+              .gauge = GaugeShows::Count},
+             [this](const WorkControl& control) {
+               return AppendEntries(ClipboardNumbers, SourceNumbers, control);
+             },
+             [this] {
+               ClipboardNumbers.clear();
+               RefreshSourceView();
+             });
 }
 
 void Tfhmain::clearList(ListSide side) {
-  if (holds_.isHeld(side)) return;
+  runOnLists({.name = side == ListSide::Source ? "清空数据" : "清空列表", .changes = {side},
+              .runs = RunOn::WindowThread, .gauge = GaugeShows::Nothing},
+             [this, side](const WorkControl&) -> Result<void> {
+               list(side).clear();
+               return {};
+             },
+             [this, side] { showCleared(side); });
+}
+
+void Tfhmain::showCleared(ListSide side) {
   const bool source = side == ListSide::Source;
-  list(side).clear();
   (source ? sourceModel_ : targetModel_)->clear();
   (source ? pnlpage : pnlxpage)->hide();
   if (QWidget* overlay = source ? static_cast<QWidget*>(SourceOverlay) : static_cast<QWidget*>(TargetOverlay))
@@ -175,18 +146,12 @@ void Tfhmain::btnclearClick() { clearList(ListSide::Source); }
 void Tfhmain::btndclearClick() { clearList(ListSide::Target); }
 
 void Tfhmain::shuffleList(ListSide side) {
-  if (holds_.isHeld(side)) return;
   NumberList* numbers = &list(side);
-  auto result = std::make_shared<ListWorkResult>();
-  gauge_->setBusy(true);
-  tasks_.run(
-      [numbers, result](const StopFlag& stop) { *result = shuffleNumbers(*numbers, &stop); },
-      [this, side, result, hold = holds_.hold(side)](const std::string& thrown) {
-        gauge_->setBusy(false);
-        hold->release();
-        if (reportFailure("号码乱序失败", thrown.empty() ? result->error : thrown)) return;  // as it was
-        refresh(side);
-      });
+  runOnLists({.name = "号码乱序", .changes = {side}, .gauge = GaugeShows::Busy},
+             [numbers](const WorkControl& control) {
+               return shuffleNumbers(*numbers, control);
+             },
+             [this, side] { refresh(side); });  // a failure leaves it as it was
 }
 
 void Tfhmain::spSkinButton5Click() { shuffleList(ListSide::Source); }

@@ -3,21 +3,19 @@
 
 #include <functional>
 
-#include "app/background_task.h"
-#include "app/gauge.h"
 #include "app/main_window.h"
 #include "app/move_dialogs.h"
 #include "app/qt_text.h"
 #include "classify/prefix_items.h"
-#include "common/failure_text.h"
+#include "lists/list_append.h"
 #include "lists/list_select.h"
 
 namespace vornix {
 
-void Tfhmain::setMoveDirection(std::uint8_t direction) { MoveDirection = direction; }
+void Tfhmain::setMoveDirection(MoveWay direction) { MoveDirection = direction; }
 
 bool Tfhmain::HasNumbersToMove() {
-  const NumberList& from = MoveDirection == 0 ? TargetNumbers : SourceNumbers;
+  const NumberList& from = MoveDirection == MoveWay::TargetToSource ? TargetNumbers : SourceNumbers;
   if (!from.empty()) return true;
   showInformation(QStringLiteral("没有可操作的号码！"));
   return false;
@@ -26,82 +24,76 @@ bool Tfhmain::HasNumbersToMove() {
 bool Tfhmain::movesHeld() const { return holds_.isHeld(ListSide::Source) || holds_.isHeld(ListSide::Target); }
 
 template <class Dialog>
-void Tfhmain::openMoveDialog(std::uint8_t direction) {
+void Tfhmain::openMoveDialog(MoveWay direction) {
   setMoveDirection(direction);
   if (!HasNumbersToMove()) return;
   (new Dialog(this, NumberMode_))->show();
 }
 
-void Tfhmain::spSkinSpeedButton1Click() { openMoveDialog<Tfrmselval>(0); }
-void Tfhmain::spSkinSpeedButton2Click() { openMoveDialog<Tfrmselval>(1); }
-void Tfhmain::spSkinSpeedButton4Click() { openMoveDialog<Tfrmselzh>(0); }
-void Tfhmain::spSkinSpeedButton3Click() { openMoveDialog<Tfrmselzh>(1); }
-void Tfhmain::spSkinSpeedButton5Click() { openCarrierDialog(0); }
-void Tfhmain::spSkinSpeedButton6Click() { openCarrierDialog(1); }
+void Tfhmain::spSkinSpeedButton1Click() { openMoveDialog<Tfrmselval>(MoveWay::TargetToSource); }
+void Tfhmain::spSkinSpeedButton2Click() { openMoveDialog<Tfrmselval>(MoveWay::SourceToTarget); }
+void Tfhmain::spSkinSpeedButton4Click() { openMoveDialog<Tfrmselzh>(MoveWay::TargetToSource); }
+void Tfhmain::spSkinSpeedButton3Click() { openMoveDialog<Tfrmselzh>(MoveWay::SourceToTarget); }
+void Tfhmain::spSkinSpeedButton5Click() { openCarrierDialog(MoveWay::TargetToSource); }
+void Tfhmain::spSkinSpeedButton6Click() { openCarrierDialog(MoveWay::SourceToTarget); }
 
-void Tfhmain::openCarrierDialog(std::uint8_t direction) {
+void Tfhmain::openCarrierDialog(MoveWay direction) {
   if (NumberMode_ == NumberMode::Mobile) openMoveDialog<Tfrmsellx>(direction);
   else openMoveDialog<Tfrmselghl>(direction);
 }
 
 void Tfhmain::StartDigitMaskSelection(std::vector<std::string> cells) {
-  startSelection([cells = std::move(cells)](NumberList& from, NumberList& to, ProgressSink* p, const StopFlag* stop) {
-    return selectByMaskCells(from, to, cells, p, stop);
+  startSelection([cells = std::move(cells)](NumberList& from, NumberList& to, const WorkControl& control) {
+    return selectByMaskCells(from, to, cells, control);
   });
 }
 
 void Tfhmain::StartPatternSelection(PatternCriteria criteria) {
-  startSelection([criteria = std::move(criteria)](NumberList& from, NumberList& to, ProgressSink* p,
-                                                  const StopFlag* stop) {
-    return selectByPattern(from, to, criteria, p, stop);
+  startSelection([criteria = std::move(criteria)](NumberList& from, NumberList& to, const WorkControl& control) {
+    return selectByPattern(from, to, criteria, PatternEngine::Scan, control);
   });
 }
 
-void Tfhmain::StartCarrierSelection(std::uint8_t kind, std::string low, std::string high) {
-  if (kind == 3) {
-    startSelection([low = std::move(low), high = std::move(high)](NumberList& from, NumberList& to, ProgressSink* p,
-                                                                  const StopFlag* stop) {
-      return selectByRange(from, to, low, high, p, stop);
+void Tfhmain::StartCarrierSelection(CarrierSelectionType type, std::string low, std::string high) {
+  if (type == CarrierSelectionType::Range) {
+    startSelection([low = std::move(low), high = std::move(high)](NumberList& from, NumberList& to,
+                                                                  const WorkControl& control) {
+      return selectByRange(from, to, low, high, control);
     });
     return;
   }
-  const std::string& setting = kind == 0 ? prefixes_.ydhm : kind == 1 ? prefixes_.lthm : prefixes_.dxhm;
-  startSelection([items = ReadPrefixItems(setting)](NumberList& from, NumberList& to, ProgressSink* p,
-                                                    const StopFlag* stop) {
-    return selectByPrefixes(from, to, items, p, stop);
+  const std::string& setting = type == CarrierSelectionType::ChinaMobile   ? prefixes_.ydhm
+                               : type == CarrierSelectionType::ChinaUnicom ? prefixes_.lthm
+                                                                           : prefixes_.dxhm;
+  startSelection([items = readPrefixItems(setting)](NumberList& from, NumberList& to, const WorkControl& control) {
+    return selectByPrefixes(from, to, items, control);
   });
 }
 
-void Tfhmain::startSelection(std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select) {
+void Tfhmain::startSelection(std::function<Result<Selection>(NumberList&, NumberList&, const WorkControl&)> select) {
   // Both lists are the worker's until its completion has run; the dialogs' OK is off meanwhile.
-  if (movesHeld() || closing_.load()) return;
-  NumberList* from = MoveDirection == 1 ? &SourceNumbers : &TargetNumbers;  // read now, at OK
-  NumberList* to = MoveDirection == 1 ? &TargetNumbers : &SourceNumbers;
-  auto result = std::make_shared<SelectionResult>();
-  tasks_.run(
-      [this, from, to, result, select = std::move(select)](const StopFlag& stop) {
-        PostedProgress progress(this);
-        *result = select(*from, *to, &progress, &stop);
+  const bool down = MoveDirection == MoveWay::SourceToTarget;  // read now, at OK
+  NumberList* from = down ? &SourceNumbers : &TargetNumbers;
+  NumberList* to = down ? &TargetNumbers : &SourceNumbers;
+  auto moved = std::make_shared<std::size_t>(0);  // by a run that failed part-way
+  runOnLists(
+      {.name = "挑选号码", .changes = {ListSide::Source, ListSide::Target}, .gauge = GaugeShows::Count,
+       .failureText = [moved](const Error& error) { return selectionFailedMessage(error, *moved); },
+       // The numbers moved before the failure are in the other list already: both shown as they are.
+       .failed =
+           [this] {
+             RefreshSourceView();
+             RefreshTargetView();
+           }},
+      [from, to, moved, select = std::move(select)](const WorkControl& control) {
+        Result<Selection> selected = select(*from, *to, control);
+        if (const Selection* reached = selected.reached()) *moved = reached->moved;
+        return selected;
       },
-      [this, result, holdSource = holds_.hold(ListSide::Source),
-       holdTarget = holds_.hold(ListSide::Target)](const std::string& thrown) {
-        gauge_->end();  // also after a run that ended early and posted no done
-        holdSource->release();
-        holdTarget->release();
-        if (result->error.empty()) result->error = thrown;
-        SelectionDone(*result);
-      });
+      [this](Selection& result) { selectionDone(result); });
 }
 
-void Tfhmain::SelectionDone(const SelectionResult& result) {
-  if (!result.error.empty()) {
-    // The numbers moved before the failure are in the other list already: show both as they are.
-    RefreshSourceView();
-    RefreshTargetView();
-    showInformation(qtext(WorkFailureText("挑选未完成", result.error)) +
-                    QStringLiteral("\n已移动%1个号码，其余号码仍在原列表中。").arg(result.moved));
-    return;
-  }
+void Tfhmain::selectionDone(const Selection& result) {
   if (result.hasResult) {
     RefreshSourceView();
     RefreshTargetView();
@@ -110,26 +102,25 @@ void Tfhmain::SelectionDone(const SelectionResult& result) {
   showInformation(QStringLiteral("没有符合条件的号码"));
 }
 
-void Tfhmain::moveAll(std::uint8_t direction) {
+void Tfhmain::moveAll(MoveWay direction) {
   setMoveDirection(direction);
   if (movesHeld() || !HasNumbersToMove()) return;
-  const ListSide emptied = direction == 1 ? ListSide::Source : ListSide::Target;
-  bool done = false;
-  {
-    auto holdSource = holds_.hold(ListSide::Source);
-    auto holdTarget = holds_.hold(ListSide::Target);
-    done = runGuarded("移动号码失败", [&] {
-      AppendEntries(list(emptied), list(emptied == ListSide::Source ? ListSide::Target : ListSide::Source));
-    });
-  }
-  // A failed append added nothing; one that stopped part-way because the window closes is
-  // left so: nothing is cleared.
-  if (!done || closing_.load()) return;
-  clearList(emptied);
-  refresh(emptied == ListSide::Source ? ListSide::Target : ListSide::Source);
+  const ListSide emptied = direction == MoveWay::SourceToTarget ? ListSide::Source : ListSide::Target;
+  const ListSide filled = emptied == ListSide::Source ? ListSide::Target : ListSide::Source;
+  // A failed or stopped append added nothing, and nothing is cleared.
+  runOnLists({.name = "移动号码", .changes = {ListSide::Source, ListSide::Target}, .runs = RunOn::WindowThread,
+              .gauge = GaugeShows::Count},
+             [this, emptied, filled](const WorkControl& control) {
+               return AppendEntries(list(emptied), list(filled), control);
+             },
+             [this, emptied, filled] {
+               list(emptied).clear();
+               showCleared(emptied);
+               refresh(filled);
+             });
 }
 
-void Tfhmain::spSkinSpeedButton7Click() { moveAll(0); }
-void Tfhmain::spSkinSpeedButton8Click() { moveAll(1); }
+void Tfhmain::spSkinSpeedButton7Click() { moveAll(MoveWay::TargetToSource); }
+void Tfhmain::spSkinSpeedButton8Click() { moveAll(MoveWay::SourceToTarget); }
 
 }  // namespace vornix

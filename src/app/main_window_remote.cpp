@@ -56,7 +56,7 @@ public:
 
 protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-    if (!IsSourceFileAddress(utf8(url.toString()))) return true;
+    if (!isSourceFileAddress(utf8(url.toString()))) return true;
     window_->SourceOverlayBeforeNavigate(url, isMainFrame);
     return false;
   }
@@ -65,17 +65,18 @@ private:
   Tfhmain* window_;
 };
 
-void Tfhmain::LoadBrandFile() {
+Result<void> Tfhmain::LoadBrandFile() {
   Result<BrandInfo> brand = vornix::LoadBrandFile(options_.appDir);
   if (!brand) {
     // Without its brand file the program does not run: start-up ends here, the program after it.
     brandFailed_ = true;
-    ShowSystemMessage(kBrandFileErrorText, kBrandFileErrorCaption, 3);
-    throw std::runtime_error("brand file");
+    ShowSystemMessage(kBrandFileErrorText, kBrandFileErrorCaption, MessageKind::Error);
+    return brand.failure();
   }
   setWindowTitle(qtext(brand.value().caption()));
   SmsPageUrl = brand.value().smsPageUrl;
   BrandVersion = brand.value().version;
+  return {};
 }
 
 void Tfhmain::startConfigFetch() {
@@ -98,12 +99,12 @@ void Tfhmain::remoteConfigArrived(std::string body) {
 bool Tfhmain::idleForConfig() const {
   // Not before start-up has ended, nor inside a command: neither a loop of its own that lets
   // events run nor a modal box or dialog that it waits for.
-  return startupDone_ && uiLoops_ == 0 && !QApplication::activeModalWidget();
+  return startupDone_ && !loop_.running() && !QApplication::activeModalWidget();
 }
 
 void Tfhmain::applyConfigWhenIdle() {
   if (!pendingConfig_) return;
-  if (brandFailed_ || closing_.load()) {
+  if (brandFailed_ || loop_.closing()) {
     pendingConfig_.reset();  // the program ends without it
     return;
   }
@@ -117,9 +118,9 @@ void Tfhmain::applyConfigWhenIdle() {
 }
 
 void Tfhmain::ApplyRemoteConfig(const std::string& body) {
-  if (closing_.load()) return;
+  if (loop_.closing()) return;
   InstalledUpdater updater(options_.appDir, kUpdaterExecutableName);
-  RemoteConfig config = ReadRemoteConfig(body, {DataKey(), BrandVersion, &updater});
+  RemoteConfig config = readRemoteConfig(body, {dataKey(), BrandVersion, &updater});
   if (!config.applied) return;  // every failure is silent and changes nothing
   for (const ConfigEffect& effect : config.effects) {
     std::visit(
@@ -163,11 +164,10 @@ void Tfhmain::SourceOverlayBeforeNavigate(const QUrl& address, bool mainFrame) {
   // The overlay stands for an empty list: only a local file opened in the overlay the user
   // sees loads, and only into an empty list that no work holds.
   if (!mainFrame || !address.isLocalFile() || !SourceOverlay || !SourceOverlay->isVisible()) return;
-  if (!SourceNumbers.empty() || holds_.isHeld(ListSide::Source) || closing_.load()) return;
-  loadSourceFile(address.toLocalFile(), holds_.hold(ListSide::Source), [this](bool loaded) {
-    if (loaded) MoveDirection = 0;
-    else RefreshSourceView();  // the list as it was, shown as it is
-  });
+  if (!SourceNumbers.empty() || holds_.isHeld(ListSide::Source) || loop_.closing()) return;
+  loadSourceFile(
+      address.toLocalFile(), nullptr, [this] { MoveDirection = MoveWay::TargetToSource; },
+      [this] { RefreshSourceView(); });  // the list as it was, shown as it is
 }
 
 void Tfhmain::lblurlClick() {

@@ -72,7 +72,7 @@ bool Tfhmain::SaveSettings(const PrefixSettings& prefixes) {
   const Result<void> saved = SettingsFile_ ? writePrefixSettings(*SettingsFile_, prefixes)
                                            : Result<void>(makeError(options_.appDir + kSettingsFileName));
   if (!saved) {
-    showInformation(qtext(FailureText("参数保存失败", "设置文件无法写入", saved.error())));
+    showInformation(qtext(failureText("参数保存失败", "设置文件无法写入", saved.error())));
     return false;
   }
   prefixes_ = prefixes;

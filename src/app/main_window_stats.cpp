@@ -5,8 +5,6 @@
 #include <QListView>
 #include <QMenu>
 
-#include "app/background_task.h"
-#include "app/gauge.h"
 #include "app/main_window.h"
 #include "app/stats_dialog.h"
 #include "classify/classification.h"
@@ -27,29 +25,27 @@ void Tfhmain::setUpListMenus() {
 }
 
 bool Tfhmain::showStats(ListSide side) {
-  if (holds_.isHeld(side) || closing_.load() || list(side).empty()) return false;
+  if (list(side).empty()) return false;
   auto classifier =
       std::make_shared<const Classifier>(prefixTextsOf(prefixes_), NumberMode_, areas_.get(), segmentMap_.snapshot());
-  auto report = std::make_shared<ListStatsReport>();
   const NumberList* numbers = &list(side);
-  tasks_.run(
-      [this, numbers, classifier, report](const StopFlag& stop) {
-        PostedProgress progress(this);
+  return runOnLists(
+      {.name = "号码统计", .reads = {side}, .gauge = GaugeShows::Count},
+      [numbers, classifier](const WorkControl& control) -> Result<ListStatsReport> {
         // One pass for the three groupings; the totals shown come with the carriers.
         const StatsBy groupings[] = {StatsBy::Carrier, StatsBy::Province, StatsBy::City};
-        std::vector<ListStats> counted = ComputeStatsTogether(*numbers, groupings, *classifier, 0, &progress, &stop);
-        report->carriers = std::move(counted[0]);
-        report->provinces = std::move(counted[1]);
-        report->cities = std::move(counted[2]);
+        Result<std::vector<ListStats>> counted = computeStatsTogether(*numbers, groupings, *classifier, 0, control);
+        if (!counted) return counted.failure();
+        ListStatsReport report;
+        report.carriers = std::move(counted.value()[0]);
+        report.provinces = std::move(counted.value()[1]);
+        report.cities = std::move(counted.value()[2]);
+        return report;
       },
-      [this, side, report, hold = holds_.hold(side)](const std::string& thrown) {
-        gauge_->end();
-        hold->release();
-        if (reportFailure("号码统计失败", thrown)) return;
+      [this, side](ListStatsReport& report) {
         const QString name = side == ListSide::Source ? QStringLiteral("原始号码") : QStringLiteral("目标号码");
-        (new Tfrmstats(this, name, std::move(*report)))->show();
+        (new Tfrmstats(this, name, std::move(report)))->show();
       });
-  return true;
 }
 
 }  // namespace vornix

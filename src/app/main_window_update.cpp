@@ -37,13 +37,13 @@ void Tfhmain::startUpdate() {
 
 bool Tfhmain::updateReadyEvent(QEvent* e) {
   if (e->type() != UpdateReadyEvent::eventType()) return false;
-  UpdateReady(static_cast<const UpdateReadyEvent*>(e)->wParam());
+  updateReady(static_cast<const UpdateReadyEvent*>(e)->wParam());
   return true;
 }
 
-void Tfhmain::UpdateReady(int wParam) {
+void Tfhmain::updateReady(int wParam) {
   // Any other outcome leaves the package where it is and the program running, silently.
-  if (wParam != kUpdateReady || closing_.load()) return;
+  if (wParam != kUpdateReady || loop_.closing()) return;
   // The window closes only once the updater runs: if it cannot be started, the program stays.
   if (!platform::startDetached(options_.appDir + kUpdaterExecutableName, {}, options_.appDir)) return;
   close();

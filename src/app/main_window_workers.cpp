@@ -1,10 +1,7 @@
 // Sort, de-duplication and the number filter: background workers for the source list and for
 // sorting, the window's own thread (with the gauge) for de-duplicating and filtering the target.
 
-#include <QProgressBar>
-
 #include "app/file_chooser.h"
-#include "app/gauge.h"
 #include "app/list_workers.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
@@ -12,82 +9,46 @@
 
 namespace vornix {
 
-Tfhmain::GaugeProgress::GaugeProgress(Tfhmain& window) : window_(window) { ++window_.uiLoops_; }
-
-Tfhmain::GaugeProgress::~GaugeProgress() {
-  --window_.uiLoops_;
-  window_.gauge_->end();
-  window_.closeIfPending();
-}
-
-void Tfhmain::GaugeProgress::start(std::int64_t total) { window_.gauge_->begin(total); }
-
-void Tfhmain::GaugeProgress::position(std::int64_t reached) {
-  if (window_.closing_.load()) throw WindowClosing();  // ends the loop: the list work stops quietly
-  if (!window_.gauge_->dueForRepaint()) return;
-  window_.gauge_->setPosition(reached);
-  if (!window_.letEventsRun()) throw WindowClosing();
-}
-
-void Tfhmain::GaugeProgress::done() { window_.gauge_->end(); }
-
-void Tfhmain::GaugeProgress::wait() {
-  if (!window_.letEventsRun()) throw WindowClosing();
-}
-
 void Tfhmain::sortList(ListSide side) {
-  if (holds_.isHeld(side)) return;
-  auto worker = std::make_shared<TWithList>(this, TWithList::kSort, static_cast<std::uint8_t>(side), list(side));
-  tasks_.run([worker](const StopFlag& stop) { worker->Execute(stop); },
-             [this, worker, hold = holds_.hold(side)](const std::string& thrown) {
-               gauge_->setBusy(false);
-               hold->release();
-               // A failed sort leaves the list, and so its view, as they were.
-               if (reportFailure("号码排序失败", thrown.empty() ? worker->error : thrown)) return;
-               refresh(worker->side == 0 ? ListSide::Source : ListSide::Target);
-             });
-  gauge_->setBusy(true);
+  auto worker = std::make_shared<TWithList>(TWithList::Mode::Sort, side, list(side));
+  runOnLists({.name = "号码排序", .changes = {side}, .gauge = GaugeShows::Busy},
+             [worker](const WorkControl& control) { return worker->Execute(control); },
+             // A failed sort leaves the list, and so its view, as they were.
+             [this, worker](std::size_t) { refresh(worker->side); });
 }
 
 void Tfhmain::spSkinButton4Click() { sortList(ListSide::Source); }
 void Tfhmain::spSkinButton27Click() { sortList(ListSide::Target); }
 
 void Tfhmain::btnresetClick() {
-  if (holds_.isHeld(ListSide::Source)) return;
-  auto worker = std::make_shared<TWithList>(this, TWithList::kRemoveDuplicates, 0, SourceNumbers);
-  tasks_.run([worker](const StopFlag& stop) { worker->Execute(stop); },
-             [this, worker, hold = holds_.hold(ListSide::Source)](const std::string& thrown) {
-               hold->release();
-               if (reportFailure("消除重号失败", thrown.empty() ? worker->error : thrown)) return;
+  auto worker = std::make_shared<TWithList>(TWithList::Mode::RemoveDuplicates, ListSide::Source, SourceNumbers);
+  runOnLists({.name = "消除重号", .changes = {ListSide::Source}, .gauge = GaugeShows::Count},
+             [worker](const WorkControl& control) { return worker->Execute(control); },
+             [this](std::size_t removed) {
                RefreshSourceView();
-               showInformation(qtext(duplicatesRemovedMessage(worker->removed)));
+               showInformation(qtext(duplicatesRemovedMessage(removed)));
              });
 }
 
 void Tfhmain::spSkinButton31Click() {
-  if (holds_.isHeld(ListSide::Target)) return;
-  ListWorkResult result;
-  {
-    auto hold = holds_.hold(ListSide::Target);
-    GaugeProgress gauge(*this);
-    result = removeTargetDuplicates(TargetNumbers, &gauge, &closing_);
-  }
-  if (reportFailure("消除重号失败", result.error)) return;
-  RefreshTargetView();
-  showInformation(qtext(duplicatesRemovedMessage(result.removed)));
+  runOnLists({.name = "消除重号", .changes = {ListSide::Target}, .runs = RunOn::WindowThread, .gauge = GaugeShows::Count},
+             [this](const WorkControl& control) {
+               return removeTargetDuplicates(TargetNumbers, control);
+             },
+             [this](std::size_t removed) {
+               RefreshTargetView();
+               showInformation(qtext(duplicatesRemovedMessage(removed)));
+             });
 }
 
 void Tfhmain::btnfilterClick() {
   if (holds_.isHeld(ListSide::Source)) return;
   const QString path = chooser_->openFile(this, numberFileFilter());
   if (path.isEmpty()) return;
-  auto worker = std::make_shared<TFilterList>(this, nativePath(path), SourceNumbers);
-  tasks_.run([worker](const StopFlag& stop) { worker->Execute(stop); },
-             [this, worker, hold = holds_.hold(ListSide::Source)](const std::string& thrown) {
-               hold->release();
-               if (reportFailure("滤除号码失败", thrown.empty() ? worker->error : thrown, worker->filePath)) return;
-               RefreshSourceView();
-             });
+  auto worker = std::make_shared<TFilterList>(nativePath(path), SourceNumbers);
+  runOnLists({.name = "滤除号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Count, .file = worker->filePath},
+             [worker](const WorkControl& control) { return worker->Execute(control); },
+             [this](std::size_t) { RefreshSourceView(); });
 }
 
 void Tfhmain::spSkinButton26Click() {
@@ -95,14 +56,12 @@ void Tfhmain::spSkinButton26Click() {
   const QString path = chooser_->openFile(this, numberFileFilter());
   if (path.isEmpty()) return;
   const std::string file = nativePath(path);
-  ListWorkResult result;
-  {
-    auto hold = holds_.hold(ListSide::Target);
-    GaugeProgress gauge(*this);
-    result = filterTargetNumbers(TargetNumbers, file, &gauge, &closing_);
-  }
-  if (reportFailure("滤除号码失败", result.error, file)) return;  // the list is as it was
-  RefreshTargetView();
+  runOnLists({.name = "滤除号码", .changes = {ListSide::Target}, .runs = RunOn::WindowThread,
+              .gauge = GaugeShows::Count, .file = file},
+             [this, file](const WorkControl& control) {
+               return filterTargetNumbers(TargetNumbers, file, control);
+             },
+             [this](std::size_t) { RefreshTargetView(); });  // a failure leaves the list as it was
 }
 
 }  // namespace vornix

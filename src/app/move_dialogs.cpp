@@ -44,7 +44,7 @@ QLineEdit* boundEdit(QWidget* parent, const char* objectName) {
 bool isWholeBound(const QLineEdit* edit) {
   if (edit->text().size() <= 10) return false;
   const std::string text = utf8(edit->text());
-  return ParseInteger(text, 0) == ParseInteger(text, 1);
+  return parseInteger(text, 0) == parseInteger(text, 1);
 }
 
 bool boundsReady(const QLineEdit* low, const QLineEdit* high) { return isWholeBound(low) && isWholeBound(high); }
@@ -297,9 +297,12 @@ void Tfrmsellx::rangeChosen(bool custom) {
 }
 
 void Tfrmsellx::btnskinClick() {
-  const std::uint8_t kind = rb1->isChecked() ? 0 : rb2->isChecked() ? 1 : rb3->isChecked() ? 2 : 3;
+  const CarrierSelectionType type = rb1->isChecked()   ? CarrierSelectionType::ChinaMobile
+                                    : rb2->isChecked() ? CarrierSelectionType::ChinaUnicom
+                                    : rb3->isChecked() ? CarrierSelectionType::ChinaTelecom
+                                                       : CarrierSelectionType::Range;
   hide();
-  owner_->StartCarrierSelection(kind, utf8(edt1->text()), utf8(edt2->text()));
+  owner_->StartCarrierSelection(type, utf8(edt1->text()), utf8(edt2->text()));
   close();
 }
 
@@ -317,7 +320,7 @@ Tfrmselghl::Tfrmselghl(Tfhmain* owner, NumberMode) : RangeMoveDialog(owner, "frm
 
 void Tfrmselghl::btnskinClick() {
   hide();
-  owner_->StartCarrierSelection(3, utf8(edt1->text()), utf8(edt2->text()));
+  owner_->StartCarrierSelection(CarrierSelectionType::Range, utf8(edt1->text()), utf8(edt2->text()));
   close();
 }
 

@@ -62,7 +62,7 @@ void Tfrminput::showEvent(QShowEvent* event) {
 
 void Tfrminput::FormShow() {
   const NumberMode mode = owner_->numberMode();
-  edttxt->setMaxLength(MaxSegmentLength(mode));
+  edttxt->setMaxLength(maxSegmentLength(mode));
   spSkinLabel1->setText(mode == NumberMode::Mobile ? QStringLiteral("7位数，不包含最后4位")
                                                    : QStringLiteral("7-8位数，不包含最后4位"));
   // Centred on the main window.
@@ -78,11 +78,11 @@ void Tfrminput::btnskinClick() {
     case SegmentCheck::Ok: break;
     case SegmentCheck::TooShort:
     case SegmentCheck::TooLong:
-      ShowSkinMessage(SegmentLengthMessage(mode), "提示", 1);
+      ShowSkinMessage(segmentLengthMessage(mode), "提示", MessageKind::Information);
       refocus();
       return;
     case SegmentCheck::UnknownPrefix:
-      ShowSkinMessage(kInvalidSegmentMessage, "提示", 1);
+      ShowSkinMessage(kInvalidSegmentMessage, "提示", MessageKind::Information);
       refocus();
       return;
   }

@@ -206,7 +206,7 @@ void Tfselmob::edtsKeyUp() {
 void Tfselmob::LoadSegments(const std::string& region) {
   if (!TreeClicked) return;  // no query for the selection the tree makes by itself
   CurrentRegion = region;
-  SegmentQuery query{region, CarrierConditionItems(RangeChoice_, prefixTextsOf(owner_->prefixes())), std::nullopt};
+  SegmentQuery query{region, carrierConditionItems(RangeChoice_, prefixTextsOf(owner_->prefixes())), std::nullopt};
   if (RangeChoice_ == RangeChoice::Custom) {
     if (edts->text().isEmpty()) {
       edts->setFocus();
@@ -223,11 +223,11 @@ void Tfselmob::LoadSegments(const std::string& region) {
   pro1->setValue(0);
   pro1->show();
   pro1->repaint();
-  Result<std::vector<std::string>> found = QuerySegments(*Manager, query);
+  Result<std::vector<std::string>> found = querySegments(*Manager, query);
   pro1->hide();
   if (!found) {
     // The list and its totals keep what they showed.
-    ShowSkinMessage(FailureText("号码段查询失败", "无法读取号码段数据库", found.error()), "提示", 1);
+    ShowSkinMessage(failureText("号码段查询失败", "无法读取号码段数据库", found.error()), "提示", MessageKind::Information);
     return;
   }
   QStringList items;

@@ -60,7 +60,7 @@ void Tfmsys::btnskinClick() {
   };
   for (auto [edit, message] : checks) {
     if (edit->text().isEmpty()) {
-      ShowSkinMessage(message, "提示", 1);
+      ShowSkinMessage(message, "提示", MessageKind::Information);
       edit->setFocus();
       return;
     }

@@ -69,11 +69,11 @@ struct SkinFile {
 
 Result<SkinFile> readSkinFile(const QString& text) {
   Result<std::vector<Rule>> rules = readRules(text);
-  if (!rules) return Error{rules.error()};
+  if (!rules) return rules.failure();
   SkinFile skin;
   for (const Rule& rule : rules.value()) {
     if (rule.selector == QStringLiteral("@palette") || rule.selector == QStringLiteral("@settings")) {
-      if (Result<void> read = readValues(rule.body, skin.values); !read) return Error{read.error()};
+      if (Result<void> read = readValues(rule.body, skin.values); !read) return read.failure();
     } else if (rule.selector.startsWith(QLatin1Char('@'))) {
       return sheetError(QStringLiteral("unknown block %1").arg(rule.selector));
     } else if (skin.own.contains(rule.selector)) {
@@ -144,11 +144,11 @@ Result<SkinSheet> composeSkinSheet(const QString& base, const QString& skin) {
   Result<std::vector<Rule>> baseRules = readRules(base);
   if (!baseRules) return makeError("the common sheet: " + baseRules.error());
   Result<SkinFile> skinFile = readSkinFile(skin);
-  if (!skinFile) return Error{skinFile.error()};
+  if (!skinFile) return skinFile.failure();
   Result<QString> merged = mergeRules(baseRules.value(), skinFile.value().own);
-  if (!merged) return Error{merged.error()};
+  if (!merged) return merged.failure();
   Result<QString> sheet = fillPlaceholders(merged.value(), skinFile.value().values);
-  if (!sheet) return Error{sheet.error()};
+  if (!sheet) return sheet.failure();
   const QColor listBackground(skinFile.value().values.value(QStringLiteral("list-background")));
   // The web overlays take it as their page colour: it has to cover what lies under them.
   if (!listBackground.isValid() || listBackground.alpha() != 255)
@@ -160,9 +160,9 @@ Result<SkinSheet> loadSkinSheet(int index) {
   if (!isKnownSkin(index)) return sheetError(QStringLiteral("no skin %1").arg(index));
   const QString name = QString::fromLatin1(kSkins[static_cast<size_t>(index)].styleName);
   Result<QString> base = readResource(QStringLiteral(":/skins/base.qss"));
-  if (!base) return Error{base.error()};
+  if (!base) return base.failure();
   Result<QString> skin = readResource(QStringLiteral(":/skins/%1.qss").arg(name));
-  if (!skin) return Error{skin.error()};
+  if (!skin) return skin.failure();
   Result<SkinSheet> sheet = composeSkinSheet(base.value(), skin.value());
   if (!sheet) return makeError(utf8(name) + ": " + sheet.error());
   return sheet;

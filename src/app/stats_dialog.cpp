@@ -168,22 +168,22 @@ void Tfrmstats::showRegions(bool cities) {
     auto* count = new QTableWidgetItem(QString::number(row.count));
     count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     table_->setItem(r, 1, count);
-    auto* share = new QTableWidgetItem(qtext(StatsShare(row.count, stats.grouped())));
+    auto* share = new QTableWidgetItem(qtext(statsShare(row.count, stats.grouped())));
     share->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     table_->setItem(r, 2, share);
   }
 }
 
-void Tfrmstats::copyClick() { QGuiApplication::clipboard()->setText(qtext(StatsTable(shownRegions()))); }
+void Tfrmstats::copyClick() { QGuiApplication::clipboard()->setText(qtext(statsTable(shownRegions()))); }
 
 void Tfrmstats::saveClick() {
   const QString path = owner_->fileChooser()->saveFile(this, SaveKind::Statistics, QStringLiteral("CSV 文件 (*.csv)"),
                                                        QStringLiteral("csv"), true);
   if (path.isEmpty()) return;
   // UTF-8 with a byte-order mark, so that spreadsheet programs read the Chinese names.
-  const std::string csv = "\xEF\xBB\xBF" + StatsTable(shownRegions(), ",", "\r\n");
+  const std::string csv = "\xEF\xBB\xBF" + statsTable(shownRegions(), ",", "\r\n");
   if (Result<void> saved = platform::writeFileAtomically(nativePath(path), csv); !saved)
-    owner_->showMessage(qtext(FailureText("保存失败", "文件无法写入", saved.error())));
+    owner_->showMessage(qtext(failureText("保存失败", "文件无法写入", saved.error())));
 }
 
 }  // namespace vornix

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "common/line_splitter.h"
 #include "common/text.h"
 #include "platform/read_file.h"
@@ -27,9 +27,9 @@ bool codeBefore(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Result<TAreaUnit> TAreaUnit::Load(const std::string& path) {
+Result<TAreaUnit> TAreaUnit::load(const std::string& path) {
   Result<std::optional<std::string>> bytes = platform::readWholeFile(path);
-  if (!bytes) return makeError(bytes.error());
+  if (!bytes) return bytes.failure();
   if (!bytes.value()) return TAreaUnit();  // missing: no area codes
   // Lines are cut on the bytes and decoded one by one, so that an odd pair costs at most its
   // own record line, never the table: the first line and what follows the end marker are
@@ -46,7 +46,7 @@ Result<TAreaUnit> TAreaUnit::Load(const std::string& path) {
   return table;
 }
 
-TAreaUnit TAreaUnit::FromText(std::string_view utf8) {
+TAreaUnit TAreaUnit::fromText(std::string_view utf8) {
   TAreaUnit table;
   bool firstLine = true, ended = false;
   forEachLine(utf8, [&](std::string_view line) {
@@ -85,7 +85,7 @@ void TAreaUnit::finish() {
   std::sort(codeLengths_.begin(), codeLengths_.end(), std::greater<>());
 }
 
-const TAreaInfo* TAreaUnit::MatchCode(std::string_view number) const {
+const TAreaInfo* TAreaUnit::matchCode(std::string_view number) const {
   for (const std::size_t length : codeLengths_) {
     if (length > number.size()) continue;
     const auto it = firstOfCode_.find(absl::string_view(number.data(), length));
@@ -95,12 +95,12 @@ const TAreaInfo* TAreaUnit::MatchCode(std::string_view number) const {
 }
 
 std::string_view TAreaUnit::AreaCityOf(std::string_view number) const {
-  const TAreaInfo* r = MatchCode(number);
+  const TAreaInfo* r = matchCode(number);
   return r ? std::string_view(r->City) : std::string_view(kOtherRegion);
 }
 
 std::string_view TAreaUnit::AreaProvinceOf(std::string_view number) const {
-  const TAreaInfo* r = MatchCode(number);
+  const TAreaInfo* r = matchCode(number);
   return r ? std::string_view(r->Province) : std::string_view(kOtherRegion);
 }
 

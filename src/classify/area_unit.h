@@ -34,9 +34,9 @@ public:
 
   //! Reads the region file at `path` (GBK). A missing file gives an empty table; a file that
   //! exists but cannot be read is an error. A record line that is not valid GBK is left out.
-  static Result<TAreaUnit> Load(const std::string& path);
+  static Result<TAreaUnit> load(const std::string& path);
   //! Builds the table from the file's text already converted to UTF-8.
-  static TAreaUnit FromText(std::string_view utf8);
+  static TAreaUnit fromText(std::string_view utf8);
 
   //! The provinces in the order of their first record line, each with its cities.
   const std::vector<AreaProvince>& provinces() const { return provinces_; }
@@ -51,9 +51,9 @@ public:
 
   //! The first record in enumeration order whose code begins `number`, or nullptr.
   //! One hash lookup per distinct code length, longest first (no scan over the codes).
-  const TAreaInfo* MatchCode(std::string_view number) const;
+  const TAreaInfo* matchCode(std::string_view number) const;
 
-  bool HasAreaCode(std::string_view number) const { return MatchCode(number) != nullptr; }
+  bool HasAreaCode(std::string_view number) const { return matchCode(number) != nullptr; }
   //! City of the matching code, or "其他". The view lives as long as the table.
   std::string_view AreaCityOf(std::string_view number) const;
   std::string_view AreaProvinceOf(std::string_view number) const;

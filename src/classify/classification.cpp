@@ -16,7 +16,7 @@ const TAreaUnit& emptyAreas() {
 
 }  // namespace
 
-std::string_view CarrierName(Carrier carrier) {
+std::string_view carrierName(Carrier carrier) {
   switch (carrier) {
     case Carrier::ChinaMobile: return "移动";
     case Carrier::ChinaUnicom: return "联通";
@@ -106,12 +106,12 @@ bool IsLandlineNumber(std::string_view number, NumberMode mode, const PrefixText
 }
 
 std::string_view MobileProvinceOf(std::string_view number, const SegmentRegionMap& segments) {
-  const TAreaInfo* r = FindSegment(segments, number);
+  const TAreaInfo* r = findSegment(segments, number);
   return r ? std::string_view(r->Province) : std::string_view(kOtherRegion);
 }
 
 std::string_view MobileCityOf(std::string_view number, const SegmentRegionMap& segments) {
-  const TAreaInfo* r = FindSegment(segments, number);
+  const TAreaInfo* r = findSegment(segments, number);
   if (!r) return kOtherRegion;
   return r->City.empty() ? std::string_view(r->Province) : std::string_view(r->City);
 }

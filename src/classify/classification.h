@@ -36,7 +36,7 @@ PrefixTexts prefixTextsOf(const Settings& s) {
 
 enum class Carrier : std::uint8_t { ChinaMobile = 0, ChinaUnicom = 1, ChinaTelecom = 2, Other = 3 };
 //! "移动", "联通", "电信" or "其他".
-std::string_view CarrierName(Carrier carrier);
+std::string_view carrierName(Carrier carrier);
 
 enum class RegionUnit : std::uint8_t { Province, City };
 
@@ -108,17 +108,17 @@ public:
   const CarrierPrefixes& carriers() const { return carriers_; }
 
   bool IsMobileNumber(std::string_view number) const {
-    return ReachesMobileDigitTest(number) && IsAllDigits(number);
+    return reachesMobileDigitTest(number) && IsAllDigits(number);
   }
   bool IsLandlineNumber(std::string_view number) const {
-    return ReachesLandlineDigitTest(number) && IsAllDigits(number);
+    return reachesLandlineDigitTest(number) && IsAllDigits(number);
   }
   //! IsMobileNumber without its last test: 11 characters whose first two hm admits.
-  bool ReachesMobileDigitTest(std::string_view number) const {
+  bool reachesMobileDigitTest(std::string_view number) const {
     return number.size() == 11 && mobileBeginnings_.admits(number);
   }
   //! IsLandlineNumber without its last test: at most 12 characters, "0" first, a known prefix.
-  bool ReachesLandlineDigitTest(std::string_view number) const {
+  bool reachesLandlineDigitTest(std::string_view number) const {
     return !number.empty() && number.size() <= 12 && number[0] == '0' && HasKnownPrefix(number);
   }
   bool HasKnownPrefix(std::string_view text) const {
@@ -126,9 +126,9 @@ public:
   }
   bool IsCarrierPrefix(std::string_view text) const { return carriers_.IsCarrierPrefix(text); }
   //! Whether hm lets any number count as mobile; without that no entry can be judged.
-  bool CanJudgeMobile() const { return mobileBeginnings_.admitsDigits(); }
+  bool canJudgeMobile() const { return mobileBeginnings_.admitsDigits(); }
   //! Whether the landline test knows any prefix (in landline mode: the region table has codes).
-  bool CanJudgeLandline() const {
+  bool canJudgeLandline() const {
     return mode_ == NumberMode::Mobile ? !carriers_.items().empty() : areas_->codeCount() > 0;
   }
   Carrier CarrierOf(std::string_view number) const { return carriers_.CarrierOf(number); }

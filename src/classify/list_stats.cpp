@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "common/failure_text.h"
 #include "lists/text_set.h"
 
 namespace vornix {
@@ -76,7 +78,7 @@ void StatsCounter::add(std::string_view entry) {
     if (digits) digits_.push_back(key);
     else if (entry.empty()) sawEmpty_ = true;
     else others_->insert(entry);
-    if (digits && classifier_.ReachesMobileDigitTest(entry)) ++stats_.mobile;
+    if (digits && classifier_.reachesMobileDigitTest(entry)) ++stats_.mobile;
     if (digits && entry[0] == '0' && classifier_.areas().HasAreaCode(entry)) ++stats_.landline;
   }
   if (entry.empty()) return;
@@ -92,7 +94,7 @@ ListStats StatsCounter::finish() {
   stats_.entries = entries_;
   if (totals_) stats_.distinct = countDistinct(digits_) + others_->size() + (sawEmpty_ ? 1 : 0);
   for (std::size_t c = 0; c < carriers_.size(); ++c)
-    if (carriers_[c]) stats_.rows.push_back({std::string(CarrierName(static_cast<Carrier>(c))), carriers_[c]});
+    if (carriers_[c]) stats_.rows.push_back({std::string(carrierName(static_cast<Carrier>(c))), carriers_[c]});
   absl::flat_hash_map<absl::string_view, std::size_t> byText;
   for (const auto& [where, counted] : names_) byText[absl::string_view(where, counted.size)] += counted.count;
   std::vector<std::string> packedTexts;
@@ -152,47 +154,55 @@ void StatsCounter::countPrefix(std::string_view entry) {
   ++prefixes_[std::string(entry.substr(0, prefixLength_))];
 }
 
-std::vector<ListStats> ComputeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
-                                            const Classifier& classifier, std::size_t prefixLength,
-                                            ProgressSink* progress, const StopFlag* stop, std::size_t step) {
-  if (step == 0) step = 1;
+Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+                                                    const Classifier& classifier, std::size_t prefixLength,
+                                                    const WorkControl& control) {
+  const std::size_t step = std::max<std::size_t>(control.stepOr(kStatsProgressStep), 1);
+  ProgressSink* const progress = control.progress;
   if (progress) progress->start(static_cast<std::int64_t>(list.size()));
-  std::vector<std::unique_ptr<StatsCounter>> counters;
-  for (std::size_t k = 0; k < by.size(); ++k)
-    counters.push_back(std::make_unique<StatsCounter>(by[k], classifier, prefixLength, k == 0));
   bool stopped = false;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i % step == 0) {
-      if (progress) progress->position(static_cast<std::int64_t>(i + 1));
-      if (stop && stop->load(std::memory_order_relaxed)) {
-        stopped = true;
-        break;
-      }
-    }
-    for (const auto& counter : counters) counter->add(list[i]);
-  }
   std::vector<ListStats> results(by.size());
-  for (std::size_t k = 0; k < by.size(); ++k) {
-    if (!stopped) results[k] = counters[k]->finish();
-    results[k].stopped = stopped;
+  std::optional<Error> error;
+  try {
+    std::vector<std::unique_ptr<StatsCounter>> counters;
+    for (std::size_t k = 0; k < by.size(); ++k)
+      counters.push_back(std::make_unique<StatsCounter>(by[k], classifier, prefixLength, k == 0));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i % step == 0) {
+        if (progress) progress->position(static_cast<std::int64_t>(i + 1));
+        if (control.stopRequested()) {
+          stopped = true;
+          break;
+        }
+      }
+      for (const auto& counter : counters) counter->add(list[i]);
+    }
+    if (!stopped)
+      for (std::size_t k = 0; k < by.size(); ++k) results[k] = counters[k]->finish();
+  } catch (...) {
+    error = currentError();
   }
   if (progress) progress->done();
+  if (error) return *error;
+  if (stopped) return stoppedError();
   return results;
 }
 
-ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength,
-                       ProgressSink* progress, const StopFlag* stop, std::size_t step) {
+Result<ListStats> computeStats(const NumberList& list, StatsBy by, const Classifier& classifier,
+                               std::size_t prefixLength, const WorkControl& control) {
   const StatsBy one[] = {by};
-  return std::move(ComputeStatsTogether(list, one, classifier, prefixLength, progress, stop, step).front());
+  Result<std::vector<ListStats>> counted = computeStatsTogether(list, one, classifier, prefixLength, control);
+  if (!counted) return counted.failure();
+  return std::move(counted.value().front());
 }
 
-std::string StatsShare(std::size_t count, std::size_t grouped) {
+std::string statsShare(std::size_t count, std::size_t grouped) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%%", grouped ? 100.0 * static_cast<double>(count) / static_cast<double>(grouped) : 0.0);
   return text;
 }
 
-std::string StatsTable(const ListStats& stats, std::string_view separator, std::string_view lineEnd) {
+std::string statsTable(const ListStats& stats, std::string_view separator, std::string_view lineEnd) {
   const bool csv = separator == ",";
   std::string out;
   auto line = [&](std::string_view group, std::string_view count, std::string_view share) {
@@ -204,7 +214,7 @@ std::string StatsTable(const ListStats& stats, std::string_view separator, std::
     out += lineEnd;
   };
   line("分组", "数量", "占比");
-  for (const StatsRow& row : stats.rows) line(row.group, std::to_string(row.count), StatsShare(row.count, stats.grouped()));
+  for (const StatsRow& row : stats.rows) line(row.group, std::to_string(row.count), statsShare(row.count, stats.grouped()));
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "classify/classification.h"
 #include "lists/number_list.h"
 #include "lists/progress.h"
+#include "platform/result.h"
 #include "lists/text_set.h"
 
 namespace vornix {
@@ -35,12 +36,11 @@ struct ListStats {
   std::size_t mobile = 0;    //!< entries that are mobile numbers (by hm)
   std::size_t landline = 0;  //!< entries that are landline numbers (by the region table's area codes)
   std::size_t distinct = 0;  //!< distinct texts, the empty one included
-  bool stopped = false;
   //! The entries in the groups: every entry that is not empty.
   std::size_t grouped() const { return entries - empty; }
 };
 
-//! The counting of ComputeStats one entry at a time, for callers that read entries as they
+//! The counting of computeStats one entry at a time, for callers that read entries as they
 //! come (a file streamed by vornix-cli). Views handed to add() need not outlive the call.
 class StatsCounter {
 public:
@@ -86,24 +86,22 @@ inline constexpr std::size_t kStatsProgressStep = 1 << 16;
 //! Counts the non-empty entries of `list` by `by`: Carrier by CarrierOf (移动, 联通, 电信, 其他),
 //! Province and City by RegionOf of the classifier's mode ("其他" where none is known), Prefix by
 //! the first `prefixLength` characters (a shorter entry under "其他"). One look-up per entry.
-//! Progress: start(entries), position(i + 1) at every `step`-th entry, done(); the stop flag
-//! is read at the same moments.
-ListStats ComputeStats(const NumberList& list, StatsBy by, const Classifier& classifier, std::size_t prefixLength = 3,
-                       ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                       std::size_t step = kStatsProgressStep);
+//! Progress: start(entries), position(i + 1) at every step-th (kStatsProgressStep) entry, done();
+//! the stop flag is read at the same moments, and a stop gives no figures.
+Result<ListStats> computeStats(const NumberList& list, StatsBy by, const Classifier& classifier,
+                               std::size_t prefixLength = 3, const WorkControl& control = {});
 
-//! ComputeStats of every grouping of `by` in one pass over `list` (progress and the stop flag
-//! as there): result k is ComputeStats(list, by[k]), except that only the first grouping counts
+//! computeStats of every grouping of `by` in one pass over `list` (progress and the stop flag
+//! as there): result k is computeStats(list, by[k]), except that only the first grouping counts
 //! the totals mobile, landline and distinct.
-std::vector<ListStats> ComputeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
-                                            const Classifier& classifier, std::size_t prefixLength = 3,
-                                            ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                                            std::size_t step = kStatsProgressStep);
+Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+                                                    const Classifier& classifier, std::size_t prefixLength = 3,
+                                                    const WorkControl& control = {});
 //! A group's share of the grouped entries as text, "12.34%".
-std::string StatsShare(std::size_t count, std::size_t grouped);
+std::string statsShare(std::size_t count, std::size_t grouped);
 
 //! The rows as a table: a header line "分组\t数量\t占比", then group, count and share, each line
 //! ended by `lineEnd`. With `separator` "," it is the CSV the window saves (groups quoted).
-std::string StatsTable(const ListStats& stats, std::string_view separator = "\t", std::string_view lineEnd = "\n");
+std::string statsTable(const ListStats& stats, std::string_view separator = "\t", std::string_view lineEnd = "\n");
 
 }  // namespace vornix

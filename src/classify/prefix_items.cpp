@@ -12,7 +12,7 @@ bool isBlank(char c) {
 
 }  // namespace
 
-std::vector<std::string> ReadPrefixItems(std::string_view text, EmptyItems empties) {
+std::vector<std::string> readPrefixItems(std::string_view text, EmptyItems empties) {
   const bool keepEmpty = empties == EmptyItems::Keep;
   if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) text = text.substr(0, zero);
   std::vector<std::string> items;
@@ -53,7 +53,7 @@ std::vector<std::string> ReadPrefixItems(std::string_view text, EmptyItems empti
 }
 
 PrefixItemSet::PrefixItemSet(std::string_view text) {
-  for (std::string& item : ReadPrefixItems(text)) items_.insert(std::move(item));
+  for (std::string& item : readPrefixItems(text)) items_.insert(std::move(item));
 }
 
 bool PrefixItemSet::contains(std::string_view prefix) const {

@@ -22,7 +22,7 @@ enum class EmptyItems {
 };
 
 //! The items of `text` by the item reading, in order.
-std::vector<std::string> ReadPrefixItems(std::string_view text, EmptyItems empties = EmptyItems::Drop);
+std::vector<std::string> readPrefixItems(std::string_view text, EmptyItems empties = EmptyItems::Drop);
 
 //! The items of a setting, read once, for exact-match tests without allocation.
 class PrefixItemSet {

@@ -1,61 +1,71 @@
 #include "classify/removal.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
+
+#include "common/failure_text.h"
 
 namespace vornix {
 namespace {
 
 template <class Reaches>
-std::size_t removeBackward(NumberList& list, const RemovalFeedback& feedback, Reaches&& reachesDigitTest) {
-  const std::size_t step = feedback.step ? feedback.step : 1;
+Result<std::size_t> removeBackward(NumberList& list, const WorkControl& control, Reaches&& reachesDigitTest) {
+  const std::size_t step = std::max<std::size_t>(control.stepOr(kRemovalStep), 1);
+  ProgressSink* const gauge = control.progress;
   const std::size_t n = list.size();
-  if (feedback.gauge) feedback.gauge->start(n ? static_cast<std::int64_t>(n - 1) : 0);
-  bool failed = false;
+  std::optional<Error> ended;  // a stop, or what the gauge threw
+  try {
+    if (gauge) gauge->start(n ? static_cast<std::int64_t>(n - 1) : 0);
+  } catch (...) {
+    return currentError();
+  }
   const std::size_t removed = list.removeIfBackward([&](std::string_view entry, std::size_t i, std::size_t sizeNow) {
-    if (failed || entry.empty()) return false;
+    if (ended || entry.empty()) return false;
     if (!reachesDigitTest(entry)) return true;
     const bool remove = !IsAllDigits(entry);
     if (i % step == 0) {
       // An exception must not escape into the pass over the list: it ends the walk instead.
       try {
-        if (feedback.letEventsRun) feedback.letEventsRun();
-        if (feedback.gauge) {
+        if (gauge) {
           const auto entriesNow = static_cast<std::int64_t>(sizeNow - (remove ? 1 : 0));
           const std::int64_t value = entriesNow - static_cast<std::int64_t>(i) - 1;
-          feedback.gauge->position(value < 0 ? 0 : value);
+          gauge->position(value < 0 ? 0 : value);
         }
+        if (control.stopRequested()) ended = stoppedError();
       } catch (...) {
-        failed = true;
+        ended = currentError();
       }
     }
     return remove;
   });
-  if (feedback.gauge) {
+  if (gauge) {
     try {
-      feedback.gauge->done();
+      gauge->done();
     } catch (...) {
     }
   }
+  if (ended) return Result<std::size_t>::failedAt(std::move(*ended), removed);
   return removed;
 }
 
 }  // namespace
 
-std::size_t RemoveNonMobile(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback) {
-  return removeBackward(list, feedback,
-                        [&](std::string_view entry) { return classifier.ReachesMobileDigitTest(entry); });
+Result<std::size_t> removeNonMobile(NumberList& list, const Classifier& classifier, const WorkControl& control) {
+  return removeBackward(list, control,
+                        [&](std::string_view entry) { return classifier.reachesMobileDigitTest(entry); });
 }
 
-std::size_t RemoveNonLandline(NumberList& list, const Classifier& classifier, const RemovalFeedback& feedback) {
-  return removeBackward(list, feedback,
-                        [&](std::string_view entry) { return classifier.ReachesLandlineDigitTest(entry); });
+Result<std::size_t> removeNonLandline(NumberList& list, const Classifier& classifier, const WorkControl& control) {
+  return removeBackward(list, control,
+                        [&](std::string_view entry) { return classifier.reachesLandlineDigitTest(entry); });
 }
 
-std::string NonMobileRemovedMessage(std::size_t count) {
+std::string nonMobileRemovedMessage(std::size_t count) {
   return "共清除[" + std::to_string(count) + "]个非手机号码！";
 }
 
-std::string NonLandlineRemovedMessage(std::size_t count) {
+std::string nonLandlineRemovedMessage(std::size_t count) {
   return "共清除[" + std::to_string(count) + "]个非固话号码！";
 }
 

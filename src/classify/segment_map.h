@@ -89,7 +89,7 @@ inline const TAreaInfo* SegmentRegionMap::find(std::string_view segment) const {
 
 //! The record of the number's segment (its first seven characters, or the whole text when
 //! shorter), or nullptr.
-inline const TAreaInfo* FindSegment(const SegmentRegionMap& map, std::string_view number) {
+inline const TAreaInfo* findSegment(const SegmentRegionMap& map, std::string_view number) {
   return map.find(number.substr(0, 7));
 }
 

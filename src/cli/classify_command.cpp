@@ -83,7 +83,7 @@ int runClassify(const Invocation& invocation) {
     const std::string_view entry = list[k];
     out.put(entry);
     out.put("\t");
-    out.put(CarrierName(classifier.CarrierOf(entry)));
+    out.put(carrierName(classifier.CarrierOf(entry)));
     out.put("\t");
     out.put(classifier.RegionOf(entry, RegionUnit::Province));
     out.put("\t");

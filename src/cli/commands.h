@@ -1,14 +1,15 @@
 #pragma once
 // The commands of vornix-cli. A command is one function in its own source file plus one row in
-// command_table.cpp; main.cpp parses the options, checks the argument count and dispatches.
+// command_table.cpp; main.cpp parses the options (options.h), checks the argument count and
+// dispatches.
 
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "cli/options.h"
 
 namespace vornix::cli {
 
@@ -16,22 +17,6 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitFailed = 1,  //!< a file could not be read or written, or the work failed
   kExitUsage = 2,   //!< unknown command or option, wrong number of arguments
-};
-
-struct Options {
-  bool lineFeedOnly = false;  //!< --lf: end written lines with LF instead of CR LF
-  bool progress = false;      //!< --progress: draw progress bars on standard error
-  bool landline = false;      //!< --landline: classify by area code, as the landline mode does
-  unsigned threads = 0;       //!< --threads N: threads of the list work; 0 every core
-  std::string appDir;         //!< --appdir DIR, with its trailing separator; empty: the program's folder
-  // generate: which segments; the command checks how they combine.
-  std::optional<std::string> region;                          //!< --region NAME, the tree node's text
-  std::optional<std::string> carrier;                         //!< --carrier NAME, as given
-  std::optional<std::pair<std::string, std::string>> range;   //!< --range START END
-  std::optional<std::string> segmentsFile;                    //!< --segments FILE
-  // stats: what the entries are counted by.
-  std::optional<std::string> statsBy;  //!< --by carrier|province|city|prefix
-  std::size_t statsPrefix = 3;         //!< the N of --by prefix N
 };
 
 //! What a command is run with: the options and exactly its declared number of arguments (any

@@ -50,11 +50,11 @@ std::optional<ExportRequest> requestOf(const Invocation& invocation, std::string
   request.chosenName = args.back();
   switch (form->kind) {
     case ExportKind::Batches:
-      request.batchSize = ParseInteger(args[1], 0);
+      request.batchSize = parseInteger(args[1], 0);
       if (request.batchSize <= 0) error = "export batches needs a count above 0, not \"" + args[1] + "\"";
       break;
     case ExportKind::Prefix:
-      request.prefixLength = ParseInt32(args[1], -1);
+      request.prefixLength = parseInt32(args[1], -1);
       if (request.prefixLength < 0) error = "export prefix needs a length of 0 or more, not \"" + args[1] + "\"";
       break;
     case ExportKind::Region:
@@ -146,15 +146,18 @@ int runExport(const Invocation& invocation) {
                               std::move(data.segments));
   ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
   ProgressBar bar(options.progress, "export");
-  const ExportOutcome outcome = RunExport(list, *request, classifier, writer, &bar);
-  for (const std::string& file : outcome.files) std::printf("%s\n", file.c_str());
+  const Result<ExportOutcome> exported = runExport(list, *request, classifier, writer, {.progress = &bar});
+  // The files written, also those before a failure.
+  if (const ExportOutcome* written = exported ? &exported.value() : exported.reached())
+    for (const std::string& file : written->files) std::printf("%s\n", file.c_str());
   std::fflush(stdout);
-  if (outcome.failed()) {
+  if (!exported) {
     bar.abandon();
-    if (writer.refused()) return reportUsageError(outcome.error);
-    reportError(outcome.error);
+    if (writer.refused()) return reportUsageError(exported.error());
+    reportError(exported.error());
     return kExitFailed;
   }
+  const ExportOutcome& outcome = exported.value();
   std::fprintf(stderr, "%zu files, %zu entries exported, %zu in no file\n", outcome.files.size(), outcome.exported,
                outcome.remaining.size());
   return kExitOk;

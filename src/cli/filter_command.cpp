@@ -2,6 +2,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/number_input.h"
 #include "cli/progress_bar.h"
 #include "lists/list_ops.h"
 
@@ -41,29 +42,23 @@ int runFilter(const Invocation& invocation) {
   if (sameFile(filterFile, FileRole::Named, out, FileRole::Out))
     return reportUsageError("filter: FILTERFILE and OUT name the same file");
   // A file of phone numbers is filtered as words, half the memory of a list.
-  std::optional<WordFile> words;
-  if (!readWords(in, LineWord::Text, words, invocation.options)) return kExitFailed;
-  if (words) {
-    ProgressBar bar(invocation.options.progress, "filter");
-    bar.start(0);
-    if (ListWorkResult r = filterWords(*words, filterFile); r.failed()) {
-      bar.abandon();
-      reportError("cannot filter: " + r.error);
-      return kExitFailed;
-    }
-    bar.done();
-    return writeWords(out, *words, invocation.options) ? kExitOk : kExitFailed;
-  }
-  NumberList list;
-  if (!readNumbers(in, list, invocation.options)) return kExitFailed;
-  FilterBar bar(invocation.options.progress, list.size());
-  if (ListWorkResult r = filterNumbers(list, filterFile, &bar, nullptr); r.failed()) {
-    bar.abandon();
-    // The window passes over an unreadable filter file in silence; a script has to learn of it.
-    reportError("cannot filter: " + r.error);
+  NumberInput input;
+  if (!input.read(in, LineWord::Text, invocation.options)) return kExitFailed;
+  // The list's filter reports as the window's gauge (FilterBar turns that into entries judged);
+  // the words' reports nothing, so their bar shows the phase alone.
+  const bool progress = invocation.options.progress;
+  FilterBar listBar(progress && !input.isWords(), input.size());
+  ProgressBar wordBar(progress && input.isWords(), "filter");
+  wordBar.start(0);
+  if (Result<std::size_t> r = input.filter(filterFile, {.progress = &listBar}); !r) {
+    listBar.abandon();
+    wordBar.abandon();
+    // A script has to learn of an unreadable filter file as the window's user does.
+    reportError("cannot filter: " + r.error());
     return kExitFailed;
   }
-  return writeNumbers(out, list, invocation.options) ? kExitOk : kExitFailed;
+  wordBar.done();
+  return input.write(out, invocation.options) ? kExitOk : kExitFailed;
 }
 
 }  // namespace vornix::cli

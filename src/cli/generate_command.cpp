@@ -55,7 +55,7 @@ std::optional<std::string> misuse(const Options& options) {
   // The picker's list follows one radio button: a carrier or a typed range, never both.
   if (options.carrier && options.range) return "--carrier and --range exclude each other";
   // "省" or "市" alone is no name once the suffix is dropped: it would match every region.
-  if (options.region && RegionQueryName(*options.region).empty())
+  if (options.region && regionQueryName(*options.region).empty())
     return "--region \"" + *options.region + "\" names no province or city";
   if (options.carrier && !carrierOption(*options.carrier))
     return "--carrier is 移动, 联通 or 电信, not \"" + *options.carrier + "\"";
@@ -70,7 +70,7 @@ std::optional<Segments> querySegments(const Options& options, const std::string&
     const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
     if (!prefixes) return std::nullopt;
     const CarrierOption& carrier = *carrierOption(*options.carrier);
-    query.carrierItems = CarrierConditionItems(carrier.choice, prefixTextsOf(*prefixes));
+    query.carrierItems = carrierConditionItems(carrier.choice, prefixTextsOf(*prefixes));
     if (query.carrierItems.empty()) {
       // The picker then lists the segments of every carrier; a script asked for one.
       reportError("the " + std::string(carrier.setting) + " setting of pas.dt is empty: nothing tells which " +
@@ -80,7 +80,7 @@ std::optional<Segments> querySegments(const Options& options, const std::string&
   }
   const std::unique_ptr<TDataManager> database = openDatabase(folder);
   if (!database) return std::nullopt;
-  Result<Segments> segments = QuerySegments(*database, query);
+  Result<Segments> segments = querySegments(*database, query);
   if (!segments) {
     reportError("cannot read the segment database: " + segments.error());
     return std::nullopt;
@@ -90,10 +90,10 @@ std::optional<Segments> querySegments(const Options& options, const std::string&
 
 //! What the typed segment entry says of a non-empty `line`; empty when it takes it.
 std::string_view complaint(std::string_view line, NumberMode mode, const Classifier& classifier) {
-  switch (CheckTypedSegment(line, mode, classifier)) {
+  switch (checkTypedSegment(line, mode, classifier)) {
     case SegmentCheck::Ok: return {};
     case SegmentCheck::TooShort:
-    case SegmentCheck::TooLong: return SegmentLengthMessage(mode);
+    case SegmentCheck::TooLong: return segmentLengthMessage(mode);
     case SegmentCheck::UnknownPrefix: return kInvalidSegmentMessage;
   }
   return kInvalidSegmentMessage;
@@ -117,7 +117,7 @@ std::optional<Segments> readSegmentFile(const Options& options, const std::strin
   const Classifier classifier(prefixes ? prefixTextsOf(*prefixes) : PrefixTexts{}, mode, areas ? &*areas : &noAreas,
                               nullptr);
   // Whether the check knows any prefix of the mode at all; otherwise it refuses every line.
-  if (!classifier.CanJudgeLandline()) {
+  if (!classifier.canJudgeLandline()) {
     reportError(mode == NumberMode::Mobile
                     ? "pas.dt lists no carrier prefixes (ydhm, lthm, dxhm): no segment can be checked"
                     : "des.dll holds no area code: no segment can be checked");
@@ -165,7 +165,7 @@ bool writeSegmentNumbers(const Segments& segments, const std::string& out, const
   for (std::size_t k = 0; k < segments.size() && !writer.failed();) {
     block.clear();
     while (k < segments.size() && block.size() < kGenerateBlock)
-      AppendSegmentLines(block, segments[k++], writer.lineEnd());
+      appendSegmentLines(block, segments[k++], writer.lineEnd());
     writer.putLines(block);
     bar.position(static_cast<std::int64_t>(k));
   }

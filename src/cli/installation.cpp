@@ -54,7 +54,7 @@ std::optional<PrefixSettings> loadPrefixes(const std::string& folder) {
 std::optional<TAreaUnit> loadRegionTable(const std::string& folder) {
   const std::string path = folder + kRegionFileName;
   if (!isThere(path, "region table", "the area codes come from it")) return std::nullopt;
-  Result<TAreaUnit> table = TAreaUnit::Load(path);
+  Result<TAreaUnit> table = TAreaUnit::load(path);
   if (!table) {
     reportError("cannot read the region table: " + table.error());
     return std::nullopt;
@@ -77,9 +77,8 @@ std::shared_ptr<const SegmentRegionMap> loadSegments(const std::string& folder) 
   const std::unique_ptr<TDataManager> manager = openDatabase(folder);
   if (!manager) return nullptr;
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = LoadSegmentMap(*manager, holder);
-  if (!outcome.complete) {
-    reportError("cannot read the segment database: " + outcome.error);
+  if (const Result<std::size_t> loaded = loadSegmentMap(*manager, holder); !loaded) {
+    reportError("cannot read the segment database: " + loaded.error());
     return nullptr;
   }
   return holder.snapshot();

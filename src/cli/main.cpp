@@ -1,4 +1,5 @@
-// vornix-cli: options, the command table, and a last guard against exceptions.
+// vornix-cli: the options and the command table read into a run of one command, the help made
+// of both, and a last guard against exceptions.
 
 #include <csignal>
 #include <cstddef>
@@ -11,7 +12,7 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "common/text.h"
+#include "cli/options.h"
 #include "lists/parallel.h"
 #include "platform/atomic_file.h"
 
@@ -20,35 +21,10 @@ namespace {
 
 void printUsage(std::FILE* to) {
   std::fputs("Usage: vornix-cli [OPTIONS] COMMAND ARGUMENTS...\n\nCommands:\n", to);
-  for (const Command& c : commands()) {
-    const std::string call = std::string(c.name) + " " + std::string(c.arguments);
-    std::fprintf(to, "  %-26s %.*s\n", call.c_str(), static_cast<int>(c.summary.size()), c.summary.data());
-  }
+  for (const Command& c : commands()) printHelpRow(to, std::string(c.name) + " " + std::string(c.arguments), c.summary);
+  std::fputs("\nOptions:\n", to);
+  printOptionHelp(to);
   std::fputs(
-      "\nOptions:\n"
-      "  --lf                       end written lines with LF instead of CR LF\n"
-      "  --progress                 draw progress bars on standard error\n"
-      "  --threads N                threads for reading, writing and the list work (1 to 1024);\n"
-      "                             default every core this process may run on. The result is\n"
-      "                             the same for every N\n"
-      "  --landline                 classify: name provinces and cities by area code (des.dll);\n"
-      "                             generate --segments: check landline segments\n"
-      "  --appdir DIR               the installation folder with pas.dt, des.dll and Data/data.db\n"
-      "                             (classify, strip-*, generate, export); default: the program's own\n"
-      "                             folder. A file there that the command needs is missing or\n"
-      "                             unreadable: an error (exit 1), nothing is written\n"
-      "  --region NAME              generate: the segments of a province or city, named as in the\n"
-      "                             segment tree (a final 省 or 市 is dropped; 省 or 市 alone names\n"
-      "                             nothing: a usage error)\n"
-      "  --carrier 移动|联通|电信   generate: the segments that begin with a prefix of the carrier\n"
-      "                             (ydhm, lthm or dxhm of pas.dt); not with --range\n"
-      "  --range START END          generate: the segments from START to END, both included\n"
-      "  --segments FILE            generate: the segments of FILE (one per line) instead of the\n"
-      "                             database's; not with --region, --carrier or --range\n"
-      "  --by carrier|province|city|prefix N\n"
-      "                             stats: what the entries are counted by (default carrier);\n"
-      "                             province and city by segment, or with --landline by area code\n"
-      "  --help                     show this help\n"
       "\nIN is read like an import into an empty list: one entry per line (lines end at CR, LF or\n"
       "CR LF; a zero byte ends the text), bytes unchanged, empty lines included. OUT is written\n"
       "beside itself under a temporary name and renamed into place when complete, keeping the\n"
@@ -103,60 +79,21 @@ int run(const std::vector<std::string>& args) {
   Options options;
   std::vector<std::string> positional;
   bool optionsEnded = false;
-  std::size_t k = 0;
-  // The next argument, taken as the value of the current option; null when there is none.
-  auto value = [&]() -> const std::string* {
-    if (k + 1 == args.size() || args[k + 1].empty()) return nullptr;
-    return &args[++k];
-  };
-  for (; k < args.size(); ++k) {
+  for (std::size_t k = 0; k < args.size(); ++k) {
     const std::string& a = args[k];
-    if (optionsEnded || a.size() < 2 || a[0] != '-') positional.push_back(a);
-    else if (a == "--") optionsEnded = true;
-    else if (a == "--lf") options.lineFeedOnly = true;
-    else if (a == "--progress") options.progress = true;
-    else if (a == "--landline") options.landline = true;
-    else if (a == "--threads") {
-      const std::string* n = value();
-      const long long count = n ? ParseInteger(*n, -1) : -1;
-      if (count < 1 || count > 1024) return reportUsageError("--threads needs a count from 1 to 1024");
-      options.threads = static_cast<unsigned>(count);
-    }
-    else if (a == "--appdir") {
-      const std::string* folder = value();
-      if (!folder) return reportUsageError("--appdir needs a folder");
-      options.appDir = WithTrailingBackslash(*folder);
-    } else if (a == "--region") {
-      const std::string* name = value();
-      if (!name) return reportUsageError("--region needs a name");
-      options.region = *name;
-    } else if (a == "--carrier") {
-      const std::string* name = value();
-      if (!name) return reportUsageError("--carrier needs 移动, 联通 or 电信");
-      options.carrier = *name;
-    } else if (a == "--range") {
-      const std::string* start = value();
-      const std::string* end = start ? value() : nullptr;
-      if (!end) return reportUsageError("--range needs START and END");
-      options.range = std::pair{*start, *end};
-    } else if (a == "--segments") {
-      const std::string* file = value();
-      if (!file) return reportUsageError("--segments needs a file");
-      options.segmentsFile = *file;
-    } else if (a == "--by") {
-      const std::string* by = value();
-      if (!by) return reportUsageError("--by needs carrier, province, city or prefix N");
-      options.statsBy = *by;
-      if (*by == "prefix") {
-        const std::string* n = value();
-        const long long length = n ? ParseInteger(*n, -1) : -1;
-        if (length < 0 || length > 64) return reportUsageError("--by prefix needs a length from 0 to 64");
-        options.statsPrefix = static_cast<std::size_t>(length);
-      }
-    } else if (a == "--help" || a == "-h") {
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {
+      positional.push_back(a);
+    } else if (a == "--") {
+      optionsEnded = true;
+    } else if (const Option* option = findOption(a); !option) {
+      return reportUsageError("unknown option " + a);
+    } else if (!option->take) {
       printUsage(stdout);
       return kExitOk;
-    } else return reportUsageError("unknown option " + a);
+    } else {
+      OptionValues values(args, k);
+      if (const std::string wrong = option->take(values, options); !wrong.empty()) return reportUsageError(wrong);
+    }
   }
   if (positional.empty()) return reportUsageError("no command given");
   setWorkerThreads(options.threads);

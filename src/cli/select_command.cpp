@@ -39,12 +39,12 @@ constexpr std::size_t kMaskPositions = 11;
 
 //! A whole decimal integer within [lowest, highest]; nothing for any other text.
 std::optional<long long> integerIn(std::string_view text, long long lowest, long long highest) {
-  const long long value = ParseInteger(text, 0);
-  if (value != ParseInteger(text, 1) || value < lowest || value > highest) return std::nullopt;
+  const long long value = parseInteger(text, 0);
+  if (value != parseInteger(text, 1) || value < lowest || value > highest) return std::nullopt;
   return value;
 }
 
-using Selection = std::function<SelectionResult(NumberList& from, NumberList& to, ProgressSink* progress)>;
+using SelectionRun = std::function<Result<Selection>(NumberList& from, NumberList& to, const WorkControl& control)>;
 
 //! The mask text of selectByMask ("3,8,,,,,,,6,,") from MASK ("38......6").
 std::optional<std::string> maskText(std::string_view spelled) {
@@ -162,7 +162,7 @@ bool writeBoth(const std::string& matchedPath, const NumberList& matched, const 
   bar.start(static_cast<std::int64_t>(matched.size() + rest.size()));
   std::int64_t written = 0;
   auto writeAll = [&](NumberFileWriter& out, const NumberList& list, bool inPlace) {
-    putNumbers(out, list, &bar, written);
+    putNumbers(out.lines(), list, written, {.progress = &bar});
     written += static_cast<std::int64_t>(list.size());
     return !inPlace || out.commit();
   };
@@ -189,14 +189,14 @@ bool replacedWhole(const std::string& path) {
 //! own, so the pieces in order give what the whole list gives), their lines are made there and
 //! written to MATCHED and REST in order; nothing of IN is held beyond the round. Reports a
 //! failure and returns false; `moved` and `kept` count the entries.
-bool streamSelection(const std::string& in, const Selection& select, const std::string& matchedPath,
+bool streamSelection(const std::string& in, const SelectionRun& select, const std::string& matchedPath,
                      const std::string& restPath, const Options& options, std::size_t& moved, std::size_t& kept) {
   NumberFileWriter matchedOut(options), restOut(options);
   if (!matchedOut.open(matchedPath) || !restOut.open(restPath)) return false;
   int fd = STDIN_FILENO;
-  std::optional<detail::ClosesFile> closes;  // whatever ends the reading
+  std::optional<ClosesFile> closes;  // whatever ends the reading
   if (in != kStandardStream) {
-    const Result<int> opened = detail::openNumberFile(in);
+    const Result<int> opened = openNumberFile(in);
     if (!opened) {
       reportError("cannot read " + opened.error());
       return false;
@@ -220,9 +220,9 @@ bool streamSelection(const std::string& in, const Selection& select, const std::
     std::vector<std::string> errors(pieces.size());
     parallelFor(pieces.size(), [&](std::size_t p) {
       matchedPieces[p].reset();
-      const SelectionResult r = select(pieces[p], matchedPieces[p], nullptr);
-      if (!r.error.empty()) {
-        errors[p] = r.error;
+      const Result<Selection> r = select(pieces[p], matchedPieces[p], {});
+      if (!r) {
+        errors[p] = r.error();
         return;
       }
       linesOf(matchedPieces[p], matchedLines[p]);
@@ -260,20 +260,20 @@ bool streamSelection(const std::string& in, const Selection& select, const std::
 
 //! The selection FORM VALUES... names; a carrier form names its setting instead, which is read
 //! only once the arguments are known to be good. Returns the exit code of a bad form, else kExitOk.
-int parseForm(const std::string& form, const std::vector<std::string>& values, Selection& select,
+int parseForm(const std::string& form, const std::vector<std::string>& values, SelectionRun& select,
                std::optional<std::string PrefixSettings::*>& carrier) {
   if (form == "mask" && values.size() == 1) {
     const std::optional<std::string> mask = maskText(values[0]);
     if (!mask) return reportUsageError("select mask " + values[0] + ": up to 11 of 0-9 and '.'");
-    select = [mask = *mask](NumberList& from, NumberList& to, ProgressSink* progress) {
-      return selectByMask(from, to, mask, progress);
+    select = [mask = *mask](NumberList& from, NumberList& to, const WorkControl& control) {
+      return selectByMask(from, to, mask, control);
     };
   } else if (form == "pattern") {
     std::string problem;
     const std::optional<PatternCriteria> criteria = patternCriteria(values, problem);
     if (!criteria) return reportUsageError(problem);
-    select = [criteria = *criteria](NumberList& from, NumberList& to, ProgressSink* progress) {
-      return selectByPattern(from, to, criteria, progress);
+    select = [criteria = *criteria](NumberList& from, NumberList& to, const WorkControl& control) {
+      return selectByPattern(from, to, criteria, PatternEngine::Scan, control);
     };
   } else if (form == "carrier" && values.size() == 1) {
     carrier = carrierSetting(values[0]);
@@ -281,8 +281,8 @@ int parseForm(const std::string& form, const std::vector<std::string>& values, S
   } else if (form == "range" && values.size() == 2) {
     if (!integerIn(values[0], INT64_MIN, INT64_MAX) || !integerIn(values[1], INT64_MIN, INT64_MAX))
       return reportUsageError("select range LOW HIGH: two integers");
-    select = [low = values[0], high = values[1]](NumberList& from, NumberList& to, ProgressSink* progress) {
-      return selectByRange(from, to, low, high, progress);
+    select = [low = values[0], high = values[1]](NumberList& from, NumberList& to, const WorkControl& control) {
+      return selectByRange(from, to, low, high, control);
     };
   } else {
     return reportUsageError("select " + form + ": unknown form or wrong number of values");
@@ -298,7 +298,7 @@ int runSelect(const Invocation& invocation) {
   const std::string& in = args[args.size() - 3];
   const std::string& matchedPath = args[args.size() - 2];
   const std::string& restPath = args[args.size() - 1];
-  Selection select;
+  SelectionRun select;
   std::optional<std::string PrefixSettings::*> carrier;
   if (const int parsed = parseForm(args[0], {args.begin() + 1, args.end() - 3}, select, carrier); parsed != kExitOk)
     return parsed;
@@ -310,8 +310,9 @@ int runSelect(const Invocation& invocation) {
     if (folder.empty()) return kExitFailed;
     const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
     if (!prefixes) return kExitFailed;
-    select = [items = ReadPrefixItems(*prefixes.*(*carrier))](NumberList& from, NumberList& to, ProgressSink* progress) {
-      return selectByPrefixes(from, to, items, progress);
+    select = [items = readPrefixItems(*prefixes.*(*carrier))](NumberList& from, NumberList& to,
+                                                              const WorkControl& control) {
+      return selectByPrefixes(from, to, items, control);
     };
   }
 
@@ -324,14 +325,14 @@ int runSelect(const Invocation& invocation) {
   NumberList list, matched;
   if (!readNumbers(in, list, options)) return kExitFailed;
   ProgressBar bar(options.progress, "select");
-  const SelectionResult result = select(list, matched, &bar);
-  if (!result.error.empty()) {
+  const Result<Selection> result = select(list, matched, {.progress = &bar});
+  if (!result) {
     bar.abandon();
-    reportError("select failed: " + result.error);
+    reportError("select failed: " + result.error());
     return kExitFailed;
   }
   if (!writeBoth(matchedPath, matched, restPath, list, options)) return kExitFailed;
-  reportMessage(std::to_string(result.moved) + " moved, " + std::to_string(list.size()) + " kept");
+  reportMessage(std::to_string(result.value().moved) + " moved, " + std::to_string(list.size()) + " kept");
   return kExitOk;
 }
 

@@ -5,8 +5,9 @@
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/number_input.h"
 #include "cli/progress_bar.h"
-#include "lists/list_ops.h"
+#include "lists/words/word_ops.h"
 
 namespace vornix::cli {
 
@@ -18,21 +19,18 @@ int runShuffle(const Invocation& invocation) {
   std::random_device device;
   auto draw = [&] { return std::uint64_t{device()} << 32 | device(); };
   const std::uint64_t runSeed = draw(), orderSeed = draw();
-  std::optional<WordFile> words;
-  if (!readWords(in, LineWord::Text, words, invocation.options, RandomRuns{runSeed, kShuffleBucketWords}))
+  NumberInput input;
+  if (!input.read(in, LineWord::Text, invocation.options, RandomRuns{runSeed, kShuffleBucketWords}))
     return kExitFailed;
-  NumberList list;
-  if (!words && !readNumbers(in, list, invocation.options)) return kExitFailed;
   ProgressBar bar(invocation.options.progress, "shuffle");
   bar.start(0);
-  if (ListWorkResult r = words ? shuffleRuns(*words, orderSeed) : shuffleNumbers(list); r.failed()) {
+  if (Result<void> r = input.shuffle(orderSeed); !r) {
     bar.abandon();
-    reportError("shuffle failed: " + r.error);
+    reportError("shuffle failed: " + r.error());
     return kExitFailed;
   }
   bar.done();
-  if (words) return writeWords(out, *words, invocation.options) ? kExitOk : kExitFailed;
-  return writeNumbers(out, list, invocation.options) ? kExitOk : kExitFailed;
+  return input.write(out, invocation.options) ? kExitOk : kExitFailed;
 }
 
 }  // namespace vornix::cli

@@ -56,7 +56,7 @@ int runStats(const Invocation& invocation) {
   }
   bar.done();
   const ListStats stats = counter.finish();
-  const std::string table = StatsTable(stats, "\t", options.lineFeedOnly ? "\n" : "\r\n");
+  const std::string table = statsTable(stats, "\t", options.lineFeedOnly ? "\n" : "\r\n");
   if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
     reportError("cannot write to standard output");
     return kExitFailed;

@@ -22,18 +22,21 @@ int runStripNonLandline(const Invocation& invocation) {
   if (!areas) return kExitFailed;
   // The command of the landline bar: known prefixes are the region table's area codes.
   const Classifier classifier(prefixTextsOf(*prefixes), NumberMode::Landline, &*areas, nullptr);
-  if (!classifier.CanJudgeLandline()) {
+  if (!classifier.canJudgeLandline()) {
     reportError(kRegionTableEmptyMessage);
     return kExitFailed;
   }
   NumberList list;
   if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
   ProgressBar bar(options.progress, "strip-nonlandline");
-  RemovalFeedback feedback;
-  feedback.gauge = &bar;
-  const std::size_t removed = RemoveNonLandline(list, classifier, feedback);
+  const Result<std::size_t> removed = removeNonLandline(list, classifier, {.progress = &bar});
+  if (!removed) {
+    bar.abandon();
+    reportError("strip-nonlandline failed: " + removed.error());
+    return kExitFailed;
+  }
   if (!writeNumbers(invocation.arguments[1], list, options)) return kExitFailed;
-  reportMessage(NonLandlineRemovedMessage(removed));
+  reportMessage(nonLandlineRemovedMessage(removed.value()));
   return kExitOk;
 }
 

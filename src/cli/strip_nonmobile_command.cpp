@@ -21,18 +21,21 @@ int runStripNonMobile(const Invocation& invocation) {
   // The mobile test reads hm only: no region table, no segment map.
   const TAreaUnit noAreas;
   const Classifier classifier(prefixTextsOf(*prefixes), NumberMode::Mobile, &noAreas, nullptr);
-  if (!classifier.CanJudgeMobile()) {
+  if (!classifier.canJudgeMobile()) {
     reportError(kMobilePrefixesEmptyMessage);
     return kExitFailed;
   }
   NumberList list;
   if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
   ProgressBar bar(options.progress, "strip-nonmobile");
-  RemovalFeedback feedback;
-  feedback.gauge = &bar;
-  const std::size_t removed = RemoveNonMobile(list, classifier, feedback);
+  const Result<std::size_t> removed = removeNonMobile(list, classifier, {.progress = &bar});
+  if (!removed) {
+    bar.abandon();
+    reportError("strip-nonmobile failed: " + removed.error());
+    return kExitFailed;
+  }
   if (!writeNumbers(invocation.arguments[1], list, options)) return kExitFailed;
-  reportMessage(NonMobileRemovedMessage(removed));
+  reportMessage(nonMobileRemovedMessage(removed.value()));
   return kExitOk;
 }
 

@@ -5,24 +5,24 @@
 
 namespace vornix {
 
-std::string currentFailure() noexcept {
+Error currentError() noexcept {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    return std::string(kOutOfMemory);  // short enough to need no allocation
+    return outOfMemoryError();  // short enough to need no allocation
   } catch (const std::exception& e) {
     try {
       std::string what = e.what();
-      return what.empty() ? std::string("failed") : what;
+      return makeError(what.empty() ? std::string("failed") : std::move(what));
     } catch (...) {
-      return "failed";
+      return makeError("failed");
     }
   } catch (...) {
-    return "failed";
+    return makeError("failed");
   }
 }
 
-std::string FailureText(std::string_view lead, std::string_view cause, std::string_view detail) {
+std::string failureText(std::string_view lead, std::string_view cause, std::string_view detail) {
   std::string text;
   text.reserve(lead.size() + cause.size() + detail.size() + 9);
   text.append(lead).append("：").append(cause);
@@ -30,16 +30,17 @@ std::string FailureText(std::string_view lead, std::string_view cause, std::stri
   return text;
 }
 
-std::string WorkFailureText(std::string_view lead, std::string_view error, std::string_view cause) {
-  if (error == kOutOfMemory) return FailureText(lead, "内存不足");
-  return FailureText(lead, cause, error);
+std::string workFailureText(std::string_view lead, const Error& error, std::string_view cause) {
+  if (error.kind == ErrorKind::OutOfMemory) return failureText(lead, "内存不足");
+  return failureText(lead, cause, error.message);
 }
 
-std::string FileReadFailureText(std::string_view lead, std::string_view file, std::string_view error) {
-  const bool aboutTheFile = !file.empty() && error.size() > file.size() + 2 && error.substr(0, file.size()) == file &&
-                            error.substr(file.size(), 2) == ": ";
-  if (!aboutTheFile) return WorkFailureText(lead, error);
-  return FailureText(lead, "无法读取文件“" + std::string(file) + "”", error.substr(file.size() + 2));
+std::string fileReadFailureText(std::string_view lead, std::string_view file, const Error& error) {
+  const std::string_view message = error.message;
+  const bool aboutTheFile = error.kind == ErrorKind::Failed && !file.empty() && message.size() > file.size() + 2 &&
+                            message.substr(0, file.size()) == file && message.substr(file.size(), 2) == ": ";
+  if (!aboutTheFile) return workFailureText(lead, error);
+  return failureText(lead, "无法读取文件“" + std::string(file) + "”", message.substr(file.size() + 2));
 }
 
 }  // namespace vornix

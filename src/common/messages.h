@@ -28,9 +28,9 @@ public:
 void setMessagePort(MessagePort* port);
 MessagePort* messagePort();
 
-//! Kind 1 information, 2 warning, 3 error: OK only, result 0. Kind 4 question: OK and Cancel,
-//! result 1 or 2. Any other kind shows nothing and gives 0.
-int ShowSystemMessage(std::string_view text, std::string_view caption, int kind);
-int ShowSkinMessage(std::string_view text, std::string_view caption, int kind);
+//! Information, warning, error: OK only, result 0. Question: OK and Cancel, result kMessageOk or
+//! kMessageCancel. A value that is none of the four kinds shows nothing and gives 0.
+int ShowSystemMessage(std::string_view text, std::string_view caption, MessageKind kind);
+int ShowSkinMessage(std::string_view text, std::string_view caption, MessageKind kind);
 
 }  // namespace vornix

@@ -42,7 +42,7 @@ bool KillProcessByName(std::string_view exeName) {
   return result;
 }
 
-bool KillProcessByPath(std::string_view path) {
+bool killProcessByPath(std::string_view path) {
   if (path.empty() || path.front() != kPathSeparator) return false;
   const std::string executable = resolvedExecutable(path);
   const pid_t self = platform::currentProcessId();

@@ -14,6 +14,6 @@ bool KillProcessByName(std::string_view exeName);
 //! "." and "..") and the whole path compared byte for byte with each process's executable, so
 //! a program of the same name in another folder lives on. The result is that of the last
 //! termination tried; false when none matched or `path` is not absolute.
-bool KillProcessByPath(std::string_view path);
+bool killProcessByPath(std::string_view path);
 
 }  // namespace vornix

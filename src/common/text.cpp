@@ -53,7 +53,7 @@ std::string WithTrailingBackslash(std::string_view path) {
   return result;
 }
 
-long long ParseInteger(std::string_view text, long long fallback) {
+long long parseInteger(std::string_view text, long long fallback) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && text.front() == '-') return fallback;  // "+-5" is no number
@@ -65,8 +65,8 @@ long long ParseInteger(std::string_view text, long long fallback) {
   return value;
 }
 
-int ParseInt32(std::string_view text, int fallback) {
-  const long long v = ParseInteger(text, std::numeric_limits<long long>::min());
+int parseInt32(std::string_view text, int fallback) {
+  const long long v = parseInteger(text, std::numeric_limits<long long>::min());
   if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return fallback;
   return static_cast<int>(v);
 }

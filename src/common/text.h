@@ -31,7 +31,7 @@ std::string WithTrailingBackslash(std::string_view path);
 
 //! Reads a whole text as a signed decimal integer: an optional sign, then digits only.
 //! Anything else (empty, blanks, letters, out of range) gives `fallback`.
-long long ParseInteger(std::string_view text, long long fallback);
-int ParseInt32(std::string_view text, int fallback);
+long long parseInteger(std::string_view text, long long fallback);
+int parseInt32(std::string_view text, int fallback);
 
 }  // namespace vornix

@@ -16,7 +16,7 @@ std::vector<int> versionComponents(std::string_view text) {
   for (char& c : lines)
     if (c == '.') c = '\n';
   std::vector<int> components;
-  forEachLine(lines, [&](std::string_view part) { components.push_back(ParseInt32(part, 0)); });
+  forEachLine(lines, [&](std::string_view part) { components.push_back(parseInt32(part, 0)); });
   return components;
 }
 

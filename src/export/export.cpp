@@ -15,14 +15,14 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
+#include "common/failure_text.h"
 #include "common/text.h"
 #include "export/text_tally.h"
 #include "lists/list_ops.h"
-#include "lists/list_work_detail.h"
 #include "lists/text_keys.h"
+#include "platform/thread.h"
 
 namespace vornix {
 namespace {
@@ -30,7 +30,6 @@ namespace {
 //! The longest file name (one path component) of the file systems the program writes to.
 constexpr std::size_t kMaxFileNameBytes = 255;
 constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
-constexpr const char kStopped[] = "stopped";
 
 //! One file of an export as planned: what goes between ExportBase and "_N条.txt", its entries,
 //! and how many list entries it stands for.
@@ -47,10 +46,8 @@ struct Plan {
   NumberList remaining;
   std::vector<std::uint32_t> order;  //!< list indices, group after group
   std::vector<NumberList> lists;     //!< lists of their own (the repeat count's distinct numbers)
-  std::string error;                 //!< set when the plan could not be made (stopped)
+  std::optional<Error> error;        //!< set when the plan could not be made (stopped, a sort that failed)
 };
-
-bool stopRequested(const StopFlag* stop) { return detail::stopRequested(stop); }
 
 //! `text` after a "-" (appended: g++ 12 warns wrongly on "-" + text).
 std::string dashed(std::string_view text) {
@@ -74,7 +71,7 @@ public:
     // reads only the table, not the key's text somewhere in the list.
     const absl::string_view text(key.data(), key.size());
     groupOf_[index] =
-        detail::isDigitText(key) ? idOf(digitIds_, detail::makeDigitKey(key), text) : idOf(textIds_, text, text);
+        text_keys::isDigitText(key) ? idOf(digitIds_, text_keys::makeDigitKey(key), text) : idOf(textIds_, text, text);
   }
 
   std::vector<std::uint32_t>& groupOf() { return groupOf_; }
@@ -153,7 +150,7 @@ void planRegion(const NumberList& list, RegionUnit unit, const Classifier& class
     if (i % kRegionProgressStep == 0) {
       if (progress) progress->position(static_cast<std::int64_t>(i));
       if (stopRequested(stop)) {
-        plan.error = kStopped;
+        plan.error = stoppedError();
         return;
       }
     }
@@ -172,8 +169,8 @@ void planCarrier(const NumberList& list, const Classifier& classifier, Plan& pla
   for (std::size_t i = 0; i < list.size(); ++i) groupOf[i] = static_cast<std::uint32_t>(classifier.CarrierOf(list[i]));
   std::vector<std::string> labels;
   for (const Carrier c : {Carrier::ChinaMobile, Carrier::ChinaUnicom, Carrier::ChinaTelecom})
-    labels.push_back(std::string(CarrierName(c)) + "号码");
-  labels.emplace_back(CarrierName(Carrier::Other));
+    labels.push_back(std::string(carrierName(c)) + "号码");
+  labels.emplace_back(carrierName(Carrier::Other));
   planGroups(list, groupOf, labels, plan);
 }
 
@@ -183,8 +180,8 @@ void planRepeatCount(const NumberList& list, ProgressSink* progress, const StopF
   std::vector<std::pair<std::uint32_t, std::uint32_t>> countAndList;  // count, index into plan.lists
   {
     TextTally tally;
-    if (!tally.count(list, kRepeatCountProgressStep, progress, stop)) {
-      plan.error = kStopped;
+    if (Result<void> counted = tally.count(list, {progress, stop, kRepeatCountProgressStep}); !counted) {
+      plan.error = counted.failure();
       return;
     }
     absl::flat_hash_map<std::uint32_t, std::uint32_t> listOfCount;
@@ -200,7 +197,10 @@ void planRepeatCount(const NumberList& list, ProgressSink* progress, const StopF
   std::sort(countAndList.begin(), countAndList.end(), std::greater<>());
   for (const auto& [count, index] : countAndList) {
     NumberList& numbers = plan.lists[index];
-    if (const ListWorkResult sorted = sortNumbers(numbers); sorted.failed()) throw std::runtime_error(sorted.error);
+    if (Result<void> sorted = sortNumbers(numbers); !sorted) {
+      plan.error = sorted.failure();
+      return;
+    }
     const ExportEntries entries{&numbers, nullptr, 0, numbers.size()};
     plan.files.push_back({dashed("重复" + std::to_string(count) + "次"), entries, std::size_t{count} * numbers.size()});
   }
@@ -243,29 +243,29 @@ std::vector<std::string> pathsOf(const std::string& base, const Plan& plan, std:
 }
 
 //! Puts file i in place and counts it; its failure, or nothing.
-std::string place(PreparedFile& file, std::size_t i, const std::vector<std::string>& paths, const Plan& plan,
-                  ExportOutcome& outcome) {
-  const Result<void> placed = file ? file.value()->publish() : Result<void>(makeError(file.error()));
-  if (!placed) return placed.error();
+std::optional<Error> place(PreparedFile& file, std::size_t i, const std::vector<std::string>& paths, const Plan& plan,
+                           ExportOutcome& outcome) {
+  const Result<void> placed = file ? file.value()->publish() : Result<void>(file.failure());
+  if (!placed) return placed.failure();
   outcome.files.push_back(paths[i]);
   outcome.exported += plan.files[i].occurrences;
-  return {};
+  return std::nullopt;
 }
 
 //! Prepares and places the files from `first` on, one at a time, until the first failure or a
 //! stop; returns it, or nothing when every file is in place.
-std::string writeOneByOne(const std::vector<std::string>& paths, std::size_t first, const Plan& plan,
-                          ExportFileWriter& writer, const StopFlag* stop, ExportOutcome& outcome) {
+std::optional<Error> writeOneByOne(const std::vector<std::string>& paths, std::size_t first, const Plan& plan,
+                                   ExportFileWriter& writer, const StopFlag* stop, ExportOutcome& outcome) {
   for (std::size_t i = first; i < paths.size(); ++i) {
-    if (stopRequested(stop)) return kStopped;
+    if (stopRequested(stop)) return stoppedError();
     PreparedFile file = writer.prepareFile(paths[i], plan.files[i].entries);
-    if (std::string failed = place(file, i, paths, plan, outcome); !failed.empty()) return failed;
+    if (auto failed = place(file, i, paths, plan, outcome)) return failed;
   }
-  return {};
+  return std::nullopt;
 }
 
 struct SideBySideEnd {
-  std::string error;            //!< the first failure, or nothing
+  std::optional<Error> error;   //!< the first failure, or nothing
   bool whilePreparing = false;  //!< it came from preparing the file, not from putting it in place
 };
 
@@ -286,17 +286,25 @@ SideBySideEnd writeSideBySide(const std::vector<std::string>& paths, const Plan&
       if (ended || next >= paths.size()) return;
       const std::size_t i = next++;
       lock.unlock();
-      PreparedFile file = stopRequested(stop) ? PreparedFile(makeError(kStopped))
+      PreparedFile file = stopRequested(stop) ? PreparedFile(stoppedError())
                                               : writer.prepareFile(paths[i], plan.files[i].entries);
       lock.lock();
       prepared[i].emplace(std::move(file));
       changed.notify_all();
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t) pool.emplace_back(work);
+  std::vector<platform::Thread> pool;
+  try {
+    for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t) pool.emplace_back(work);
+  } catch (...) {
+    // The writers that did start end at once and are joined; the export fails.
+    std::lock_guard lock(mutex);
+    ended = true;
+    changed.notify_all();
+    throw;
+  }
   SideBySideEnd end;
-  for (std::size_t i = 0; i < paths.size() && end.error.empty(); ++i) {
+  for (std::size_t i = 0; i < paths.size() && !end.error; ++i) {
     std::optional<PreparedFile> file;
     {
       std::unique_lock lock(mutex);
@@ -314,41 +322,41 @@ SideBySideEnd writeSideBySide(const std::vector<std::string>& paths, const Plan&
     ended = true;
     changed.notify_all();
   }
-  for (std::thread& t : pool) t.join();
+  for (platform::Thread& t : pool) t.join();
   return end;
 }
 
-void writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& writer, const StopFlag* stop,
-                  ExportOutcome& outcome) {
+//! Writes the planned files; the first failure (or a stop), or nothing when all are in place.
+std::optional<Error> writePlanned(const std::string& base, const Plan& plan, ExportFileWriter& writer,
+                                  const StopFlag* stop, ExportOutcome& outcome) {
   // The names first: a file whose name cannot be made ends the export there, before it.
   std::string nameError;
   const std::vector<std::string> paths = pathsOf(base, plan, nameError);
-  if (Result<void> allowed = writer.checkPaths(paths); !allowed) {
-    outcome.error = allowed.error();
-    return;
-  }
+  if (Result<void> allowed = writer.checkPaths(paths); !allowed) return allowed.failure();
   // Then the files, put in place in their order; the first that fails (or a stop) ends the
   // export there: the files before it are in place, the ones after it dropped.
-  std::string error;
+  std::optional<Error> error;
   if (writer.concurrent()) {
     SideBySideEnd end = writeSideBySide(paths, plan, writer, stop, outcome);
     error = std::move(end.error);
     // A file prepared beside others may have failed for the room they took (a nearly full
     // disk). They are gone now: it and the files after it are tried again one at a time, so
     // that as many whole files as fit are written and the one that does not is named.
-    if (end.whilePreparing && error != kStopped)
+    if (end.whilePreparing && error && error->kind != ErrorKind::Stopped)
       error = writeOneByOne(paths, outcome.files.size(), plan, writer, stop, outcome);
   } else {
     error = writeOneByOne(paths, 0, plan, writer, stop, outcome);
   }
-  outcome.error = error.empty() ? std::move(nameError) : std::move(error);
+  if (error) return error;
+  if (!nameError.empty()) return makeError(std::move(nameError));
+  return std::nullopt;
 }
 
 }  // namespace
 
 Result<std::unique_ptr<ExportFileWriter::Pending>> ExportFileWriter::prepareFile(const std::string& path,
                                                                                  const ExportEntries& entries) {
-  if (Result<void> written = writeFile(path, entries); !written) return makeError(written.error());
+  if (Result<void> written = writeFile(path, entries); !written) return written.failure();
   return std::unique_ptr<Pending>(std::make_unique<WrittenFile>());
 }
 
@@ -390,31 +398,30 @@ std::string ExportBase(std::string_view chosenName) {
   return std::string(chosenName.substr(0, nameStart)) + TextBeforeLast(chosenName.substr(nameStart), '.');
 }
 
-ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
-                        ExportFileWriter& writer, ProgressSink* progress, const StopFlag* stop) {
+Result<ExportOutcome> runExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
+                                ExportFileWriter& writer, const WorkControl& control) {
+  if (request.kind == ExportKind::Batches && request.batchSize <= 0)
+    return Result<ExportOutcome>::failedAt(makeError("the batch size must be above 0"), {});
+  if (request.kind == ExportKind::Prefix && request.prefixLength < 0)
+    return Result<ExportOutcome>::failedAt(makeError("the prefix length must be 0 or more"), {});
+  ProgressSink* const progress = control.progress;
+  const ProgressScope scope(exportReportsProgress(request.kind) ? progress : nullptr, list.size());
   ExportOutcome outcome;
-  if (request.kind == ExportKind::Batches && request.batchSize <= 0) {
-    outcome.error = "the batch size must be above 0";
-    return outcome;
-  }
-  if (request.kind == ExportKind::Prefix && request.prefixLength < 0) {
-    outcome.error = "the prefix length must be 0 or more";
-    return outcome;
-  }
-  const ProgressScope scope(ExportReportsProgress(request.kind) ? progress : nullptr, list.size());
-  std::string failure = detail::failureOf([&] {
-    Plan planned;
-    plan(list, request, classifier, progress, stop, planned);
-    if (!planned.error.empty()) {
-      outcome.error = std::move(planned.error);
-      return;
-    }
-    writePlanned(ExportBase(request.chosenName), planned, writer, stop, outcome);
-    if (!outcome.failed()) outcome.remaining = std::move(planned.remaining);
-  });
-  if (!failure.empty()) outcome.error = std::move(failure);
-  if (outcome.failed()) outcome.remaining.clear();
-  return outcome;
+  std::optional<Error> error;
+  if (auto thrown = failureOf([&] {
+        Plan planned;
+        plan(list, request, classifier, progress, control.stop, planned);
+        if (planned.error) {
+          error = std::move(planned.error);
+          return;
+        }
+        error = writePlanned(ExportBase(request.chosenName), planned, writer, control.stop, outcome);
+        if (!error) outcome.remaining = std::move(planned.remaining);
+      }))
+    error = std::move(thrown);
+  if (!error) return outcome;
+  outcome.remaining.clear();
+  return Result<ExportOutcome>::failedAt(std::move(*error), std::move(outcome));
 }
 
 }  // namespace vornix

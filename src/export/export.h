@@ -26,7 +26,7 @@ enum class ExportKind : std::uint8_t { All, Batches, Prefix, RepeatCount, Region
 
 //! Whether an export of this kind reports progress: the repeat count and the region export,
 //! which take long enough to show it.
-inline bool ExportReportsProgress(ExportKind kind) {
+inline bool exportReportsProgress(ExportKind kind) {
   return kind == ExportKind::RepeatCount || kind == ExportKind::Region;
 }
 
@@ -105,8 +105,6 @@ struct ExportOutcome {
   //! Entries that went into no file, in list order; empty after a failure, when the caller
   //! keeps its list as it was.
   NumberList remaining;
-  std::string error;               //!< the failing file and the cause; empty when every file was written
-  bool failed() const { return !error.empty(); }
 };
 
 //! ExportBase: the chosen name without its last extension (TextBeforeLast of "."), looked for
@@ -118,12 +116,14 @@ std::string ExportBase(std::string_view chosenName);
 //! start(entries); position(i + 1) at every kRepeatCountProgressStep-th entry i while counting,
 //! or position(i) at every kRegionProgressStep-th while grouping; done() at the end, also after a
 //! failure. The stop flag is read at those steps and before each file; a stop ends the export as
-//! a failure ("stopped"). No export writes an empty file (an empty list writes none).
-//! A group name that cannot be part of a file name (a "/" or a zero byte in it, a file name of
-//! more than 255 bytes) fails like a write of that file. Grouping is linear in the list (one hash
-//! map keyed by the text, prefix or region); the one sort (repeat count) is over the distinct
-//! numbers. A bad request (batch size 0, negative prefix length) fails before any file.
-ExportOutcome RunExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
-                        ExportFileWriter& writer, ProgressSink* progress = nullptr, const StopFlag* stop = nullptr);
+//! a failure of the kind Stopped. A failure (the failing file and the cause) tells how far the
+//! export got: reached() holds the files written before it, and no remaining entries. No export
+//! writes an empty file (an empty list writes none). A group name that cannot be part of a file
+//! name (a "/" or a zero byte in it, a file name of more than 255 bytes) fails like a write of
+//! that file. Grouping is linear in the list (one hash map keyed by the text, prefix or region);
+//! the one sort (repeat count) is over the distinct numbers. A bad request (batch size 0,
+//! negative prefix length) fails before any file.
+Result<ExportOutcome> runExport(const NumberList& list, const ExportRequest& request, const Classifier& classifier,
+                                ExportFileWriter& writer, const WorkControl& control = {});
 
 }  // namespace vornix

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "lists/list_work_detail.h"
-
 namespace vornix {
 namespace {
 
@@ -19,7 +17,9 @@ std::size_t partitionOf(std::uint64_t key, unsigned bits) {
 
 }  // namespace
 
-bool TextTally::count(const NumberList& list, std::size_t step, ProgressSink* progress, const StopFlag* stop) {
+Result<void> TextTally::count(const NumberList& list, const WorkControl& control) {
+  const std::size_t step = std::max<std::size_t>(control.stepOr(1), 1);
+  ProgressSink* const progress = control.progress;
   const std::size_t n = list.size();
   const unsigned bits = std::min<unsigned>(kMaxPartitionBits, std::bit_width(n / kKeysPerPartition));
   std::vector<std::size_t> start((std::size_t{1} << bits) + 1, 0);
@@ -27,11 +27,11 @@ bool TextTally::count(const NumberList& list, std::size_t step, ProgressSink* pr
   for (std::size_t i = 0; i < n; ++i) {
     if (i % step == 0) {
       if (progress) progress->position(static_cast<std::int64_t>(i + 1));
-      if (detail::stopRequested(stop)) return false;
+      if (control.stopRequested()) return stoppedError();
     }
     const std::string_view text = list[i];
-    if (detail::isDigitText(text)) {
-      ++start[partitionOf(detail::makeDigitKey(text), bits) + 1];
+    if (text_keys::isDigitText(text)) {
+      ++start[partitionOf(text_keys::makeDigitKey(text), bits) + 1];
       continue;
     }
     const auto [at, added] =
@@ -50,8 +50,8 @@ bool TextTally::count(const NumberList& list, std::size_t step, ProgressSink* pr
     std::vector<std::size_t> next(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view text = list[i];
-      if (!detail::isDigitText(text)) continue;
-      const std::uint64_t key = detail::makeDigitKey(text);
+      if (!text_keys::isDigitText(text)) continue;
+      const std::uint64_t key = text_keys::makeDigitKey(text);
       keys[next[partitionOf(key, bits)]++] = key;
     }
   }
@@ -68,7 +68,7 @@ bool TextTally::count(const NumberList& list, std::size_t step, ProgressSink* pr
       ++digitCounts_[at->second];
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace vornix

@@ -13,14 +13,16 @@
 #include "lists/number_list.h"
 #include "lists/progress.h"
 #include "lists/text_keys.h"
+#include "platform/result.h"
 
 namespace vornix {
 
 class TextTally {
 public:
-  //! Counts every entry of `list`, which must outlive the tally. Reports position(i + 1) to
-  //! `progress` at every `step`-th entry i and reads `stop` there; false when stopped.
-  bool count(const NumberList& list, std::size_t step, ProgressSink* progress, const StopFlag* stop);
+  //! Counts every entry of `list`, which must outlive the tally. Reports position(i + 1) at every
+  //! step-th (the control's; every entry when none) entry i and reads the stop flag there; an
+  //! Error of the kind Stopped when it was set.
+  Result<void> count(const NumberList& list, const WorkControl& control);
 
   //! Calls f(text, occurrences) once for each distinct text, in an order that depends only on
   //! the list; a view is valid during the call only.
@@ -41,8 +43,8 @@ private:
 
 template <class F>
 void TextTally::forEachDistinct(F&& f) const {
-  char bytes[detail::kKeyBytes];
-  for (std::size_t d = 0; d < digitKeys_.size(); ++d) f(detail::digitKeyText(digitKeys_[d], bytes), digitCounts_[d]);
+  char bytes[text_keys::kKeyBytes];
+  for (std::size_t d = 0; d < digitKeys_.size(); ++d) f(text_keys::digitKeyText(digitKeys_[d], bytes), digitCounts_[d]);
   for (std::size_t d = 0; d < otherTexts_.size(); ++d)
     f(std::string_view(otherTexts_[d].data(), otherTexts_[d].size()), otherCounts_[d]);
 }

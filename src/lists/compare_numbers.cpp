@@ -4,11 +4,11 @@
 
 namespace vornix {
 
-std::int64_t NumberValue(std::string_view entry) { return ParseInteger(entry, 0); }
+std::int64_t numberValue(std::string_view entry) { return parseInteger(entry, 0); }
 
 int CompareNumbers(std::string_view a, std::string_view b) {
-  const std::int64_t x = NumberValue(a);
-  const std::int64_t y = NumberValue(b);
+  const std::int64_t x = numberValue(a);
+  const std::int64_t y = numberValue(b);
   return x > y ? 1 : (x < y ? -1 : 0);
 }
 

@@ -21,30 +21,29 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure_text.h"
+#include "lists/key_sort.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
-#include "lists/number_file.h"
 #include "lists/parallel.h"
 #include "lists/text_keys.h"
 
 namespace vornix {
 namespace {
 
-using detail::failureOf;
 using detail::runWaiting;
-using detail::stopRequested;
-using detail::digitKeyText;
-using detail::kDigits;
-using detail::Kind;
-using detail::kKeyBytes;
-using detail::kKinds;
-using detail::kLong;
-using detail::kShort;
-using detail::kindOf;
-using detail::makeDigitKey;
-using detail::makeTextKey;
-using detail::TextKey;
-using detail::textKeyText;
+using text_keys::digitKeyText;
+using text_keys::kDigits;
+using text_keys::Kind;
+using text_keys::kKeyBytes;
+using text_keys::kKinds;
+using text_keys::kLong;
+using text_keys::kShort;
+using text_keys::kindOf;
+using text_keys::makeDigitKey;
+using text_keys::makeTextKey;
+using text_keys::TextKey;
+using text_keys::textKeyText;
 
 constexpr std::uint8_t crcStep(std::uint8_t c) { return static_cast<std::uint8_t>(c & 0x80 ? (c << 1) ^ 0x07 : c << 1); }
 
@@ -88,47 +87,6 @@ using CrcOfLength = std::uint8_t (*)(const unsigned char*);
 constexpr auto kCrcOfLength = []<std::size_t... L>(std::index_sequence<L...>) {
   return std::array<CrcOfLength, sizeof...(L)>{&crcOfLength<L>...};
 }(std::make_index_sequence<kUnsampledLength>{});
-
-// The bytes of a key that can differ, least significant first.
-struct DigitKeyBytes {
-  static constexpr std::size_t kCount = 6;  // 48 bits of places
-  static unsigned at(std::uint64_t k, std::size_t d) { return static_cast<unsigned>(k >> (8 * d)) & 0xFF; }
-};
-struct TextKeyBytes {
-  // The length, text bytes 11 to 8 (tail), text bytes 7 to 0 (head).
-  static constexpr std::size_t kCount = 13;
-  static unsigned at(const TextKey& k, std::size_t d) {
-    constexpr unsigned shift[kCount] = {0, 32, 40, 48, 56, 0, 8, 16, 24, 32, 40, 48, 56};
-    return static_cast<unsigned>((d < 5 ? k.tail : k.head) >> shift[d]) & 0xFF;
-  }
-};
-
-//! Below this many keys a comparison sort is cheaper than the radix passes.
-constexpr std::size_t kRadixMinimum = 256;
-
-//! Sorts keys[0, count) by a stable radix sort, a byte a pass, skipping bytes that all keys
-//! share; `scratch` holds at least `count` keys.
-template <class Bytes, class Key>
-void sortKeys(Key* keys, std::size_t count, Key* scratch) {
-  if (count < kRadixMinimum) {
-    std::sort(keys, keys + count);
-    return;
-  }
-  std::array<std::array<std::uint32_t, 256>, Bytes::kCount> counts{};
-  for (std::size_t i = 0; i < count; ++i)
-    for (std::size_t d = 0; d < Bytes::kCount; ++d) ++counts[d][Bytes::at(keys[i], d)];
-  Key* from = keys;
-  Key* to = scratch;
-  for (std::size_t d = 0; d < Bytes::kCount; ++d) {
-    auto& c = counts[d];
-    if (std::find(c.begin(), c.end(), static_cast<std::uint32_t>(count)) != c.end()) continue;
-    std::uint32_t sum = 0;
-    for (std::uint32_t& v : c) sum += std::exchange(v, sum);  // counts become start offsets
-    for (std::size_t i = 0; i < count; ++i) to[c[Bytes::at(from[i], d)]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != keys) std::copy(from, from + count, keys);
-}
 
 //! One bucket's texts of one kind, sorted, walked in order with repeats skipped.
 template <class Key, class TextOf, class Same>
@@ -182,20 +140,6 @@ void mergeRuns(A& a, B& b, C& c, TextSink& out) {
       c.next();
     }
   }
-}
-
-//! Entries of a batch of buckets sorted at once, unless a bucket a thread is more: what a
-//! batch holds stays small beside the list.
-constexpr std::size_t kBatchEntries = std::size_t{1} << 18;
-
-//! The end of the batch of buckets that begins at `first`, below `last`: a bucket a thread, or
-//! more while they hold no more than kBatchEntries together.
-template <class EntriesIn>
-std::size_t batchEnd(std::size_t first, std::size_t last, std::size_t threads, const EntriesIn& entriesIn) {
-  std::size_t end = first, entries = 0;
-  for (; end < last; entries += entriesIn(end++))
-    if (end - first >= threads && entries + entriesIn(end) > kBatchEntries) break;
-  return end;
 }
 
 //! The distinct texts of one bucket, made on the thread that sorted it.
@@ -451,9 +395,11 @@ bool survivesBefore(std::string_view a, std::string_view b) {
   return a < b;  // char_traits<char> compares bytes as unsigned
 }
 
-ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSink* progress, const StopFlag* stop,
-                               std::size_t step) {
-  ListWorkResult result;
+Result<std::size_t> forEachDistinct(const NumberList& list, TextSink& out, const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kDuplicateProgressStep);
+  detail::WorkState result;
   result.error = failureOf([&] {
     const std::size_t n = list.size();
     if (progress) progress->start(static_cast<std::int64_t>(n));
@@ -508,111 +454,37 @@ ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSi
     }
     result.removed = n - kept;
   });
-  return result;
-}
-
-ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress, std::size_t step) {
-  ListWorkResult result;
-  result.error = failureOf([&] {
-    if (file.kind != LineWord::Distinct || file.runStart.size() != 512 || file.runEnd.size() != 512)
-      throw std::invalid_argument("no words by bucket");
-    // Bucket b is run b and run 256 + b.
-    auto runSize = [&](std::size_t r) { return file.runEnd[r] - file.runStart[r]; };
-    auto entriesIn = [&](std::size_t b) { return runSize(b) + runSize(256 + b); };
-    std::size_t n = 0;
-    for (std::size_t b = 0; b < 256; ++b) n += entriesIn(b);
-    if (progress) progress->start(static_cast<std::int64_t>(n));
-    if (n > 0 && progress && step) progress->position(1);
-    const std::size_t checkEvery = step ? step : kStopCheckStep;
-    std::size_t judged = 0, nextCheck = checkEvery, kept = 0;
-    std::uint64_t* const words = file.words.data();
-    const std::string_view lineEnd = out.lineEnd();
-    const std::size_t threads = workerThreads();
-    // Buckets are sorted a batch at a time, a bucket a thread (or more where they are small),
-    // each bucket's lines made on its thread; the calling thread hands them on in order.
-    std::vector<std::string> lines;
-    std::vector<std::size_t> distinct;
-    std::vector<std::vector<std::uint64_t>> spilled;
-    std::vector<const std::uint64_t*> sortedAt;
-    for (std::size_t first = 0, last; first < 256; first = last) {
-      last = batchEnd(first, 256, threads, entriesIn);
-      lines.resize(std::max(lines.size(), last - first));
-      spilled.resize(std::max(spilled.size(), last - first));
-      sortedAt.assign(last - first, nullptr);
-      distinct.assign(last - first, 0);
-      parallelFor(last - first, [&](std::size_t k) {
-        const std::size_t b = first + k, count = entriesIn(b);
-        // A bucket sorts in its region; one that overflowed it is first gathered, region and
-        // overflow, into a vector of its own.
-        std::uint64_t* keys = words + file.runStart[b];
-        if (runSize(256 + b)) {
-          spilled[k].assign(keys, keys + runSize(b));
-          spilled[k].insert(spilled[k].end(), words + file.runStart[256 + b], words + file.runEnd[256 + b]);
-          keys = spilled[k].data();
-        }
-        sortedAt[k] = keys;
-        std::unique_ptr<std::uint64_t[]> scratch(count >= kRadixMinimum ? new std::uint64_t[count] : nullptr);
-        // The bucket byte is the same for all: the low six bytes order them.
-        sortKeys<DigitKeyBytes>(keys, count, scratch.get());
-        if (!lineEnd.empty()) {
-          distinct[k] = makeWordLines(LineWord::Distinct, keys, count, lineEnd, true, lines[k]);
-          return;
-        }
-        std::size_t same = 0;
-        for (std::size_t i = 1; i < count; ++i) same += keys[i] == keys[i - 1];
-        distinct[k] = count - same;
-      });
-      for (std::size_t b = first; b < last; ++b) {
-        judged += entriesIn(b);
-        for (; progress && step && nextCheck < judged; nextCheck += checkEvery)
-          progress->position(static_cast<std::int64_t>(nextCheck + 1));
-        kept += distinct[b - first];
-        if (!lineEnd.empty()) {
-          out.putLines(lines[b - first]);
-          continue;
-        }
-        const std::uint64_t* const keys = sortedAt[b - first];
-        char bytes[kKeyBytes];
-        for (std::size_t i = 0; i < entriesIn(b); ++i)
-          if (i == 0 || keys[i] != keys[i - 1]) out.put(wordText(LineWord::Distinct, keys[i], bytes));
-      }
-    }
-    result.removed = n - kept;
-  });
-  return result;
+  return result.counted();
 }
 
 namespace {
 
-ListWorkResult removeDuplicatesIn(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step,
-                                  bool reorderAlways) {
+Result<std::size_t> removeDuplicatesIn(NumberList& list, const WorkControl& control, bool reorderAlways) {
   // Built beside the old list, so that a stop or a failure leaves the old one as it was. Room
   // for every entry at once: no regrowth copies the survivors (and of a large list, only the
   // pages that survivors reach are ever touched).
   NumberList rebuilt;
-  ListWorkResult result;
-  result.error = failureOf([&] { rebuilt.reserve(list.size()); });
-  if (!result.failed()) {
+  Result<std::size_t> result = [&]() -> Result<std::size_t> {
+    if (auto error = failureOf([&] { rebuilt.reserve(list.size()); })) return *error;
     ListAppender appender(rebuilt);
-    result = forEachDistinct(list, appender, progress, stop, step);
-  }
-  if (result.stopped || result.failed()) result.removed = 0;
-  else if (result.removed > 0 || reorderAlways) list.swap(rebuilt);
-  if (progress) {
-    std::string error = failureOf([&] { progress->done(); });
-    if (!result.failed()) result.error = std::move(error);
+    return forEachDistinct(list, appender, control);
+  }();
+  if (result && (result.value() > 0 || reorderAlways)) list.swap(rebuilt);
+  if (control.progress) {
+    auto error = failureOf([&] { control.progress->done(); });
+    if (result && error) return *error;
   }
   return result;
 }
 
 }  // namespace
 
-ListWorkResult removeDuplicates(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t step) {
-  return removeDuplicatesIn(list, progress, stop, step, false);
+Result<std::size_t> removeDuplicates(NumberList& list, const WorkControl& control) {
+  return removeDuplicatesIn(list, control, false);
 }
 
-ListWorkResult removeTargetDuplicates(NumberList& list, ProgressSink* gauge, const StopFlag* stop, std::size_t step) {
-  return removeDuplicatesIn(list, gauge, stop, step, true);
+Result<std::size_t> removeTargetDuplicates(NumberList& list, const WorkControl& control) {
+  return removeDuplicatesIn(list, control, true);
 }
 
 std::string duplicatesRemovedMessage(std::size_t removed) {

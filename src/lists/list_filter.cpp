@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
 #include "lists/number_file.h"
@@ -14,9 +15,7 @@
 namespace vornix {
 namespace {
 
-using detail::failureOf;
 using detail::runWaiting;
-using detail::stopRequested;
 
 //! How many entries ahead the filter starts loading a look-up's memory.
 constexpr std::size_t kLookAhead = 16;
@@ -29,33 +28,33 @@ constexpr std::size_t kLookupSlice = std::size_t{1} << 13;
 
 //! `positionOffset` is what the progress value adds to (entry count after judging i) - i:
 //! +1 for the source list's worker, -1 for the target list's gauge.
-ListWorkResult filterIn(NumberList& list, const std::string& filterFile, ProgressSink* progress, const StopFlag* stop,
-                        std::size_t step, std::int64_t positionOffset) {
-  ListWorkResult result;
+Result<std::size_t> filterIn(NumberList& list, const std::string& filterFile, const WorkControl& control,
+                             std::int64_t positionOffset) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kFilterProgressStep);
+  detail::WorkState result;
   // The file is read and its set made beside a caller that keeps its thread for its events
   // (the target list's filter runs on the window's thread).
   std::size_t lineCount = 0;
   std::optional<TextSet> made;
-  std::string readError;
+  std::optional<Error> readError;
   result.error = failureOf([&] {
     runWaiting(progress, [&] {
       NumberList lines;
       Result<void> read = appendNumberFile(filterFile, lines, EmptyLines::Keep);
       if (!read) {
-        readError = read.error();
+        readError = read.failure();
         return;
       }
       lineCount = lines.size();
       made.emplace(lines);
     });
   });
-  if (result.failed()) return result;
-  if (!readError.empty()) {
-    result.error = std::move(readError);
-    return result;
-  }
+  if (result.failed()) return result.counted();
+  if (readError) return *readError;
 
-  std::string progressError;
+  std::optional<Error> progressError;
   result.error = failureOf([&] {
     if (progress) progress->start(static_cast<std::int64_t>(lineCount));
     const TextSet& leaveOut = *made;
@@ -92,79 +91,27 @@ ListWorkResult filterIn(NumberList& list, const std::string& filterFile, Progres
         const auto countAfter = static_cast<std::int64_t>(sizeNow) - (match ? 1 : 0);
         // The list must not be left half-compacted, so a failing sink only halts the walk.
         progressError = failureOf([&] { progress->position(countAfter - static_cast<std::int64_t>(i) + positionOffset); });
-        halted = !progressError.empty();
+        halted = progressError.has_value();
       }
       return match;
     });
   });
   if (!result.failed()) result.error = std::move(progressError);
   if (progress) {
-    std::string error = failureOf([&] { progress->done(); });
+    auto error = failureOf([&] { progress->done(); });
     if (!result.failed()) result.error = std::move(error);
   }
-  return result;
+  return result.counted();
 }
 
 }  // namespace
 
-ListWorkResult filterNumbers(NumberList& list, const std::string& filterFile, ProgressSink* progress,
-                             const StopFlag* stop, std::size_t step) {
-  return filterIn(list, filterFile, progress, stop, step, +1);
+Result<std::size_t> filterNumbers(NumberList& list, const std::string& filterFile, const WorkControl& control) {
+  return filterIn(list, filterFile, control, +1);
 }
 
-ListWorkResult filterWords(WordFile& file, const std::string& filterFile) {
-  ListWorkResult result;
-  std::string readError;
-  result.error = failureOf([&] {
-    NumberList lines;
-    if (Result<void> read = appendNumberFile(filterFile, lines, EmptyLines::Keep); !read) {
-      readError = read.error();
-      return;
-    }
-    const TextSet leaveOut(lines);
-    lines = NumberList();
-    // Each slice keeps its words at its front, on every thread; the kept runs are then moved
-    // down after one another.
-    std::uint64_t* const words = file.words.data();
-    const std::size_t n = file.words.size(), slices = (n + kLookupSlice - 1) / kLookupSlice;
-    std::vector<std::size_t> kept(slices);
-    parallelFor(slices, [&](std::size_t s) {
-      const std::size_t first = s * kLookupSlice, last = std::min(n, first + kLookupSlice);
-      std::size_t to = first;
-      // Each word's text is made once, kLookAhead words ahead, for the prefetch, and kept in a
-      // ring until its look-up.
-      char texts[kLookAhead][12];
-      std::string_view ahead[kLookAhead];
-      for (std::size_t j = first; j < std::min(last, first + kLookAhead); ++j)
-        leaveOut.prefetch(ahead[j % kLookAhead] = wordText(file.kind, words[j], texts[j % kLookAhead]));
-      for (std::size_t j = first; j < last; ++j) {
-        const std::uint64_t word = words[j];
-        const bool match = leaveOut.contains(ahead[j % kLookAhead]);
-        if (j + kLookAhead < last) {
-          const std::size_t slot = j % kLookAhead;
-          leaveOut.prefetch(ahead[slot] = wordText(file.kind, words[j + kLookAhead], texts[slot]));
-        }
-        words[to] = word;
-        to += !match;
-      }
-      kept[s] = to - first;
-    });
-    std::size_t size = 0;
-    for (std::size_t s = 0; s < slices; ++s) {
-      if (size != s * kLookupSlice) std::memmove(words + size, words + s * kLookupSlice, kept[s] * sizeof *words);
-      size += kept[s];
-    }
-    result.removed = n - size;
-    file.words.resize(size);
-    if (!file.runStart.empty()) file.runStart.assign({0, size});
-  });
-  if (!readError.empty()) result.error = std::move(readError);
-  return result;
-}
-
-ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFile, ProgressSink* gauge,
-                                   const StopFlag* stop, std::size_t step) {
-  return filterIn(list, filterFile, gauge, stop, step, -1);
+Result<std::size_t> filterTargetNumbers(NumberList& list, const std::string& filterFile, const WorkControl& control) {
+  return filterIn(list, filterFile, control, -1);
 }
 
 }  // namespace vornix

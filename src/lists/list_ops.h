@@ -1,10 +1,14 @@
 #pragma once
 // The list commands that may run long: sort, de-duplication, the number filter and shuffle.
-// Plain functions of the worker shape: a list in, a result out, an optional progress sink and
-// stop flag. They never throw; a failure (out of memory at any allocation, an unreadable file)
-// comes back in the result and leaves the list as it was; a sink that threw leaves it whole. The source-list forms are the
-// workers' work; the "target" forms are the variants the window runs on its own thread, where
-// the sink's position() is also the moment to let pending window events run.
+// Plain functions of the worker shape: a list in, a Result out, a WorkControl (progress, stop
+// flag, step) last. They never throw; a failure (out of memory at any allocation, an unreadable
+// file) comes back as the Result's Error and leaves the list as it was; a sink that threw leaves
+// it whole; a stop is an Error of the kind Stopped (see each command for what was done). A
+// command that counts entries tells, after a failure or a stop, those removed by then as the
+// Result's reached(). The
+// source-list forms are the workers' work; the "target" forms are the variants the window runs
+// on its own thread, where the sink's position() is also the moment to let pending window
+// events run.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +17,9 @@
 
 #include "lists/number_list.h"
 #include "lists/progress.h"
+#include "platform/result.h"
 
 namespace vornix {
-
-struct WordFile;
 
 //! Progress step of de-duplication, in entries.
 inline constexpr std::size_t kDuplicateProgressStep = 20000;
@@ -25,14 +28,6 @@ inline constexpr std::size_t kFilterProgressStep = 500;
 //! Entries between two looks at the stop flag in the sort and the shuffle (which the window
 //! shows with its busy gauge; a caller may still watch them through a progress sink).
 inline constexpr std::size_t kStopCheckStep = std::size_t{1} << 16;
-
-//! How a list command ended.
-struct ListWorkResult {
-  std::size_t removed = 0;  //!< entries removed by a de-duplication or a filter
-  bool stopped = false;     //!< the stop flag ended the work early (see each command for what was done)
-  std::string error;        //!< why the work failed; empty when it did not
-  bool failed() const { return !error.empty(); }
-};
 
 //! Receives texts one at a time, in order; a view is valid only during the call.
 class TextSink {
@@ -68,21 +63,15 @@ private:
 
 //! Hands every entry of `list` to `out` in ascending order of CompareNumbers; entries of equal
 //! value keep their relative order. Each entry's value is read once. The stop flag is read
-//! every `step` entries of the pass that reads the values and of the pass that writes them
-//! out, and each such look reports start(2n) first, then position(entries passed + 1) (the
-//! writing pass counting from n), and done() at the end. Stopped or failed: `out` may have had
-//! part of the entries.
-ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop = nullptr,
-                                    ProgressSink* progress = nullptr, std::size_t step = kStopCheckStep);
+//! every step (kStopCheckStep) entries of the pass that reads the values and of the pass that
+//! writes them out, and each such look reports start(2n) first, then position(entries passed +
+//! 1) (the writing pass counting from n), and done() at the end. Stopped or failed: `out` may
+//! have had part of the entries.
+Result<void> forEachInNumberOrder(const NumberList& list, TextSink& out, const WorkControl& control = {});
 
 //! Sorts `list` in place into the order of forEachInNumberOrder, with its stop flag and
 //! progress. Stopped or failed: unchanged.
-ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
-                           std::size_t step = kStopCheckStep);
-
-//! Sorts the Value words of `file` (number_file.h) into the order that sortNumbers gives a list
-//! of their texts.
-ListWorkResult sortValueWords(WordFile& file);
+Result<void> sortNumbers(NumberList& list, const WorkControl& control = {});
 
 // --- De-duplication --------------------------------------------------------------------------
 
@@ -95,30 +84,22 @@ std::uint8_t duplicateBucket(std::string_view text);
 //! bytes, a text before any longer text that begins with it.
 bool survivesBefore(std::string_view a, std::string_view b);
 
-//! Hands one copy of every distinct text of `list` to `out`, in survivor order; `removed` is
-//! the number of copies left out. Reports start(n), then position(c + 1) for every c % step == 0
-//! among the entries judged so far (the stop flag is read at the same moments), and leaves
-//! done() to the caller. Stopped or failed: `out` may have had part of the texts.
-ListWorkResult forEachDistinct(const NumberList& list, TextSink& out, ProgressSink* progress, const StopFlag* stop,
-                               std::size_t step = kDuplicateProgressStep);
-
-//! forEachDistinct for the texts of the Distinct words of `file` (number_file.h): the same texts
-//! in the same order, and the same progress (without a stop flag). The words are sorted in
-//! place.
-ListWorkResult forEachDistinctWord(WordFile& file, TextSink& out, ProgressSink* progress = nullptr,
-                                   std::size_t step = kDuplicateProgressStep);
+//! Hands one copy of every distinct text of `list` to `out`, in survivor order; the value is the
+//! number of copies left out. Reports start(n), then position(c + 1) for every c % step == 0
+//! among the entries judged so far (the step kDuplicateProgressStep; the stop flag is read at
+//! the same moments, every kStopCheckStep entries when the step is 0, which reports none), and
+//! leaves done() to the caller. Stopped or failed: `out` may have had part of the texts.
+Result<std::size_t> forEachDistinct(const NumberList& list, TextSink& out, const WorkControl& control = {});
 
 //! The source-list de-duplication: keeps one copy of every distinct text, in survivor order;
-//! a list without duplicates is left exactly as it was. Progress as forEachDistinct, then
-//! done(). Stopped or failed: the list is unchanged and removed is 0.
-ListWorkResult removeDuplicates(NumberList& list, ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                                std::size_t step = kDuplicateProgressStep);
+//! a list without duplicates is left exactly as it was. The value is the entries removed.
+//! Progress as forEachDistinct, then done(). Stopped or failed: the list is unchanged.
+Result<std::size_t> removeDuplicates(NumberList& list, const WorkControl& control = {});
 
 //! The target-list de-duplication: as removeDuplicates, but the list is put into survivor
-//! order also when nothing was removed. `gauge` gets the same calls: start(n) sets its maximum,
-//! position(i + 1) its value, done() hides it.
-ListWorkResult removeTargetDuplicates(NumberList& list, ProgressSink* gauge = nullptr,
-                                      const StopFlag* stop = nullptr, std::size_t step = kDuplicateProgressStep);
+//! order also when nothing was removed. The window's gauge gets the same calls: start(n) sets
+//! its maximum, position(i + 1) its value, done() hides it.
+Result<std::size_t> removeTargetDuplicates(NumberList& list, const WorkControl& control = {});
 
 //! The message that reports a de-duplication: "共清除[N]个重复号码！" (UTF-8).
 std::string duplicatesRemovedMessage(std::size_t removed);
@@ -126,23 +107,19 @@ std::string duplicatesRemovedMessage(std::size_t removed);
 // --- Number filter ---------------------------------------------------------------------------
 
 //! The source-list filter: removes every entry whose whole text equals a line of the file at
-//! `filterFile` (read by the import line rules, empty lines included). Progress: start(the
-//! file's line count), then, walking the list from its last entry to its first, at every index
-//! i with i % step == 0: position(the list's entry count once entry i has been judged and, if
-//! it matched, deleted, minus i, plus 1), and done() at the end. A file that cannot be read
-//! reports nothing, leaves the list unchanged and comes back as an error. A stop keeps every
-//! entry not yet judged: those from the index where the flag was seen down to the first.
-ListWorkResult filterNumbers(NumberList& list, const std::string& filterFile, ProgressSink* progress = nullptr,
-                             const StopFlag* stop = nullptr, std::size_t step = kFilterProgressStep);
+//! `filterFile` (read by the import line rules, empty lines included); the value is the entries
+//! removed. Progress: start(the file's line count), then, walking the list from its last entry
+//! to its first, at every index i with i % step == 0 (kFilterProgressStep): position(the list's
+//! entry count once entry i has been judged and, if it matched, deleted, minus i, plus 1), and
+//! done() at the end. A file that cannot be read reports nothing, leaves the list unchanged and
+//! comes back as an error. A stop keeps every entry not yet judged: those from the index where
+//! the flag was seen down to the first.
+Result<std::size_t> filterNumbers(NumberList& list, const std::string& filterFile, const WorkControl& control = {});
 
 //! The target-list filter: as filterNumbers, but the gauge's value at index i is the entry
 //! count once entry i has been judged, minus i, minus 1 (it may be -1; the gauge clamps).
-ListWorkResult filterTargetNumbers(NumberList& list, const std::string& filterFile, ProgressSink* gauge = nullptr,
-                                   const StopFlag* stop = nullptr, std::size_t step = kFilterProgressStep);
-
-//! filterNumbers for the words of `file` (number_file.h): the words whose texts are no line of
-//! `filterFile` are kept, in order; no progress and no stop.
-ListWorkResult filterWords(WordFile& file, const std::string& filterFile);
+Result<std::size_t> filterTargetNumbers(NumberList& list, const std::string& filterFile,
+                                        const WorkControl& control = {});
 
 // --- Shuffle ---------------------------------------------------------------------------------
 
@@ -153,27 +130,14 @@ inline constexpr std::size_t kShuffleChunk = std::size_t{1} << 15;
 //! system's random source: a list of up to `chunk` entries by Fisher-Yates; a longer one halved
 //! until its parts hold at most `chunk` entries, each part shuffled so on its own, and the halves
 //! merged back by fair coins into uniformly shuffled wholes, level by level, on every thread
-//! (MergeShuffle). The stop flag is read every `step` exchanges of the first stage (a batch of
-//! parts at a time) and between the merging levels, each look of the first kind reported as
-//! position(exchanges done + 1) after start(n), and done() at the end. A stop leaves some
-//! permutation of the entries; a failure, the list as it was.
-ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop = nullptr, ProgressSink* progress = nullptr,
-                              std::size_t step = kStopCheckStep);
+//! (MergeShuffle). The stop flag is read every step (kStopCheckStep) exchanges of the first stage
+//! (a batch of parts at a time) and between the merging levels, each look of the first kind
+//! reported as position(exchanges done + 1) after start(n), and done() at the end. A stop leaves
+//! some permutation of the entries; a failure, the list as it was.
+Result<void> shuffleNumbers(NumberList& list, const WorkControl& control = {});
 //! The same with a fixed seed: one seed, one order, whatever the number of threads (for tests
 //! and benchmarks; tests shrink `chunk` to reach the merges with a few entries).
-ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop = nullptr,
-                              ProgressSink* progress = nullptr, std::size_t step = kStopCheckStep,
-                              std::size_t chunk = kShuffleChunk);
-//! Words that a bucket of shuffleWords holds on average.
-inline constexpr std::size_t kShuffleBucketWords = std::size_t{1} << 15;
-//! Puts the words of `file` (number_file.h) into a uniformly random order, on every thread: each
-//! word is scattered into a bucket drawn at random, and each bucket is shuffled by Fisher-Yates
-//! on its own (bucketWords on average; tests shrink it). Twice the words' memory at the peak.
-//! One seed, one order, whatever the number of threads. (vornix-cli scatters while it reads:
-//! readWordFile's RandomRuns and shuffleRuns.)
-ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords = kShuffleBucketWords);
-//! The second half of shuffleWords for words that readWordFile scattered into random runs as it
-//! read them (RandomRuns): each run shuffled on its own, seeded from `seed`.
-ListWorkResult shuffleRuns(WordFile& file, std::uint64_t seed);
+Result<void> shuffleNumbers(NumberList& list, std::uint64_t seed, std::size_t chunk = kShuffleChunk,
+                            const WorkControl& control = {});
 
 }  // namespace vornix

@@ -18,15 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/compare_numbers.h"
-#include "lists/list_work_detail.h"
 #include "lists/parallel.h"
 
 namespace vornix {
 namespace {
 
-using detail::failureOf;
-using detail::stopRequested;
 
 enum class Verdict : std::uint8_t {
   Skip,  //!< stays, not counted
@@ -51,7 +49,7 @@ constexpr std::size_t kVerdictSlice = std::size_t{1} << 12;
 //! (`inParallel`) judges a batch of entries at a time on every thread, when the walk reaches
 //! the batch (entries from there on are still in place); the walk then only reads its verdicts.
 template <Checkpoint When, class Judge>
-SelectionResult runSelection(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
+Result<Selection> runSelection(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
                              std::size_t step, Judge judge, bool inParallel = true) {
   std::vector<Verdict> verdicts;
   std::size_t batchBegin = 0, batchEnd = 0;
@@ -68,7 +66,6 @@ SelectionResult runSelection(NumberList& from, NumberList& to, ProgressSink* pro
     }
     return verdicts[i - batchBegin];
   };
-  SelectionResult result;
   const std::size_t toBefore = to.size();
   const std::size_t every = step ? step : kSelectionProgressStep;
   std::size_t examined = 0;
@@ -85,7 +82,7 @@ SelectionResult runSelection(NumberList& from, NumberList& to, ProgressSink* pro
     if (progress && step) progress->position(static_cast<std::int64_t>(examined));
     return true;
   };
-  result.error = failureOf([&] {
+  const std::optional<Error> error = failureOf([&] {
     if (progress) progress->start(static_cast<std::int64_t>(from.size()));
     from.moveIf(
         [&](std::string_view text, std::size_t i) {
@@ -106,25 +103,21 @@ SelectionResult runSelection(NumberList& from, NumberList& to, ProgressSink* pro
         to);
     if (!halted && progress) progress->done();
   });
-  result.moved = to.size() - toBefore;
-  result.examined = examined;
-  result.stopped = halted;
-  result.complete = !halted && result.error.empty();
-  result.hasResult = result.complete && !to.empty();
-  return result;
+  Selection reached{to.size() - toBefore, examined, false};
+  if (error) return Result<Selection>::failedAt(*error, reached);
+  if (halted) return Result<Selection>::failedAt(stoppedError(), reached);
+  reached.hasResult = !to.empty();
+  return reached;
 }
 
-//! A run that ends before its first entry; the criteria's own complaints are literals.
-SelectionResult failedBeforeStart(std::string&& error) noexcept {
-  SelectionResult result;
-  result.error = std::move(error);
-  return result;
-}
-SelectionResult failedBeforeStart(const char* why) noexcept {
-  SelectionResult result;
-  std::string error = failureOf([&] { result.error = why; });
-  if (!error.empty()) result.error = std::move(error);  // "out of memory" needs no allocation
-  return result;
+//! A run that ends before its first entry.
+Result<Selection> failedBeforeStart(Error error) noexcept { return Result<Selection>::failedAt(std::move(error), {}); }
+//! The same for the criteria's own complaints, which are literals.
+Result<Selection> failedBeforeStart(const char* why) noexcept {
+  Error error;
+  // Out of memory, the failure is one that needs no allocation.
+  if (auto failed = failureOf([&] { error = makeError(why); })) error = std::move(*failed);
+  return failedBeforeStart(std::move(error));
 }
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -301,19 +294,19 @@ Verdict moveWhen(bool match) { return match ? Verdict::Move : Verdict::Keep; }
 
 //! The selections that count only the entries their rule judges.
 template <class Judge>
-SelectionResult runCounted(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
+Result<Selection> runCounted(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
                            std::size_t step, Judge judge, bool inParallel = true) {
   return runSelection<Checkpoint::AfterCounted>(from, to, progress, stop, step, judge, inParallel);
 }
 
 //! Run and DigitRun: `count` equal characters of `characterClass` ("0-9" or one digit).
-SelectionResult selectRun(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
+Result<Selection> selectRun(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
                           std::size_t step, PatternEngine engine, std::string_view characterClass, int count) {
   if (engine == PatternEngine::Pcre2) {
     std::unique_ptr<Expression> expression;
-    if (std::string error = failureOf([&] { expression = std::make_unique<Expression>(runExpression(characterClass, count)); });
-        !error.empty())
-      return failedBeforeStart(std::move(error));
+    if (auto error =
+            failureOf([&] { expression = std::make_unique<Expression>(runExpression(characterClass, count)); }))
+    return failedBeforeStart(std::move(*error));
     return runCounted(from, to, progress, stop, step,
                       [&](std::string_view text) { return moveWhen(expression->search(text)); },
                       false);  // one expression's match data
@@ -330,15 +323,14 @@ SelectionResult selectRun(NumberList& from, NumberList& to, ProgressSink* progre
 
 //! TailAAAA and TailAAAAA: "([0-9])\1{N-1}" on the last N characters.
 template <std::size_t N>
-SelectionResult selectTailRun(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
+Result<Selection> selectTailRun(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
                               std::size_t step, PatternEngine engine) {
   if (engine == PatternEngine::Pcre2) {
     std::unique_ptr<Expression> expression;
-    if (std::string error = failureOf([&] {
+    if (auto error = failureOf([&] {
           expression = std::make_unique<Expression>(runExpression("0-9", static_cast<int>(N)));
-        });
-        !error.empty())
-      return failedBeforeStart(std::move(error));
+        }))
+    return failedBeforeStart(std::move(*error));
     return runCounted(from, to, progress, stop, step,
                       [&](std::string_view text) { return moveWhen(expression->search(tailOf(text, N))); },
                       false);
@@ -349,7 +341,7 @@ SelectionResult selectTailRun(NumberList& from, NumberList& to, ProgressSink* pr
 
 //! TailABCD to TailABCDEFG: entries shorter than N are skipped.
 template <std::size_t N>
-SelectionResult selectAscending(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
+Result<Selection> selectAscending(NumberList& from, NumberList& to, ProgressSink* progress, const StopFlag* stop,
                                 std::size_t step) {
   return runCounted(from, to, progress, stop, step, [](std::string_view text) {
     return text.size() < N ? Verdict::Skip : moveWhen(isAscending(text.data() + text.size() - N, N));
@@ -399,7 +391,7 @@ private:
 
 }  // namespace
 
-std::vector<std::string> MaskItems(std::string_view mask) {
+std::vector<std::string> maskItems(std::string_view mask) {
   return absl::StrSplit(absl::string_view(mask.data(), mask.size()), ',');
 }
 
@@ -412,7 +404,7 @@ struct MaskTests {
   bool impossible = false;
 };
 
-SelectionResult selectByMaskTests(NumberList& from, NumberList& to, MaskTests tests, ProgressSink* progress,
+Result<Selection> selectByMaskTests(NumberList& from, NumberList& to, MaskTests tests, ProgressSink* progress,
                                   const StopFlag* stop, std::size_t step) {
   // The furthest position first: a short entry fails at once.
   std::sort(tests.fixed.begin(), tests.fixed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -426,34 +418,37 @@ SelectionResult selectByMaskTests(NumberList& from, NumberList& to, MaskTests te
 
 }  // namespace
 
-SelectionResult selectByMask(NumberList& from, NumberList& to, std::string_view mask, ProgressSink* progress,
-                             const StopFlag* stop, std::size_t step) {
+Result<Selection> selectByMask(NumberList& from, NumberList& to, std::string_view mask, const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kSelectionProgressStep);
   MaskTests tests;
-  if (std::string error = failureOf([&] {
-        const std::vector<std::string> items = MaskItems(mask);
+  if (auto error = failureOf([&] {
+        const std::vector<std::string> items = maskItems(mask);
         for (std::size_t k = 0; k < items.size(); ++k) {
           if (items[k].size() > 1) tests.impossible = true;
           else if (items[k].size() == 1) tests.fixed.emplace_back(k + 1, items[k][0]);
         }
-      });
-      !error.empty())
-    return failedBeforeStart(std::move(error));
+      }))
+    return failedBeforeStart(std::move(*error));
   return selectByMaskTests(from, to, std::move(tests), progress, stop, step);
 }
 
-SelectionResult selectByMaskCells(NumberList& from, NumberList& to, const std::vector<std::string>& cells,
-                                  ProgressSink* progress, const StopFlag* stop, std::size_t step) {
+Result<Selection> selectByMaskCells(NumberList& from, NumberList& to, const std::vector<std::string>& cells,
+                                    const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kSelectionProgressStep);
   MaskTests tests;
-  if (std::string error = failureOf([&] {
+  if (auto error = failureOf([&] {
         for (std::size_t k = 0; k < cells.size(); ++k) {
           const std::string& cell = cells[k];
           if (cell.empty()) continue;
           if (cell.size() == 1 && cell[0] >= '0' && cell[0] <= '9') tests.fixed.emplace_back(k + 1, cell[0]);
           else tests.impossible = true;
         }
-      });
-      !error.empty())
-    return failedBeforeStart(std::move(error));
+      }))
+    return failedBeforeStart(std::move(*error));
   return selectByMaskTests(from, to, std::move(tests), progress, stop, step);
 }
 
@@ -461,8 +456,11 @@ bool IsAscendingTail(std::string_view number, std::size_t n) {
   return n != 0 && number.size() >= n && isAscending(number.data() + number.size() - n, n);
 }
 
-SelectionResult selectByPattern(NumberList& from, NumberList& to, const PatternCriteria& criteria,
-                                ProgressSink* progress, const StopFlag* stop, std::size_t step, PatternEngine engine) {
+Result<Selection> selectByPattern(NumberList& from, NumberList& to, const PatternCriteria& criteria,
+                                  PatternEngine engine, const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kSelectionProgressStep);
   const auto first = std::find(criteria.checked.begin(), criteria.checked.end(), true);
   if (first == criteria.checked.end())
     return runCounted(from, to, progress, stop, step, [](std::string_view) { return Verdict::Keep; });
@@ -515,24 +513,34 @@ SelectionResult selectByPattern(NumberList& from, NumberList& to, const PatternC
   return failedBeforeStart("unknown pattern");
 }
 
-SelectionResult selectByPrefixes(NumberList& from, NumberList& to, const std::vector<std::string>& prefixItems,
-                                 ProgressSink* progress, const StopFlag* stop, std::size_t step) {
+Result<Selection> selectByPrefixes(NumberList& from, NumberList& to, const std::vector<std::string>& prefixItems,
+                                   const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kSelectionProgressStep);
   std::unique_ptr<HeadItems> items;
-  if (std::string error = failureOf([&] { items = std::make_unique<HeadItems>(prefixItems); }); !error.empty())
-    return failedBeforeStart(std::move(error));
+  if (auto error = failureOf([&] { items = std::make_unique<HeadItems>(prefixItems); }))
+    return failedBeforeStart(std::move(*error));
   return runCounted(from, to, progress, stop, step, [&items](std::string_view text) {
     return text.size() < kShortestJudged ? Verdict::Skip : moveWhen(items->heads(text));
   });
 }
 
-SelectionResult selectByRange(NumberList& from, NumberList& to, std::string_view low, std::string_view high,
-                              ProgressSink* progress, const StopFlag* stop, std::size_t step) {
-  const std::int64_t lowest = NumberValue(low), highest = NumberValue(high);
+Result<Selection> selectByRange(NumberList& from, NumberList& to, std::string_view low, std::string_view high,
+                                const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const StopFlag* const stop = control.stop;
+  const std::size_t step = control.stepOr(kSelectionProgressStep);
+  const std::int64_t lowest = numberValue(low), highest = numberValue(high);
   return runCounted(from, to, progress, stop, step, [=](std::string_view text) {
     if (text.size() < kShortestJudged) return Verdict::Skip;
-    const std::int64_t value = NumberValue(text);
+    const std::int64_t value = numberValue(text);
     return moveWhen(lowest <= value && value <= highest);
   });
+}
+
+std::string selectionFailedMessage(const Error& error, std::size_t moved) {
+  return workFailureText("挑选未完成", error) + "\n已移动" + std::to_string(moved) + "个号码，其余号码仍在原列表中。";
 }
 
 }  // namespace vornix

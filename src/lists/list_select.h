@@ -2,16 +2,17 @@
 // The three selections of the move bar: every entry of `from` that meets a condition is moved to
 // the end of `to`, in `from`'s order (duplicates included); the rest keep their order in `from`.
 // One stable pass (NumberList::moveIf), the result exactly that of walking `from` and moving
-// one entry at a time. Plain functions of the worker shape: lists in, a result out, a progress
-// sink and a stop flag; they never throw.
+// one entry at a time. Plain functions of the worker shape: lists in, a Result out, a
+// WorkControl last; they never throw.
 //
 // Progress, as each selection defines it: start(the entries of `from`), position(examined) at
-// the selection's step, done(examined) at the end of a complete run (done() carries no value:
-// the count is the result's `examined`). The stop flag is read where a position is due (with a
-// step of 0, which reports none, at the same moments of kSelectionProgressStep). A stop or a
-// failure (memory exhausted while `to` grows, a sink that throws) ends the run at that entry
-// and posts no done(): the entries moved so far are in `to` and gone from `from`, every other
-// entry is once in `from`, in its order.
+// the selection's step (kSelectionProgressStep), done(examined) at the end of a complete run
+// (done() carries no value: the count is the Selection's `examined`). The stop flag is read
+// where a position is due (with a step of 0, which reports none, at the same moments of
+// kSelectionProgressStep). A stop or a failure (memory exhausted while `to` grows, a sink that
+// throws) ends the run at that entry and posts no done(): the entries moved so far are in `to`
+// and gone from `from`, every other entry is once in `from`, in its order; the Error's Result
+// tells how far the run got (reached()), as every failed selection does.
 
 #include <array>
 #include <cstddef>
@@ -23,42 +24,44 @@
 #include "lists/list_ops.h"
 #include "lists/number_list.h"
 #include "lists/progress.h"
+#include "platform/result.h"
 
 namespace vornix {
 
 //! Progress step of the selections, in examined entries.
 inline constexpr std::size_t kSelectionProgressStep = 500;
 
-struct SelectionResult {
+//! A run of a selection: what it moved and examined.
+struct Selection {
   std::size_t moved = 0;     //!< entries moved to `to`
   std::size_t examined = 0;  //!< entries counted (the selection's skip rule leaves some out)
-  bool complete = false;     //!< the run reached the end of `from` and nothing failed
-  bool hasResult = false;    //!< complete, and `to` holds at least one entry (whether or not this run moved any)
-  bool stopped = false;
-  std::string error;         //!< why the run failed; empty when it did not
+  bool hasResult = false;    //!< the run was complete and `to` holds an entry (whether or not this run moved any)
 };
+
+//! The message of a selection that failed part-way, with the entries it had moved by then:
+//! "挑选未完成：CAUSE\n已移动N个号码，其余号码仍在原列表中。" (CAUSE as workFailureText gives it).
+std::string selectionFailedMessage(const Error& error, std::size_t moved);
 
 // --- Digit mask ----------------------------------------------------------------------------
 
 //! The mask's items: the text split at "," (an empty item between two commas or after the last
 //! one counts). Item K (from 1) stands for character position K + 1 of a number.
-std::vector<std::string> MaskItems(std::string_view mask);
+std::vector<std::string> maskItems(std::string_view mask);
 
 //! Moves every entry whose character at position K + 1 equals item K for every non-empty item
 //! (the entry needs at least K + 1 characters; its first character is never tested; bytes are
 //! compared exactly; an item of more than one byte equals no character). An all-empty mask
 //! moves every entry. Every entry is counted. Progress: position(examined) before each entry
 //! whose count so far is a multiple of `step` (0 included), done at the end.
-SelectionResult selectByMask(NumberList& from, NumberList& to, std::string_view mask, ProgressSink* progress = nullptr,
-                             const StopFlag* stop = nullptr, std::size_t step = kSelectionProgressStep);
+Result<Selection> selectByMask(NumberList& from, NumberList& to, std::string_view mask,
+                               const WorkControl& control = {});
 
 //! The same with the mask as the dialog's cells, one per position (cell K, from 1, for character
 //! position K + 1), never joined into a text: an empty cell is not tested, a cell of one digit
 //! "0" to "9" must equal that character, and any other cell (a pasted "," or letter, a wider
 //! text) equals no character, so the cells after it keep their positions.
-SelectionResult selectByMaskCells(NumberList& from, NumberList& to, const std::vector<std::string>& cells,
-                                  ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                                  std::size_t step = kSelectionProgressStep);
+Result<Selection> selectByMaskCells(NumberList& from, NumberList& to, const std::vector<std::string>& cells,
+                                    const WorkControl& control = {});
 
 // --- Patterns -------------------------------------------------------------------------------
 
@@ -105,10 +108,8 @@ bool IsAscendingTail(std::string_view number, std::size_t n);
 //! Progress: position(examined) after each counted entry when examined is a multiple of `step`.
 //! A run length or digit count outside 1 to kLongestRun, or a digit outside 0 to 9, in the
 //! criterion that applies is a failure before anything is judged (no progress).
-SelectionResult selectByPattern(NumberList& from, NumberList& to, const PatternCriteria& criteria,
-                                ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                                std::size_t step = kSelectionProgressStep,
-                                PatternEngine engine = PatternEngine::Scan);
+Result<Selection> selectByPattern(NumberList& from, NumberList& to, const PatternCriteria& criteria,
+                                  PatternEngine engine = PatternEngine::Scan, const WorkControl& control = {});
 
 // --- Carrier and range ----------------------------------------------------------------------
 
@@ -116,14 +117,12 @@ SelectionResult selectByPattern(NumberList& from, NumberList& to, const PatternC
 //! `prefixItems` exactly (the carrier setting read by the item reading, empty items dropped;
 //! no items move nothing). Shorter entries stay and are not counted. Progress: position(examined)
 //! after each counted entry when examined is a multiple of `step`.
-SelectionResult selectByPrefixes(NumberList& from, NumberList& to, const std::vector<std::string>& prefixItems,
-                                 ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                                 std::size_t step = kSelectionProgressStep);
+Result<Selection> selectByPrefixes(NumberList& from, NumberList& to, const std::vector<std::string>& prefixItems,
+                                   const WorkControl& control = {});
 
 //! The same with the range test: the entry read as a signed 64-bit decimal integer (0 when it is
 //! not one) lies within [low, high], both read the same way.
-SelectionResult selectByRange(NumberList& from, NumberList& to, std::string_view low, std::string_view high,
-                              ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                              std::size_t step = kSelectionProgressStep);
+Result<Selection> selectByRange(NumberList& from, NumberList& to, std::string_view low, std::string_view high,
+                                const WorkControl& control = {});
 
 }  // namespace vornix

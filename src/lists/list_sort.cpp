@@ -9,24 +9,24 @@
 #include <utility>
 #include <vector>
 
+#include "common/failure_text.h"
 #include "lists/compare_numbers.h"
+#include "lists/fisher_yates.h"
+#include "lists/key_sort.h"
 #include "lists/list_ops.h"
 #include "lists/list_work_detail.h"
-#include "lists/number_file.h"
 #include "lists/parallel.h"
 #include "lists/text_keys.h"
 
 namespace vornix {
 namespace {
 
-using detail::failureOf;
-using detail::stopRequested;
 
 //! The looks at the stop flag of one sort or shuffle, each reported to the progress sink.
 class Checkpoints {
 public:
-  Checkpoints(const StopFlag* stop, ProgressSink* progress, std::size_t step, std::int64_t total)
-      : stop_(stop), progress_(progress), step_(step ? step : 1) {
+  Checkpoints(const WorkControl& control, std::int64_t total)
+      : stop_(control.stop), progress_(control.progress), step_(std::max<std::size_t>(control.stepOr(kStopCheckStep), 1)) {
     if (progress_) progress_->start(total);
   }
   ~Checkpoints() {
@@ -46,80 +46,6 @@ private:
   std::size_t step_;
 };
 
-//! Sorts the n keys at `keys` stably by their bits [low, low + bits), 8 bits a pass, least
-//! significant first, through `scratch` (n keys); a pass in which every key has the same digit
-//! is skipped. Returns where the sorted keys are: `keys` or `scratch`. Allocates nothing.
-std::uint64_t* radixSortBits(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, unsigned low, unsigned bits) {
-  const unsigned passes = std::min((bits + 7) / 8, 8u);
-  if (passes == 0) return keys;
-  std::array<std::array<std::size_t, 256>, 8> counts;
-  for (unsigned p = 0; p < passes; ++p) counts[p].fill(0);
-  for (std::size_t i = 0; i < n; ++i)
-    for (unsigned p = 0; p < passes; ++p) ++counts[p][(keys[i] >> (low + 8 * p)) & 0xFF];
-  for (unsigned p = 0; p < passes; ++p) {
-    auto& count = counts[p];
-    if (std::find(count.begin(), count.end(), n) != count.end()) continue;
-    std::size_t sum = 0;
-    for (std::size_t& c : count) sum += std::exchange(c, sum);  // counts become start offsets
-    const unsigned shift = low + 8 * p;
-    for (std::size_t i = 0; i < n; ++i) scratch[count[(keys[i] >> shift) & 0xFF]++] = keys[i];
-    std::swap(keys, scratch);
-  }
-  return keys;
-}
-
-//! Below this many keys one thread sorts them all.
-constexpr std::size_t kParallelSortMinimum = std::size_t{1} << 16;
-
-//! The digit counts of the chunks that sortKeysInParallel scatters n keys in, made before the
-//! keys are sorted, so that the sort itself allocates nothing (a list sorted in its own memory
-//! must not fail half-way).
-using ChunkCounts = std::vector<std::array<std::size_t, 256>>;
-ChunkCounts chunkCountsFor(std::size_t n) {
-  if (n < kParallelSortMinimum) return {};
-  return ChunkCounts(std::clamp<std::size_t>(n / kParallelSortMinimum, 1, 4 * workerThreads()));
-}
-
-//! The same, sorted back into `keys`, on every thread: the top 8 bits scatter the keys into 256
-//! runs (the chunks of `at`, chunkCountsFor(n), in parallel, each run in list order), and the
-//! runs are then sorted by the remaining bits, each on its own. Allocates nothing once the pool
-//! has its threads (prepareWorkerThreads).
-void sortKeysInParallel(std::uint64_t* keys, std::uint64_t* scratch, std::size_t n, unsigned low, unsigned bits,
-                        ChunkCounts& at) {
-  if (bits <= 8 || at.empty()) {
-    if (radixSortBits(keys, scratch, n, low, bits) != keys) std::copy(scratch, scratch + n, keys);
-    return;
-  }
-  const unsigned shift = low + bits - 8;
-  const std::size_t chunks = at.size();
-  parallelFor(chunks, [&](std::size_t c) {
-    std::array<std::size_t, 256> count{};
-    const auto [begin, end] = partRange(n, chunks, c);
-    for (std::size_t i = begin; i < end; ++i) ++count[(keys[i] >> shift) & 0xFF];
-    at[c] = count;
-  });
-  std::array<std::size_t, 257> runStart{};
-  for (std::size_t b = 0; b < 256; ++b) {
-    std::size_t sum = runStart[b];
-    for (std::size_t c = 0; c < chunks; ++c) sum += std::exchange(at[c][b], sum);
-    runStart[b + 1] = sum;
-  }
-  parallelFor(chunks, [&](std::size_t c) {
-    std::array<std::size_t, 256> next = at[c];
-    const auto [begin, end] = partRange(n, chunks, c);
-    for (std::size_t i = begin; i < end; ++i) scratch[next[(keys[i] >> shift) & 0xFF]++] = keys[i];
-  });
-  parallelFor(256, [&](std::size_t b) {
-    const std::size_t first = runStart[b], count = runStart[b + 1] - first;
-    if (radixSortBits(scratch + first, keys + first, count, low, bits - 8) != keys + first)
-      std::copy(scratch + first, scratch + first + count, keys + first);
-  });
-}
-
-}  // namespace
-
-namespace {
-
 //! Longest all-digit text whose value is always in range: such a text is its value, written
 //! with leading zeros to its length, and need not be looked up in the list again.
 constexpr std::size_t kRebuiltDigits = 18;
@@ -134,13 +60,13 @@ std::size_t rebuildableLength(std::string_view text, std::size_t longest) {
 
 //! `value`'s digits with leading zeros to `length`, into `digits`.
 std::string_view digitsOf(std::uint64_t value, std::size_t length, char (&digits)[kRebuiltDigits]) {
-  return detail::writeDigits(value, length, digits);
+  return text_keys::writeDigits(value, length, digits);
 }
 
-using Words = std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>>;
+using Words = std::vector<std::uint64_t, UninitializedAllocator<std::uint64_t>>;
 
 //! The general case: values spanning too many bits to share a word with the entry's position.
-void sortWide(const NumberList& list, Words& keys, TextSink& out, Checkpoints& checks, ListWorkResult& result) {
+void sortWide(const NumberList& list, Words& keys, TextSink& out, Checkpoints& checks, detail::WorkState& result) {
   struct Keyed {
     std::uint64_t value;
     std::uint32_t index;
@@ -169,7 +95,7 @@ constexpr std::size_t kSortSlice = std::size_t{1} << 16;
 
 //! The value of a text as a word of the same order: the sign bit flipped.
 std::uint64_t orderWord(std::string_view text) {
-  return static_cast<std::uint64_t>(NumberValue(text)) ^ (std::uint64_t{1} << 63);
+  return static_cast<std::uint64_t>(numberValue(text)) ^ (std::uint64_t{1} << 63);
 }
 
 //! The lowest and highest value word of the list's entries, its slices on every thread; with
@@ -245,12 +171,11 @@ unsigned payloadBitsFor(std::size_t n) {
 
 }  // namespace
 
-ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const StopFlag* stop,
-                                    ProgressSink* progress, std::size_t step) {
-  ListWorkResult result;
+Result<void> forEachInNumberOrder(const NumberList& list, TextSink& out, const WorkControl& control) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     const std::size_t n = list.size();
-    Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n) * 2);
+    Checkpoints checks(control, static_cast<std::int64_t>(n) * 2);
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
     Words keys(n);  // each written before it is read
     std::uint64_t lowest, highest;
@@ -291,14 +216,14 @@ ListWorkResult forEachInNumberOrder(const NumberList& list, TextSink& out, const
       }
     }
   });
-  return result;
+  return result.ended();
 }
 
-ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink* progress, std::size_t step) {
-  ListWorkResult result;
+Result<void> sortNumbers(NumberList& list, const WorkControl& control) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     const std::size_t n = list.size();
-    Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n) * 2);
+    Checkpoints checks(control, static_cast<std::int64_t>(n) * 2);
     if (n > UINT32_MAX) throw std::length_error("too many entries to sort");
     // The first pass only learns the range of the values and which texts are rebuilt from them.
     std::unique_ptr<std::uint8_t[]> lengths(new std::uint8_t[n]);
@@ -399,22 +324,10 @@ ListWorkResult sortNumbers(NumberList& list, const StopFlag* stop, ProgressSink*
     for (; high > 1; high = (high + 1) / 2) forEachSlice((high + 1) / 2, high, writeBack);
     writeBack(0, 0, 1);
   });
-  return result;
+  return result.ended();
 }
 
 namespace {
-
-//! Fisher-Yates over [first, first + count): the entry for the last open place is drawn from
-//! the places still open. `looks` is called before exchange k with k.
-template <class List, class Looks>
-bool fisherYates(List& list, std::size_t first, std::size_t count, std::mt19937_64& generator, Looks&& looks) {
-  for (std::size_t open = count; open > 1; --open) {
-    if (!looks(count - open)) return false;
-    std::uniform_int_distribution<std::size_t> draw(0, open - 1);
-    list.exchange(first + open - 1, first + draw(generator));
-  }
-  return true;
-}
 
 //! Merges two uniformly shuffled neighbours [first, middle) and [middle, end) into one uniformly
 //! shuffled range in place (the merge of MergeShuffle, Bacher, Bodini, Hollender and Lumbroso,
@@ -450,10 +363,10 @@ void mergeShuffled(List& list, std::size_t first, std::size_t middle, std::size_
 }
 
 template <class List>
-void shuffleWith(List& list, std::mt19937_64& generator, const StopFlag* stop, ProgressSink* progress,
-                 std::size_t step, std::size_t chunk, ListWorkResult& result) {
+void shuffleWith(List& list, std::mt19937_64& generator, const WorkControl& control, std::size_t chunk,
+                 detail::WorkState& result) {
   const std::size_t n = list.size();
-  Checkpoints checks(stop, progress, step, static_cast<std::int64_t>(n));
+  Checkpoints checks(control, static_cast<std::int64_t>(n));
   if (chunk == 0) chunk = 1;
   if (n <= chunk) {
     result.stopped = !fisherYates(list, 0, n, generator, [&](std::size_t k) { return !checks.stopAt(k); });
@@ -502,159 +415,26 @@ void shuffleWith(List& list, std::mt19937_64& generator, const StopFlag* stop, P
   }
 }
 
-//! The words of a file, shuffled as a list's entries are.
-class WordRange {
-public:
-  explicit WordRange(WordFile& file) : words_(file.words.data()), size_(file.words.size()) {}
-  std::size_t size() const { return size_; }
-  void exchange(std::size_t i, std::size_t j) { std::swap(words_[i], words_[j]); }
-
-private:
-  std::uint64_t* words_;
-  std::size_t size_;
-};
-
 }  // namespace
 
-ListWorkResult shuffleNumbers(NumberList& list, const StopFlag* stop, ProgressSink* progress, std::size_t step) {
-  ListWorkResult result;
+Result<void> shuffleNumbers(NumberList& list, const WorkControl& control) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
     std::mt19937_64 generator(seed);
-    shuffleWith(list, generator, stop, progress, step, kShuffleChunk, result);
+    shuffleWith(list, generator, control, kShuffleChunk, result);
   });
-  return result;
+  return result.ended();
 }
 
-ListWorkResult shuffleNumbers(NumberList& list, std::uint64_t seed, const StopFlag* stop, ProgressSink* progress,
-                              std::size_t step, std::size_t chunk) {
-  ListWorkResult result;
+Result<void> shuffleNumbers(NumberList& list, std::uint64_t seed, std::size_t chunk, const WorkControl& control) {
+  detail::WorkState result;
   result.error = failureOf([&] {
     std::mt19937_64 generator(seed);
-    shuffleWith(list, generator, stop, progress, step, chunk, result);
+    shuffleWith(list, generator, control, chunk, result);
   });
-  return result;
-}
-
-namespace {
-
-//! Shuffles each run of the words by Fisher-Yates on its own, in the cache and in parallel, each
-//! with a generator of its own seeded in run order from `generator`.
-void shuffleEachRun(WordFile& file, std::mt19937_64& generator) {
-  const std::size_t runs = file.runStart.size() - 1;
-  std::vector<std::uint64_t> seeds(runs);
-  for (std::uint64_t& seed : seeds) seed = generator();
-  WordRange all(file);
-  parallelFor(runs, [&](std::size_t r) {
-    std::mt19937_64 own(seeds[r]);
-    fisherYates(all, file.runStart[r], file.runStart[r + 1] - file.runStart[r], own, [](std::size_t) { return true; });
-  });
-}
-
-//! Shuffles the words by a scatter into random runs: each word goes to a run drawn for it alone,
-//! in file order, and each run is then shuffled on its own. Every arrangement of the words is
-//! equally likely: the chance of any one is the sum, over the runs' sizes, of the chance of
-//! those sizes' words landing there, times one over the orders within the runs, the same for
-//! every arrangement. The words are drawn in slices of 2 * `wordsPerRun`, each with a
-//! generator of its own seeded in a fixed order: the order depends on the seed only.
-void shuffleWordsWith(WordFile& file, std::mt19937_64& generator, std::size_t wordsPerRun) {
-  const std::size_t n = file.words.size();
-  const unsigned bits = detail::randomRunBits(n, wordsPerRun);
-  const std::size_t runs = std::size_t{1} << bits, slice = 2 * std::max<std::size_t>(wordsPerRun, 1);
-  const std::size_t slices = bits ? (n + slice - 1) / slice : 0;
-  std::vector<std::uint64_t> sliceSeed(slices);
-  for (std::uint64_t& seed : sliceSeed) seed = generator();
-  // Each slice's words by run: counted with the slice's draws, then scattered with the same
-  // draws again, after those of the slices before it.
-  std::vector<std::size_t> at(slices * runs);
-  parallelFor(slices, [&](std::size_t s) {
-    detail::RunDraws draws(sliceSeed[s], bits);
-    std::size_t* const count = at.data() + s * runs;
-    for (std::size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) ++count[draws.next()];
-  });
-  file.runStart.assign(runs + 1, 0);
-  file.runStart[1] = n;
-  if (slices) {
-    for (std::size_t r = 0; r < runs; ++r) {
-      std::size_t sum = file.runStart[r];
-      for (std::size_t s = 0; s < slices; ++s) sum += std::exchange(at[s * runs + r], sum);
-      file.runStart[r + 1] = sum;
-    }
-    Words scattered(n);
-    const std::uint64_t* const words = file.words.data();
-    parallelFor(slices, [&](std::size_t s) {
-      detail::RunDraws draws(sliceSeed[s], bits);
-      std::size_t* const next = at.data() + s * runs;
-      for (std::size_t i = s * slice; i < std::min(n, (s + 1) * slice); ++i) scattered[next[draws.next()]++] = words[i];
-    });
-    std::swap(file.words, scattered);
-  }
-  shuffleEachRun(file, generator);
-}
-
-}  // namespace
-
-ListWorkResult shuffleWords(WordFile& file, std::uint64_t seed, std::size_t bucketWords) {
-  ListWorkResult result;
-  result.error = failureOf([&] {
-    std::mt19937_64 generator(seed);
-    shuffleWordsWith(file, generator, bucketWords);
-  });
-  return result;
-}
-
-ListWorkResult shuffleRuns(WordFile& file, std::uint64_t seed) {
-  ListWorkResult result;
-  result.error = failureOf([&] {
-    if (file.runStart.size() < 2) throw std::invalid_argument("no runs");
-    std::mt19937_64 generator(seed);
-    shuffleEachRun(file, generator);
-  });
-  return result;
-}
-
-ListWorkResult sortValueWords(WordFile& file) {
-  ListWorkResult result;
-  result.error = failureOf([&] {
-    if (file.kind != LineWord::Value) throw std::invalid_argument("no value words");
-    std::uint64_t* const words = file.words.data();
-    const std::size_t n = file.words.size();
-    if (n == 0) return;
-    // The values above the lowest, so that the top bits that scatter them vary (phone numbers
-    // fill a narrow band of the 40 bits of 12 digits); the length below stays where it is.
-    const std::size_t slices = (n + kSortSlice - 1) / kSortSlice;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> range(slices);
-    parallelFor(slices, [&](std::size_t s) {
-      std::uint64_t low = UINT64_MAX, high = 0;
-      for (std::size_t i = s * kSortSlice; i < std::min(n, (s + 1) * kSortSlice); ++i) {
-        low = std::min(low, words[i] >> 4);
-        high = std::max(high, words[i] >> 4);
-      }
-      range[s] = {low, high};
-    });
-    std::uint64_t lowest = UINT64_MAX, highest = 0;
-    for (const auto& [low, high] : range) {
-      lowest = std::min(lowest, low);
-      highest = std::max(highest, high);
-    }
-    auto rebase = [&](bool down) {
-      const std::uint64_t by = lowest << 4;
-      parallelFor(slices, [&](std::size_t s) {
-        for (std::size_t i = s * kSortSlice; i < std::min(n, (s + 1) * kSortSlice); ++i)
-          words[i] = down ? words[i] - by : words[i] + by;
-      });
-    };
-    rebase(true);
-    {
-      Words scratch(n);
-      ChunkCounts at = chunkCountsFor(n);
-      // Stable: equal values keep file order, as the list's sort keeps list order.
-      sortKeysInParallel(words, scratch.data(), n, 4, static_cast<unsigned>(std::bit_width(highest - lowest)), at);
-    }
-    rebase(false);
-  });
-  return result;
+  return result.ended();
 }
 
 }  // namespace vornix

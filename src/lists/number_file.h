@@ -23,14 +23,16 @@ inline constexpr std::size_t kNumberFileBlockSize = std::size_t{1} << 20;
 //! Tests shrink it to a few bytes.
 inline constexpr std::size_t kMaxEntryBytes = NumberList::kMaxEntryBytes;
 
-namespace detail {
-//! Opens the file for reading (a folder is refused), read front to back.
+//! Opens a number file for reading (a folder is refused), read front to back; an error names
+//! the file and the cause.
 Result<int> openNumberFile(const std::string& path);
 //! Closes a descriptor of openNumberFile when the scope ends, whatever ends it.
 struct ClosesFile {
   int fd;
   ~ClosesFile();
 };
+
+namespace detail {
 //! Calls chunk(std::string_view) for consecutive blocks read from the descriptor, to its end
 //! or until chunk returns false; `name` stands for it in messages.
 Result<void> readStreamBlocks(int fd, const std::string& name, std::size_t blockSize,
@@ -68,9 +70,9 @@ Result<void> forEachLineInStream(int fd, const std::string& name, Sink&& sink,
 template <class Sink>
 Result<void> forEachLineInFile(const std::string& path, Sink&& sink, std::size_t blockSize = kNumberFileBlockSize,
                                std::size_t maxEntryBytes = kMaxEntryBytes) {
-  Result<int> fd = detail::openNumberFile(path);
-  if (!fd) return makeError(fd.error());
-  const detail::ClosesFile closes{fd.value()};
+  Result<int> fd = openNumberFile(path);
+  if (!fd) return fd.failure();
+  const ClosesFile closes{fd.value()};
   return forEachLineInStream(fd.value(), path, std::forward<Sink>(sink), blockSize, maxEntryBytes);
 }
 
@@ -97,48 +99,5 @@ Result<void> forEachNumberRound(int fd, const std::string& name, EmptyLines empt
 Result<void> appendNumberStream(int fd, const std::string& name, NumberList& list, EmptyLines empties,
                                 std::size_t blockSize = kNumberFileBlockSize,
                                 std::size_t maxEntryBytes = kMaxEntryBytes);
-
-//! What readWordFile makes of a line.
-enum class LineWord {
-  Text,      //!< the text's digit key, from which wordText gives the text back exactly
-  Distinct,  //!< the same under the text's de-duplication bucket (the top byte), runs by bucket
-  Value,     //!< the text's value (NumberValue) above its length (the low 4 bits)
-};
-
-//! A file whose lines are all short digit texts, as one word a line instead of a list: half the
-//! memory of a list of the same lines. The words are in runs: one in file order, random runs
-//! for the shuffle, or runs by de-duplication bucket (in no order within a run).
-struct WordFile {
-  LineWord kind = LineWord::Text;
-  std::vector<std::uint64_t, detail::UninitializedAllocator<std::uint64_t>> words;
-  std::vector<std::size_t> runStart;  //!< runs + 1: run r is words [runStart[r], runStart[r + 1])
-  //! Where given, run r ends at runEnd[r] instead (runStart then holds as many starts), and
-  //! `words` has unused room between runs: Distinct words, whose bucket b is runs b and 256 + b
-  //! (a region of its own, and what did not fit there).
-  std::vector<std::size_t> runEnd;
-};
-
-//! The text of a word of `kind`, into `bytes`.
-std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]);
-//! Makes `lines` the texts of words[0, count) of `kind`, each followed by `end`; with
-//! `skipRepeats` a word equal to the one before it is left out. Returns the number of lines.
-std::size_t makeWordLines(LineWord kind, const std::uint64_t* words, std::size_t count, std::string_view end,
-                          bool skipRepeats, std::string& lines);
-
-//! For the shuffle, words that readWordFile scatters as it reads them into random runs of
-//! about `wordsPerRun` (shuffleRuns then shuffles each run): each word's run is drawn for it
-//! alone, by generators seeded in a fixed order from `seed`, whatever the thread count.
-struct RandomRuns {
-  std::uint64_t seed;
-  std::size_t wordsPerRun;
-};
-
-//! Reads the regular file open at `fd`, from where it stands to its end, as words when every
-//! line (line breaks as for appendNumberStream, empty lines kept) is empty or up to 12 decimal
-//! digits and no zero byte ends the text. No value, and the descriptor left where it stood, when
-//! it is no regular file or another line comes: read it as a list then.
-Result<std::optional<WordFile>> readWordFile(int fd, const std::string& name, LineWord kind,
-                                             std::size_t blockSize = kNumberFileBlockSize,
-                                             std::optional<RandomRuns> randomRuns = std::nullopt);
 
 }  // namespace vornix

@@ -33,6 +33,7 @@ namespace detail {
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* p, std::size_t bytes) noexcept;
+}  // namespace detail
 
 //! An allocator that leaves new elements of trivial types uninitialised, so that growing a
 //! vector that is about to be overwritten does not write it twice (and the threads that fill
@@ -47,13 +48,13 @@ struct UninitializedAllocator : std::allocator<T> {
   template <class U>
   UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
-    if (n * sizeof(T) < kLargeBlockBytes) return std::allocator<T>::allocate(n);
+    if (n * sizeof(T) < detail::kLargeBlockBytes) return std::allocator<T>::allocate(n);
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(allocateLarge(n * sizeof(T)));
+    return static_cast<T*>(detail::allocateLarge(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (n * sizeof(T) < kLargeBlockBytes) std::allocator<T>::deallocate(p, n);
-    else freeLarge(p, n * sizeof(T));
+    if (n * sizeof(T) < detail::kLargeBlockBytes) std::allocator<T>::deallocate(p, n);
+    else detail::freeLarge(p, n * sizeof(T));
   }
   template <class U>
   void construct(U* p) noexcept {
@@ -64,7 +65,6 @@ struct UninitializedAllocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
-}  // namespace detail
 
 class NumberList {
 public:
@@ -130,6 +130,19 @@ public:
     std::memcpy(arena_.data() + arenaAt, text.data(), text.size());
     arenaAt += text.size();
   }
+  //! Where the list ends now: rollBack() removes what is appended after it.
+  struct Mark {
+    std::size_t entries = 0;
+    std::size_t arenaBytes = 0;
+  };
+  Mark mark() const { return {entries_.size(), arena_.size()}; }
+  //! Removes every entry appended since `mark` was taken; nothing else may have changed the
+  //! list in between. Allocates nothing.
+  void rollBack(const Mark& mark) noexcept {
+    assert(mark.entries <= entries_.size() && mark.arenaBytes <= arena_.size());
+    entries_.resize(mark.entries);
+    arena_.resize(mark.arenaBytes);
+  }
   //! Empties the list and gives its memory back.
   void clear();
   //! Empties the list but keeps its memory for the next entries.
@@ -145,13 +158,14 @@ public:
   void permute(std::span<const std::uint32_t> order);
 
   //! Removes every entry for which pred(text, index) holds, keeping the order of the rest:
-  //! one pass, as if the entries were deleted one at a time. With a sink, every index i with
-  //! i % step == 0 reports position(i + 1) before its entry is judged. Returns the count removed.
+  //! one pass, as if the entries were deleted one at a time. With a progress sink and a step,
+  //! every index i with i % step == 0 reports position(i + 1) before its entry is judged (the
+  //! stop flag is not read). Returns the count removed.
   //! When pred or the sink throws at an entry, the exception passes on and the list holds every
   //! entry not removed by then, once each, in order: those judged and kept, then that entry and
   //! the ones after it.
   template <class Pred>
-  std::size_t removeIf(Pred&& pred, ProgressSink* sink = nullptr, std::size_t step = 0);
+  std::size_t removeIf(Pred&& pred, const WorkControl& control = {});
 
   //! Like removeIf, but walks from the last entry to the first (the order in which a
   //! one-at-a-time deletion keeps indices valid): decide(text, index, sizeNow) sees the size
@@ -165,7 +179,7 @@ public:
   //! the sink or the growth of `to` throws at an entry, the exception passes on; `to` holds the
   //! entries moved by then, and this list, as in removeIf, every other entry once, in order.
   template <class Pred>
-  std::size_t moveIf(Pred&& pred, NumberList& to, ProgressSink* sink = nullptr, std::size_t step = 0);
+  std::size_t moveIf(Pred&& pred, NumberList& to, const WorkControl& control = {});
 
   //! An entry's 16-byte record as stored, for rearranging entries in place: valid for this list
   //! as long as its arena stays.
@@ -221,8 +235,8 @@ private:
     entries_.resize(kept + rest);  // shrinks: allocates nothing
   }
 
-  std::vector<Entry, detail::UninitializedAllocator<Entry>> entries_;
-  std::vector<char, detail::UninitializedAllocator<char>> arena_;
+  std::vector<Entry, UninitializedAllocator<Entry>> entries_;
+  std::vector<char, UninitializedAllocator<char>> arena_;
 };
 
 inline void NumberList::append(std::string_view text) {
@@ -245,7 +259,9 @@ inline void NumberList::append(std::string_view text) {
 }
 
 template <class Pred>
-std::size_t NumberList::removeIf(Pred&& pred, ProgressSink* sink, std::size_t step) {
+std::size_t NumberList::removeIf(Pred&& pred, const WorkControl& control) {
+  ProgressSink* const sink = control.progress;
+  const std::size_t step = control.stepOr(0);
   const std::size_t n = entries_.size();
   std::size_t kept = 0, i = 0;
   try {
@@ -278,8 +294,10 @@ std::size_t NumberList::removeIfBackward(Decide&& decide) {
 }
 
 template <class Pred>
-std::size_t NumberList::moveIf(Pred&& pred, NumberList& to, ProgressSink* sink, std::size_t step) {
+std::size_t NumberList::moveIf(Pred&& pred, NumberList& to, const WorkControl& control) {
   assert(&to != this);
+  ProgressSink* const sink = control.progress;
+  const std::size_t step = control.stepOr(0);
   const std::size_t n = entries_.size();
   std::size_t kept = 0, i = 0;
   try {

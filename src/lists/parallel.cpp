@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread.h"
+
 namespace vornix {
 namespace {
 
@@ -117,7 +119,7 @@ private:
   std::mutex mutex_;
   std::condition_variable wake_, ended_;
   Job* jobs_ = nullptr;  //!< posted jobs, oldest first (a list through the jobs: posting allocates nothing)
-  std::vector<std::thread> threads_;
+  std::vector<platform::Thread> threads_;
 };
 
 Pool& pool() {

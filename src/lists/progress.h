@@ -3,7 +3,9 @@
 // window's progress events; tests record them.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace vornix {
 
@@ -30,5 +32,20 @@ public:
 
 //! Asked by long work between steps; once set, the work ends early.
 using StopFlag = std::atomic<bool>;
+
+//! Whether `stop` is given and set.
+inline bool stopRequested(const StopFlag* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+//! How long work is watched and steered, the last argument of every such work: where it reports
+//! how far it is (none: nowhere), what asks it to stop (none: it runs to its end), and every how
+//! many entries it does either (none: the work's own step; what 0 means each work says).
+struct WorkControl {
+  ProgressSink* progress = nullptr;
+  const StopFlag* stop = nullptr;
+  std::optional<std::size_t> step = std::nullopt;
+
+  bool stopRequested() const { return vornix::stopRequested(stop); }
+  std::size_t stepOr(std::size_t own) const { return step.value_or(own); }
+};
 
 }  // namespace vornix

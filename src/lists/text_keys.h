@@ -1,7 +1,7 @@
 #pragma once
 // Texts as fixed-size keys whose order is the texts' byte order, a text before any longer text
-// that begins with it (not part of the interface; used by de-duplication and TextSet). A text
-// is one of three kinds: empty or up to 12 decimal digits (an 8-byte key), any other text of
+// that begins with it: what de-duplication, TextSet, the words and the exports key texts by. A
+// text is one of three kinds: empty or up to 12 decimal digits (an 8-byte key), any other text of
 // up to 12 bytes (a 16-byte key), or longer (no key).
 
 #include <absl/hash/hash.h>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <utility>
 
-namespace vornix::detail {
+namespace vornix::text_keys {
 
 enum Kind : std::uint8_t { kDigits, kShort, kLong };
 inline constexpr std::size_t kKinds = 3;
@@ -151,4 +151,4 @@ inline std::string_view textKeyText(const TextKey& key, char (&bytes)[kKeyBytes]
   return std::string_view(bytes, static_cast<std::size_t>(key.tail & 0xFF));
 }
 
-}  // namespace vornix::detail
+}  // namespace vornix::text_keys

@@ -12,9 +12,9 @@
 
 namespace vornix {
 
-using detail::kDigits;
-using detail::kindOf;
-using detail::kShort;
+using text_keys::kDigits;
+using text_keys::kindOf;
+using text_keys::kShort;
 
 namespace {
 
@@ -37,13 +37,13 @@ std::size_t TextSet::LongHash::operator()(std::string_view text) const {
 
 std::size_t TextSet::shardOf(std::string_view text) { return shardOf(text, kindOf(text)); }
 
-std::size_t TextSet::shardOf(std::string_view text, detail::Kind kind) {
+std::size_t TextSet::shardOf(std::string_view text, text_keys::Kind kind) {
   static_assert(kShards == 64);
   switch (kind) {
     case kDigits:
-      return topBits(detail::makeDigitKey(text));
+      return topBits(text_keys::makeDigitKey(text));
     case kShort: {
-      const detail::TextKey key = detail::makeTextKey(text);
+      const text_keys::TextKey key = text_keys::makeTextKey(text);
       return topBits(key.head ^ (key.tail * 0xC2B2AE3D27D4EB4Full));
     }
     default:
@@ -67,7 +67,7 @@ TextSet::TextSet(const NumberList& texts) : TextSet() {
     std::array<std::uint32_t, kShards> count{};
     KindCounts kinds{};
     for (std::size_t i = s * kShardSlice; i < std::min(n, (s + 1) * kShardSlice); ++i) {
-      const detail::Kind kind = kindOf(texts[i]);
+      const text_keys::Kind kind = kindOf(texts[i]);
       const std::size_t h = shardOf(texts[i], kind);
       shardOfText[i] = static_cast<std::uint8_t>(h);
       ++count[h];
@@ -98,9 +98,9 @@ TextSet::TextSet(const NumberList& texts) : TextSet() {
       for (std::size_t kind = 0; kind < 3; ++kind) count[kind] += kinds[h][kind];
     if (count[kDigits]) shard.digits = decltype(shard.digits)(tableRoomFor(count[kDigits]));
     if (count[kShort]) shard.shorts = decltype(shard.shorts)(tableRoomFor(count[kShort]));
-    if (count[detail::kLong]) {
-      shard.longTexts.reserve(count[detail::kLong]);
-      shard.longs = decltype(shard.longs)(tableRoomFor(count[detail::kLong]), LongHash{&shard.longTexts},
+    if (count[text_keys::kLong]) {
+      shard.longTexts.reserve(count[text_keys::kLong]);
+      shard.longs = decltype(shard.longs)(tableRoomFor(count[text_keys::kLong]), LongHash{&shard.longTexts},
                                           LongEqual{&shard.longTexts});
     }
     for (std::size_t k = start[h]; k < start[h + 1]; ++k) insertInto(shard, texts[grouped[k]]);
@@ -119,9 +119,9 @@ bool TextSet::insert(std::string_view text) { return insertInto(shards_[shardOf(
 bool TextSet::insertInto(Shard& shard, std::string_view text) {
   switch (kindOf(text)) {
     case kDigits:
-      return shard.digits.insert(detail::makeDigitKey(text)).second;
+      return shard.digits.insert(text_keys::makeDigitKey(text)).second;
     case kShort:
-      return shard.shorts.insert(detail::makeTextKey(text)).second;
+      return shard.shorts.insert(text_keys::makeTextKey(text)).second;
     default:
       if (shard.longs.contains(text)) return false;
       if (shard.longTexts.size() >= UINT32_MAX) throw std::length_error("too many texts for one set");
@@ -135,9 +135,9 @@ bool TextSet::contains(std::string_view text) const {
   const Shard& shard = shards_[shardOf(text)];
   switch (kindOf(text)) {
     case kDigits:
-      return shard.digits.contains(detail::makeDigitKey(text));
+      return shard.digits.contains(text_keys::makeDigitKey(text));
     case kShort:
-      return shard.shorts.contains(detail::makeTextKey(text));
+      return shard.shorts.contains(text_keys::makeTextKey(text));
     default:
       return shard.longs.contains(text);
   }
@@ -147,10 +147,10 @@ void TextSet::prefetch(std::string_view text) const {
   const Shard& shard = shards_[shardOf(text)];
   switch (kindOf(text)) {
     case kDigits:
-      shard.digits.prefetch(detail::makeDigitKey(text));
+      shard.digits.prefetch(text_keys::makeDigitKey(text));
       break;
     case kShort:
-      shard.shorts.prefetch(detail::makeTextKey(text));
+      shard.shorts.prefetch(text_keys::makeTextKey(text));
       break;
     default:
       shard.longs.prefetch(text);

@@ -59,13 +59,13 @@ private:
     Shard& operator=(const Shard&) = delete;
 
     absl::flat_hash_set<std::uint64_t> digits;     //!< texts of up to 12 digits (and the empty text)
-    absl::flat_hash_set<detail::TextKey> shorts;  //!< other texts of up to 12 bytes
+    absl::flat_hash_set<text_keys::TextKey> shorts;  //!< other texts of up to 12 bytes
     NumberList longTexts;                          //!< texts of more than 12 bytes, each once
     absl::flat_hash_set<std::uint32_t, LongHash, LongEqual> longs;
   };
   static constexpr std::size_t kShards = 64;
   static std::size_t shardOf(std::string_view text);
-  static std::size_t shardOf(std::string_view text, detail::Kind kind);
+  static std::size_t shardOf(std::string_view text, text_keys::Kind kind);
   static bool insertInto(Shard& shard, std::string_view text);
 
   std::unique_ptr<Shard[]> shards_;

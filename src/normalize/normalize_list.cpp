@@ -47,21 +47,18 @@ void judgeSlice(const NumberList& list, std::size_t first, std::size_t last, Sli
 
 }  // namespace
 
-ListNormalization normalizeList(NumberList& list, ProgressSink* progress, const StopFlag* stop, std::size_t batch) {
+Result<ListNormalization> normalizeList(NumberList& list, const WorkControl& control) {
   ListNormalization result;
+  ProgressSink* const progress = control.progress;
   try {
     const std::size_t n = list.size();
-    const std::size_t every = std::max<std::size_t>(batch, 1);
+    const std::size_t every = std::max<std::size_t>(control.stepOr(kNormalizeBatch), 1);
     // Each slice's rewrites stay its own, to be applied on every thread once all are judged.
     std::vector<std::vector<Rewrite>> rewrites;
     std::vector<SliceVerdicts> slices;
     if (progress) progress->start(static_cast<std::int64_t>(n));
     for (std::size_t begin = 0; begin < n; begin += every) {
-      if (stop && stop->load(std::memory_order_relaxed)) {
-        result = ListNormalization{};
-        result.stopped = true;
-        return result;
-      }
+      if (control.stopRequested()) return stoppedError();
       const std::size_t end = std::min(n, begin + every);
       slices.assign((end - begin + kSlice - 1) / kSlice, SliceVerdicts{});
       parallelFor(slices.size(), [&](std::size_t s) {
@@ -84,8 +81,7 @@ ListNormalization normalizeList(NumberList& list, ProgressSink* progress, const 
       for (const Rewrite& r : rewrites[s]) list.setShort(r.index, std::string_view(r.text, r.length));
     });
   } catch (...) {
-    result = ListNormalization{};
-    result.error = currentFailure();
+    return currentError();
   }
   return result;
 }

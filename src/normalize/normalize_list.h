@@ -11,6 +11,7 @@
 #include "lists/number_list.h"
 #include "lists/progress.h"
 #include "normalize/normalizer.h"
+#include "platform/result.h"
 
 namespace vornix {
 
@@ -28,14 +29,12 @@ struct ListNormalization {
   std::size_t canonical = 0;  //!< entries that were canonical already
   std::size_t blank = 0;      //!< empty or blank entries, left alone
   std::vector<NormalizeRejection> rejected;  //!< in list order
-  bool stopped = false;       //!< the stop flag ended the run: the list is as it was
-  std::string error;          //!< why the run failed (memory ran out): the list is as it was
 };
 
-//! Judges every entry first and changes the list only once all are judged, so that a stop or a
-//! failure leaves it as it was. Progress: start(size), position(judged) after each batch of
-//! `batch` entries, done(). Never throws.
-ListNormalization normalizeList(NumberList& list, ProgressSink* progress = nullptr, const StopFlag* stop = nullptr,
-                                std::size_t batch = kNormalizeBatch);
+//! Judges every entry first and changes the list only once all are judged, so that a stop
+//! (Stopped) or a failure (OutOfMemory) leaves it as it was. Progress: start(size),
+//! position(judged) after each step of entries (control.step, else kNormalizeBatch), done().
+//! Never throws.
+Result<ListNormalization> normalizeList(NumberList& list, const WorkControl& control = {});
 
 }  // namespace vornix

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 
 namespace vornix {
 namespace {
@@ -120,17 +120,17 @@ PlainReading readPlainForm(std::string_view t, std::string& buffer) {
   } else if (d.substr(0, 4) == "0086") {
     d.remove_prefix(4);
     international = true;
-  } else if (d.size() == 13 && d.substr(0, 2) == "86" && IsMobileShape(d.substr(2))) {
+  } else if (d.size() == 13 && d.substr(0, 2) == "86" && isMobileShape(d.substr(2))) {
     d.remove_prefix(2);
   }
-  if (IsMobileShape(d)) return {PlainReading::Found, d};
-  if (!international) return IsLandlineShape(d) ? PlainReading{PlainReading::Found, d} : PlainReading{};
+  if (isMobileShape(d)) return {PlainReading::Found, d};
+  if (!international) return isLandlineShape(d) ? PlainReading{PlainReading::Found, d} : PlainReading{};
   // After a country code a landline is written without its 0, though some keep it.
-  if (!d.empty() && d[0] == '0') return IsLandlineShape(d) ? PlainReading{PlainReading::Found, d} : PlainReading{};
+  if (!d.empty() && d[0] == '0') return isLandlineShape(d) ? PlainReading{PlainReading::Found, d} : PlainReading{};
   std::string landline(1, '0');
   landline.append(d);  // d views `buffer`: made apart, then moved in
   buffer = std::move(landline);
-  return IsLandlineShape(buffer) ? PlainReading{PlainReading::Found, buffer} : PlainReading{};
+  return isLandlineShape(buffer) ? PlainReading{PlainReading::Found, buffer} : PlainReading{};
 }
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -165,7 +165,7 @@ struct Normalizer::Gbk {
   GbkDecoder decoder;
 };
 
-std::string_view NormalizeReasonText(NormalizeReason reason) {
+std::string_view normalizeReasonText(NormalizeReason reason) {
   switch (reason) {
     case NormalizeReason::NoNumber: return "找不到号码";
     case NormalizeReason::SeveralNumbers: return "含有多个号码";
@@ -177,11 +177,11 @@ std::string_view NormalizeReasonText(NormalizeReason reason) {
   return "找不到号码";
 }
 
-bool IsMobileShape(std::string_view d) {
+bool isMobileShape(std::string_view d) {
   return d.size() == 11 && d[0] == '1' && d[1] >= '3' && d[1] <= '9' && allDigits(d);
 }
 
-bool IsLandlineShape(std::string_view d) {
+bool isLandlineShape(std::string_view d) {
   if ((d.size() != 11 && d.size() != 12) || d[0] != '0' || !allDigits(d)) return false;
   if (d[1] >= '3') return true;                                    // 0xxx and 7 or 8 digits
   return d.size() == 11 && (d[1] == '2' || (d[1] == '1' && d[2] == '0'));  // 010, 02x and 8 digits
@@ -209,7 +209,7 @@ Normalized Normalizer::normalizeMessy(std::string_view entry) {
     case Scientific::Lost: return refused(NormalizeReason::ScientificDigitsLost);
     case Scientific::NotWhole: return refused(NormalizeReason::NotMobileOrLandline);
     case Scientific::Exact:
-      if (IsMobileShape(decoded_)) return rewritten(decoded_);
+      if (isMobileShape(decoded_)) return rewritten(decoded_);
       return refused(NormalizeReason::NotMobileOrLandline);
   }
   PlainReading plain = readPlainForm(text, decoded_);

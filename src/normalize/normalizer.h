@@ -33,7 +33,7 @@ enum class NormalizeReason : std::uint8_t {
 };
 
 //! The reason as the user reads it ("科学计数法，号码位数已丢失", ...).
-std::string_view NormalizeReasonText(NormalizeReason reason);
+std::string_view normalizeReasonText(NormalizeReason reason);
 
 enum class NormalizeOutcome : std::uint8_t {
   Canonical,  //!< already canonical: kept as it is
@@ -54,11 +54,11 @@ struct Normalized {
 inline constexpr std::size_t kMaxCanonicalBytes = 12;
 
 //! 11 ASCII digits "1[3-9]…".
-bool IsMobileShape(std::string_view digits);
+bool isMobileShape(std::string_view digits);
 //! ASCII digits "010" or "02x" with 8 more, or "0[3-9]xx" with 7 or 8 more.
-bool IsLandlineShape(std::string_view digits);
+bool isLandlineShape(std::string_view digits);
 //! Either shape: what the normaliser keeps as it is.
-inline bool IsCanonicalNumber(std::string_view entry) { return IsMobileShape(entry) || IsLandlineShape(entry); }
+inline bool isCanonicalNumber(std::string_view entry) { return isMobileShape(entry) || isLandlineShape(entry); }
 
 //! One normaliser per thread: it keeps a converter and buffers between calls, and is not shared.
 class Normalizer {
@@ -69,7 +69,7 @@ public:
   Normalizer& operator=(const Normalizer&) = delete;
 
   Normalized normalize(std::string_view entry) {
-    if (IsCanonicalNumber(entry)) return Normalized{NormalizeOutcome::Canonical, NormalizeReason::NoNumber, entry};
+    if (isCanonicalNumber(entry)) return Normalized{NormalizeOutcome::Canonical, NormalizeReason::NoNumber, entry};
     return normalizeMessy(entry);
   }
   //! The steps after the canonical shapes, for an entry that is not canonical (and, in the

@@ -87,14 +87,14 @@ Normalized Normalizer::readWithLibrary(std::string_view folded) {
   if (number.country_code() != 86) return refused(NormalizeReason::NotChinese);
   std::string national;
   util.GetNationalSignificantNumber(number, &national);
-  if (IsMobileShape(national)) return rewritten(national);
+  if (isMobileShape(national)) return rewritten(national);
   // A landline needs its area code's 0, or a country code in front instead: digits without
   // either ("1012345678") may be a number that lost a digit as well as one that lost its 0.
   const bool countryCodeWritten = number.has_country_code_source() &&
                                   number.country_code_source() != PhoneNumber::FROM_DEFAULT_COUNTRY;
   if (!countryCodeWritten && firstDigit(found.raw) != '0') return refused(NormalizeReason::NotMobileOrLandline);
   national.insert(0, 1, '0');
-  if (IsLandlineShape(national)) return rewritten(national);
+  if (isLandlineShape(national)) return rewritten(national);
   return refused(NormalizeReason::NotMobileOrLandline);
 }
 

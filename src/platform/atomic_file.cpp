@@ -56,7 +56,7 @@ struct Destination {
 
 Result<Destination> resolve(const std::string& destination) {
   Result<FollowedName> followed = followLinks(destination);
-  if (!followed) return makeError(followed.error());
+  if (!followed) return followed.failure();
   const FollowedName& f = followed.value();
   Destination d{f.path, f.exists, false, f.st};
   if (!d.exists) return d;  // a new file (or a missing folder, which mkstemp reports)
@@ -108,7 +108,7 @@ Result<void> AtomicFile::open(const std::string& destination) {
   discard();
   destination_ = destination;
   Result<Destination> resolved = resolve(destination);
-  if (!resolved) return makeError(resolved.error());
+  if (!resolved) return resolved.failure();
   const Destination& d = resolved.value();
   target_ = d.path;
   if (d.inPlace) {

@@ -47,7 +47,7 @@ Result<std::optional<std::string>> readWholeFile(const std::string& path) {
 
 Result<std::string> readExistingFile(const std::string& path) {
   Result<std::optional<std::string>> bytes = readWholeFile(path);
-  if (!bytes) return makeError(bytes.error());
+  if (!bytes) return bytes.failure();
   if (!bytes.value()) return makeError(path + ": no such file");
   return std::move(*bytes.value());
 }

@@ -26,19 +26,20 @@ TAutoUpdate::TAutoUpdate(UpdateSetup setup, TUpDateInfo info, PostUpdateReady po
 
 TAutoUpdate::~TAutoUpdate() {
   stop_.request();
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
 void TAutoUpdate::Start() {
   if (!Info_.MainAvailable || thread_.joinable()) return;
-  thread_ = std::thread(&TAutoUpdate::run, this);
+  thread_ = platform::Thread([this] { run(); });
 }
 
 void TAutoUpdate::run() {
   TDownIdHttp main(Info_.MainUrl, setup_.appDir + kPackageFileName, kSaveOnly, Info_.MainCrc,
                    PackageClaim{PackageRole::Main, Info_.MainVersion, Info_.MainSignature}, setup_.publicKey,
                    setup_.options);
-  MainDownloaded(main.Run(&stop_));
+  (void)main.run(&stop_);  // how it ended is in its State, which the sequence goes by
+  MainDownloaded(main.State);
 }
 
 void TAutoUpdate::MainDownloaded(std::uint8_t state) {
@@ -51,7 +52,8 @@ void TAutoUpdate::MainDownloaded(std::uint8_t state) {
   TDownIdHttp updater(Info_.UpdaterUrl, setup_.appDir + kUpdaterArchiveFileName, kSaveAndUnpack, Info_.UpdaterCrc,
                       PackageClaim{PackageRole::Updater, Info_.UpdaterVersion, Info_.UpdaterSignature},
                       setup_.publicKey, setup_.options);
-  UpdaterDownloaded(updater.Run(&stop_));
+  (void)updater.run(&stop_);
+  UpdaterDownloaded(updater.State);
 }
 
 void TAutoUpdate::UpdaterDownloaded(std::uint8_t state) {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "common/names.h"
+#include "platform/thread.h"
 #include "remote/down_id_http.h"
 #include "remote/http_get.h"
 #include "remote/update_info.h"
@@ -25,7 +25,7 @@ struct UpdateSetup {
   std::string appDir;                               //!< installation folder, with a trailing separator
   std::string updaterName = kUpdaterExecutableName; //!< the updater's file in appDir
   std::string publicKey;                            //!< the build's key; empty: nothing is trusted
-  HttpGetOptions options = DownloadRequestOptions();
+  HttpGetOptions options = downloadRequestOptions();
 };
 
 class TAutoUpdate {
@@ -55,7 +55,7 @@ private:
   TUpDateInfo Info_;
   PostUpdateReady post_;
   HttpStop stop_;
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 }  // namespace vornix

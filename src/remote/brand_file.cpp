@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "common/line_splitter.h"
 #include "platform/read_file.h"
 #include "remote/data_key.h"
@@ -11,9 +11,9 @@
 
 namespace vornix {
 
-Result<BrandInfo> ReadBrandFile(std::string_view sealed, std::string_view keyText) {
+Result<BrandInfo> readBrandFile(std::string_view sealed, std::string_view keyText) {
   std::string plain;
-  if (auto decrypted = DecryptStream(sealed, keyText, &plain); !decrypted) return makeError(decrypted.error());
+  if (auto decrypted = DecryptStream(sealed, keyText, &plain); !decrypted) return decrypted.failure();
   std::array<std::string, 3> lines;  // copies: a view of the last line dies with the splitter
   std::size_t count = 0;
   forEachLine(plain, [&](std::string_view line) {
@@ -34,8 +34,8 @@ Result<BrandInfo> ReadBrandFile(std::string_view sealed, std::string_view keyTex
 Result<BrandInfo> LoadBrandFile(const std::string& appDir) {
   const std::string path = appDir + std::string(kBrandFileName);
   auto bytes = platform::readExistingFile(path);
-  if (!bytes) return makeError(bytes.error());
-  return ReadBrandFile(bytes.value(), DataKey());
+  if (!bytes) return bytes.failure();
+  return readBrandFile(bytes.value(), dataKey());
 }
 
 }  // namespace vornix

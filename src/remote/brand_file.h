@@ -28,7 +28,7 @@ struct BrandInfo {
 //! The brand file's content from its sealed bytes. Lines end at CR LF, LF or CR; lines after
 //! the third are ignored (and not decoded). An error (the message is for diagnosis only) when
 //! the stream does not decrypt, fewer than three lines come out or one of them is no valid GBK.
-Result<BrandInfo> ReadBrandFile(std::string_view sealed, std::string_view keyText);
+Result<BrandInfo> readBrandFile(std::string_view sealed, std::string_view keyText);
 
 //! `appDir` + "smsa.dll" read with the build's data key; a missing or unreadable file is an error.
 Result<BrandInfo> LoadBrandFile(const std::string& appDir);

@@ -80,7 +80,7 @@ private:
 
 }  // namespace
 
-HttpGetOptions DownloadRequestOptions() {
+HttpGetOptions downloadRequestOptions() {
   HttpGetOptions options;
   options.userAgent = std::string(kDownloadUserAgent);
   options.timeout = kDownloadDeadline;
@@ -101,46 +101,44 @@ TDownIdHttp::TDownIdHttp(std::string url, std::string fileName, std::uint8_t kin
       PublicKey(std::move(publicKey)),
       Options(std::move(options)) {}
 
-std::uint8_t TDownIdHttp::fail(std::uint8_t state, std::string why) {
+Result<void> TDownIdHttp::fail(std::uint8_t state, Error why) {
   State = state;
-  Failure = std::move(why);
-  return State;
+  return why;
 }
 
-std::uint8_t TDownIdHttp::Run(HttpStop* stop) {
+Result<void> TDownIdHttp::run(HttpStop* stop) {
   State = kDownNotCompleted;
-  Failure.clear();
   if (!startsWithIgnoringCase(Url, "http://") && !startsWithIgnoringCase(Url, "https://"))
     return fail(kDownNotCompleted, "not an http:// or https:// address");
   if (Kind != kSaveOnly && Kind != kSaveAndUnpack) return fail(kDownNotCompleted, "unknown kind");
 
   PartFile part;
-  if (auto created = part.create(FileName); !created) return fail(kDownNotCompleted, created.error());
-  auto fetched = HttpGetInto(Url, Options, [&](std::string_view piece) { return part.write(piece); }, stop);
-  if (!fetched) return fail(kDownNotCompleted, fetched.error());
-  if (auto finished = part.finish(); !finished) return fail(kDownNotCompleted, finished.error());
+  if (auto created = part.create(FileName); !created) return fail(kDownNotCompleted, created.failure());
+  auto fetched = httpGetInto(Url, Options, [&](std::string_view piece) { return part.write(piece); }, stop);
+  if (!fetched) return fail(kDownNotCompleted, stop && stop->requested() ? stoppedError() : fetched.failure());
+  if (auto finished = part.finish(); !finished) return fail(kDownNotCompleted, finished.failure());
 
   if (Crc != 0 && FileCrc32(part.path()) != Crc) return fail(kDownCrcMismatch, "the CRC-32 differs");
   auto package = PackageFile::open(part.path());
-  if (!package) return fail(kDownNotCompleted, package.error());
-  if (auto trusted = VerifyPackageClaim(package.value().bytes(), Claim, PublicKey); !trusted)
-    return fail(kDownUntrusted, trusted.error());
+  if (!package) return fail(kDownNotCompleted, package.failure());
+  if (auto trusted = verifyPackageClaim(package.value().bytes(), Claim, PublicKey); !trusted)
+    return fail(kDownUntrusted, trusted.failure());
 
   if (Kind == kSaveOnly) {
-    if (auto moved = part.moveTo(FileName); !moved) return fail(kDownNotCompleted, moved.error());
+    if (auto moved = part.moveTo(FileName); !moved) return fail(kDownNotCompleted, moved.failure());
     const std::string signatureFile = FileName + kPackageSignatureSuffix;
-    if (auto saved = platform::writeFileAtomically(signatureFile, FormatSignatureFile(Claim)); !saved) {
+    if (auto saved = platform::writeFileAtomically(signatureFile, formatSignatureFile(Claim)); !saved) {
       ::unlink(FileName.c_str());  // a package without its claim would never be installed
-      return fail(kDownNotCompleted, saved.error());
+      return fail(kDownNotCompleted, saved.failure());
     }
   } else {
     const std::string folder = std::filesystem::path(FileName).parent_path().string() + "/";
-    if (auto installed = InstallPackage(package.value().bytes(), folder); !installed)
-      return fail(kDownNotCompleted, installed.error());
+    if (auto installed = installPackage(package.value().bytes(), folder); !installed)
+      return fail(kDownNotCompleted, installed.failure());
     ::unlink(FileName.c_str());  // an archive of that name left by an earlier run goes too
   }
   State = kDownCompleted;
-  return State;
+  return {};
 }
 
 }  // namespace vornix

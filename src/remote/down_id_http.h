@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kDownloadDeadline{10 * 60 * 1000};
 
 //! How the update files are asked for: redirects followed, an error status a failure, bounded
 //! in size, in stalls and as a whole (`timeout` is the deadline; tests shrink it).
-HttpGetOptions DownloadRequestOptions();
+HttpGetOptions downloadRequestOptions();
 
 //! Kind: what is done with the verified file.
 inline constexpr std::uint8_t kSaveOnly = 1;         //!< renamed into place, its claim saved beside it
@@ -44,20 +44,22 @@ public:
   //! configuration offers the file as (role, `ver`, `sig`), checked against `publicKey` (the
   //! build's key).
   TDownIdHttp(std::string url, std::string fileName, std::uint8_t kind, std::uint32_t crc, PackageClaim claim,
-              std::string publicKey, HttpGetOptions options = DownloadRequestOptions());
+              std::string publicKey, HttpGetOptions options = downloadRequestOptions());
 
-  //! Fetches, checks and places the file on the calling thread and returns State. Nothing but
-  //! an http:// or https:// address (any case) is fetched. A file that fails a check is deleted;
-  //! what stood at `fileName` before is replaced only by a file that passed them all. Kind 1
-  //! also writes the verified claim to `fileName` + ".sig" (role=, version=, signature= lines).
-  std::uint8_t Run(HttpStop* stop = nullptr);
+  //! Fetches, checks and places the file on the calling thread; State then says how it ended,
+  //! and the Result fails exactly when it is not kDownCompleted, with why (for tests and
+  //! diagnosis, never shown to the user; of the kind Stopped when a stop ended the fetch).
+  //! Nothing but an http:// or https:// address (any case) is fetched. A file that fails a check
+  //! is deleted; what stood at `fileName` before is replaced only by a file that passed them all.
+  //! Kind 1 also writes the verified claim to `fileName` + ".sig" (role=, version=, signature=
+  //! lines).
+  Result<void> run(HttpStop* stop = nullptr);
 
   std::uint8_t State = kDownNotCompleted;
-  //! Why the file was not completed; for tests and diagnosis, never shown to the user.
-  std::string Failure;
 
 private:
-  std::uint8_t fail(std::uint8_t state, std::string why);
+  Result<void> fail(std::uint8_t state, Error why);
+  Result<void> fail(std::uint8_t state, std::string why) { return fail(state, makeError(std::move(why))); }
 
   std::string Url;
   std::string FileName;

@@ -73,7 +73,7 @@ Result<void> DecryptStream(std::string_view source, std::string_view keyText, st
   return {};
 }
 
-Result<std::string> SealStream(std::string_view plaintext, std::string_view keyText, KeySize keySize) {
+Result<std::string> sealStream(std::string_view plaintext, std::string_view keyText, KeySize keySize) {
   const std::size_t blocks = plaintext.empty() ? 1 : (plaintext.size() + kBlock - 1) / kBlock;
   std::string padded(plaintext);
   padded.resize(blocks * kBlock, '\0');

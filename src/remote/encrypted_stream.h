@@ -32,7 +32,7 @@ Result<void> DecryptStream(std::string_view source, std::string_view keyText, st
 
 //! The encrypted stream of `plaintext`: its length, then the zero-padded plaintext enciphered
 //! (at least one block, so that DecryptStream accepts an empty plaintext too).
-Result<std::string> SealStream(std::string_view plaintext, std::string_view keyText,
+Result<std::string> sealStream(std::string_view plaintext, std::string_view keyText,
                                KeySize keySize = KeySize::Aes128);
 
 }  // namespace vornix

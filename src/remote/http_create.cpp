@@ -4,7 +4,7 @@
 
 namespace vornix {
 
-HttpGetOptions ConfigRequestOptions(std::chrono::milliseconds timeout, std::size_t maxBody) {
+HttpGetOptions configRequestOptions(std::chrono::milliseconds timeout, std::size_t maxBody) {
   HttpGetOptions options;
   options.userAgent = std::string(kConfigUserAgent);
   options.timeout = timeout;
@@ -14,7 +14,9 @@ HttpGetOptions ConfigRequestOptions(std::chrono::milliseconds timeout, std::size
 }
 
 THttpCreate::THttpCreate(std::string configUrl, OnLoaded onLoaded, HttpGetOptions options)
-    : thread_(&THttpCreate::run, this, std::move(configUrl), std::move(onLoaded), std::move(options)) {}
+    : thread_([this, url = std::move(configUrl), onLoaded = std::move(onLoaded), options = std::move(options)]() mutable {
+        run(std::move(url), std::move(onLoaded), std::move(options));
+      }) {}
 
 THttpCreate::~THttpCreate() {
   requestStop();
@@ -23,12 +25,10 @@ THttpCreate::~THttpCreate() {
 
 void THttpCreate::requestStop() { stop_.request(); }
 
-void THttpCreate::join() {
-  if (thread_.joinable()) thread_.join();
-}
+void THttpCreate::join() { thread_.join(); }
 
 void THttpCreate::run(std::string url, OnLoaded onLoaded, HttpGetOptions options) {
-  auto body = HttpGet(url, options, &stop_);
+  auto body = httpGet(url, options, &stop_);
   if (stop_.requested()) return;
   // Every failure hands over an empty body: the receiver treats it as "nothing to apply".
   std::string bytes = body ? std::move(body).value() : std::string();

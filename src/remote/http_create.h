@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "platform/thread.h"
 #include "remote/http_get.h"
 
 namespace vornix {
@@ -20,7 +20,7 @@ inline constexpr std::chrono::milliseconds kConfigTimeout{90000};
 inline constexpr std::size_t kMaxConfigBody = 4u << 20;
 
 //! How the configuration is asked for: no redirects, status not looked at.
-HttpGetOptions ConfigRequestOptions(std::chrono::milliseconds timeout = kConfigTimeout,
+HttpGetOptions configRequestOptions(std::chrono::milliseconds timeout = kConfigTimeout,
                                     std::size_t maxBody = kMaxConfigBody);
 
 class THttpCreate {
@@ -32,7 +32,7 @@ public:
   //! Starts the fetch of `configUrl` at once. `onLoaded` runs on the fetch's own thread, exactly
   //! once, unless a stop was requested before the exchange ended; the receiver hands the body
   //! to its own thread and drops it when it has gone away meanwhile.
-  THttpCreate(std::string configUrl, OnLoaded onLoaded, HttpGetOptions options = ConfigRequestOptions());
+  THttpCreate(std::string configUrl, OnLoaded onLoaded, HttpGetOptions options = configRequestOptions());
   //! Requests a stop and waits for the thread, a running onLoaded included.
   ~THttpCreate();
   THttpCreate(const THttpCreate&) = delete;
@@ -47,7 +47,7 @@ private:
   void run(std::string url, OnLoaded onLoaded, HttpGetOptions options);
 
   HttpStop stop_;
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 }  // namespace vornix

@@ -81,17 +81,17 @@ void initialiseOnce() {
 
 }  // namespace
 
-Result<std::string> HttpGet(const std::string& url, const HttpGetOptions& options, HttpStop* stop) {
+Result<std::string> httpGet(const std::string& url, const HttpGetOptions& options, HttpStop* stop) {
   std::string bytes;
-  auto got = HttpGetInto(url, options, [&](std::string_view piece) {
+  auto got = httpGetInto(url, options, [&](std::string_view piece) {
     bytes.append(piece);
     return true;
   }, stop);
-  if (!got) return makeError(got.error());
+  if (!got) return got.failure();
   return bytes;
 }
 
-Result<void> HttpGetInto(const std::string& url, const HttpGetOptions& options, const HttpBodySink& sink,
+Result<void> httpGetInto(const std::string& url, const HttpGetOptions& options, const HttpBodySink& sink,
                          HttpStop* stop) {
   initialiseOnce();
   std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());

@@ -30,7 +30,7 @@ struct HttpGetOptions {
   std::string caFile;
 };
 
-//! Lets another thread end a running HttpGet at once (and any HttpGet begun after it).
+//! Lets another thread end a running httpGet at once (and any httpGet begun after it).
 class HttpStop {
 public:
   void request();
@@ -47,14 +47,14 @@ private:
 //! https:// servers must show a certificate that verifies for their host. The body of any
 //! complete response, whatever its status; an error for every other scheme, a connection
 //! failure, a time-out, a body cut off or over the cap, and a stop.
-Result<std::string> HttpGet(const std::string& url, const HttpGetOptions& options, HttpStop* stop = nullptr);
+Result<std::string> httpGet(const std::string& url, const HttpGetOptions& options, HttpStop* stop = nullptr);
 
 //! Receives the body piece by piece, in order; false ends the transfer as a failure.
 using HttpBodySink = std::function<bool(std::string_view piece)>;
 
 //! The same GET, the body handed to `sink` as it arrives rather than kept. Success means the
 //! whole body was received and taken (then `sink` had every byte of it).
-Result<void> HttpGetInto(const std::string& url, const HttpGetOptions& options, const HttpBodySink& sink,
+Result<void> httpGetInto(const std::string& url, const HttpGetOptions& options, const HttpBodySink& sink,
                          HttpStop* stop = nullptr);
 
 }  // namespace vornix

@@ -314,11 +314,11 @@ Result<void> StagingFolder::rollForward(const std::string& installDir, const Ins
   for (const JournalFile& f : plan.files) {
     const std::string target = installDir + f.path, staged = this->staged(f.path);
     auto pending = exists(staged);
-    if (!pending) return makeError(pending.error());
+    if (!pending) return pending.failure();
     if (!pending.value()) continue;  // already in place
     if (f.replaces) {
       auto backedUp = exists(backup(f.path));
-      if (!backedUp) return makeError(backedUp.error());
+      if (!backedUp) return backedUp.failure();
       if (!backedUp.value()) {
         if (::rename(target.c_str(), backup(f.path).c_str()) == 0) changed();
         else if (errno != ENOENT) return systemError(f.path, errno);
@@ -394,13 +394,13 @@ namespace {
 Result<void> finishOne(const std::string& root, const std::string& installDir, std::chrono::milliseconds lockWait,
                        const InstallStepHook& hook) {
   auto adopted = StagingFolder::adopt(root, lockWait);
-  if (!adopted) return makeError(adopted.error());
+  if (!adopted) return adopted.failure();
   if (!adopted.value()) return {};
   StagingFolder staging = std::move(*adopted.value());
   auto journal = staging.readJournal();
   if (!journal) {
     staging.keep();  // what it holds cannot be told: it stays for a look
-    return makeError(journal.error());
+    return journal.failure();
   }
   if (!journal.value() || journal.value()->first == JournalState::Staging) {
     staging.remove(hook);  // the installation was never touched
@@ -429,7 +429,7 @@ Result<void> finishOne(const std::string& root, const std::string& installDir, s
 
 }  // namespace
 
-Result<void> FinishInterruptedInstalls(const std::string& installFolder, std::chrono::milliseconds lockWait,
+Result<void> finishInterruptedInstalls(const std::string& installFolder, std::chrono::milliseconds lockWait,
                                        const InstallStepHook& hook) {
   if (installFolder.empty()) return makeError("no installation folder");
   const std::string installDir = installFolder.back() == '/' ? installFolder : installFolder + "/";

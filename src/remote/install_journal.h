@@ -105,7 +105,7 @@ private:
 //! at once when it has no journal or says Staging; then the folder goes. A folder whose lock is
 //! held for longer than `lockWait` (an install running right now) is left to it. An error names
 //! what could not be finished (a folder kept with its backups) or an install put back instead.
-Result<void> FinishInterruptedInstalls(const std::string& installDir,
+Result<void> finishInterruptedInstalls(const std::string& installDir,
                                        std::chrono::milliseconds lockWait = std::chrono::seconds(10),
                                        const InstallStepHook& hook = {});
 

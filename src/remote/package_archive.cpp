@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 
 namespace vornix {
 namespace {
@@ -169,13 +169,13 @@ Result<std::vector<PackageEntry>> PackageArchive::entries() {
     if (zip_file_get_external_attributes(zip_, i, 0, &opsys, nullptr) != 0)
       return makeError("entry " + std::to_string(i) + ": " + zip_strerror(zip_));
     auto name = entryName(zip_, i, opsys, gbk);
-    if (!name) return makeError(name.error());
+    if (!name) return name.failure();
     PackageEntry entry;
     entry.index = i;
     auto path = relativePath(name.value(), entry.directory);
-    if (!path) return makeError(path.error());
+    if (!path) return path.failure();
     entry.path = std::move(path).value();
-    if (auto kind = entryKind(zip_, i, name.value(), entry); !kind) return makeError(kind.error());
+    if (auto kind = entryKind(zip_, i, name.value(), entry); !kind) return kind.failure();
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_, i, 0, &st) != 0) return refused(name.value(), zip_strerror(zip_));
@@ -240,9 +240,9 @@ Result<void> PackageArchive::unpack(const PackageEntry& entry, int fd, const std
   return {};
 }
 
-Result<std::vector<PackageEntry>> ReadPackageEntries(std::string_view archive) {
+Result<std::vector<PackageEntry>> readPackageEntries(std::string_view archive) {
   auto opened = PackageArchive::open(archive);
-  if (!opened) return makeError(opened.error());
+  if (!opened) return opened.failure();
   return opened.value()->entries();
 }
 

@@ -21,7 +21,7 @@ public:
   PackageArchive(const PackageArchive&) = delete;
   PackageArchive& operator=(const PackageArchive&) = delete;
 
-  //! Every entry, checked (see ReadPackageEntries).
+  //! Every entry, checked (see readPackageEntries).
   Result<std::vector<PackageEntry>> entries();
   //! Writes the content of the file entry to `fd`, its CRC-32 and size checked: an entry whose
   //! data runs past its recorded size fails there, with nothing past it written. `written`

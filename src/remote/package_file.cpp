@@ -73,10 +73,10 @@ Result<PackageFile> PackageFile::open(const std::string& path) {
   if (!S_ISREG(st.st_mode)) return makeError(path + ": is not a regular file");
 
   auto unnamed = unnamedFileBeside(path);
-  if (!unnamed) return makeError(unnamed.error());
+  if (!unnamed) return unnamed.failure();
   Descriptor copy{unnamed.value()};
   auto copied = copyInto(original.fd, copy.fd, static_cast<std::size_t>(st.st_size), path);
-  if (!copied) return makeError(copied.error());
+  if (!copied) return copied.failure();
   PackageFile file;
   if (copied.value() > 0) {
     void* data = ::mmap(nullptr, copied.value(), PROT_READ, MAP_PRIVATE, copy.fd, 0);

@@ -45,9 +45,9 @@ public:
   Result<Plan> plan(const std::vector<PackageEntry>& entries) {
     for (const PackageEntry& entry : entries) {
       for (std::size_t slash = entry.path.find('/'); slash != std::string::npos; slash = entry.path.find('/', slash + 1))
-        if (auto needed = folder(entry.path.substr(0, slash), std::nullopt); !needed) return makeError(needed.error());
+        if (auto needed = folder(entry.path.substr(0, slash), std::nullopt); !needed) return needed.failure();
       auto planned = entry.directory ? folder(entry.path, entry.mode) : file(entry);
-      if (!planned) return makeError(planned.error());
+      if (!planned) return planned.failure();
     }
     return std::move(plan_);
   }
@@ -177,20 +177,20 @@ Result<void> stageAll(PackageArchive& archive, const std::vector<PackageEntry>& 
 
 }  // namespace
 
-Result<void> InstallPackage(std::string_view archive, const std::string& installFolder,
+Result<void> installPackage(std::string_view archive, const std::string& installFolder,
                             const InstallProgress& progress, const InstallStepHook& step) {
   if (installFolder.empty()) return makeError("no installation folder");
   const std::string installDir = installFolder.back() == '/' ? installFolder : installFolder + "/";
   auto opened = PackageArchive::open(archive);
-  if (!opened) return makeError(opened.error());
+  if (!opened) return opened.failure();
   auto entries = opened.value()->entries();
-  if (!entries) return makeError(entries.error());
+  if (!entries) return entries.failure();
   if (auto room = checkRoom(entries.value(), installDir); !room) return room;
   auto plan = Planner(installDir).plan(entries.value());
   if (!plan) return makeError(plan.error() + "; the installation is as it was");
 
   auto created = StagingFolder::create(installDir);
-  if (!created) return makeError(created.error());
+  if (!created) return created.failure();
   StagingFolder staging = std::move(created).value();
   // A failure before the journal says Staged only has to remove the staging folder.
   if (auto staged = stageAll(*opened.value(), entries.value(), plan.value(), staging, progress, step); !staged)

@@ -5,7 +5,7 @@
 // then they are moved into place one by one, each file they replace kept as a backup. When a
 // step fails, every replaced file is put back and every new one removed, so the installation is
 // as it was; when the process is cut off, the next start of either program finishes the install
-// from the journal (FinishInterruptedInstalls).
+// from the journal (finishInterruptedInstalls).
 
 #include <cstdint>
 #include <functional>
@@ -36,7 +36,7 @@ struct PackageEntry {
 //! file, an encrypted entry, a name given twice, a file where another entry needs a folder, and a
 //! name that is neither declared UTF-8 nor GBK text (archives made on Chinese Windows carry GBK
 //! names without the UTF-8 flag); a damaged or cut-off archive or one that is no ZIP is an error.
-Result<std::vector<PackageEntry>> ReadPackageEntries(std::string_view archive);
+Result<std::vector<PackageEntry>> readPackageEntries(std::string_view archive);
 
 //! Percent of the package unpacked, 0 to 100, in rising order.
 using InstallProgress = std::function<void(int percent)>;
@@ -51,7 +51,7 @@ using InstallProgress = std::function<void(int percent)>;
 //! failure the error says what failed, and the installation is as before (unless putting a file
 //! back failed too: then the error says so and the backups are kept with the journal, for the
 //! next start). `step` hears of every step (see InstallStepHook).
-Result<void> InstallPackage(std::string_view archive, const std::string& installDir,
+Result<void> installPackage(std::string_view archive, const std::string& installDir,
                             const InstallProgress& progress = {}, const InstallStepHook& step = {});
 
 }  // namespace vornix

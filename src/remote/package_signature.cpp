@@ -28,7 +28,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 Key parsePublicKey(std::string_view publicKey) {
-  const auto der = DecodeBase64(publicKey);
+  const auto der = decodeBase64(publicKey);
   if (!der || der->empty()) return nullptr;
   const auto* bytes = reinterpret_cast<const unsigned char*>(der->data());
   if (der->size() == kRawKeySize) return Key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes, kRawKeySize));
@@ -43,7 +43,7 @@ Key parsePublicKey(std::string_view publicKey) {
 
 }  // namespace
 
-std::optional<std::string> DecodeBase64(std::string_view text) {
+std::optional<std::string> decodeBase64(std::string_view text) {
   text = trimmed(text);
   for (const char c : text) {
     const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
@@ -69,7 +69,7 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
   return out;
 }
 
-std::string EncodeBase64(std::string_view bytes) {
+std::string encodeBase64(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                 reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -77,14 +77,14 @@ std::string EncodeBase64(std::string_view bytes) {
   return out;
 }
 
-bool IsPublicKey(std::string_view publicKey) { return parsePublicKey(publicKey) != nullptr; }
+bool isPublicKey(std::string_view publicKey) { return parsePublicKey(publicKey) != nullptr; }
 
-Result<void> VerifySignature(std::string_view message, std::string_view signature, std::string_view publicKey) {
+Result<void> verifySignature(std::string_view message, std::string_view signature, std::string_view publicKey) {
   if (trimmed(publicKey).empty()) return makeError("this build trusts no update key");
   const Key key = parsePublicKey(publicKey);
   if (!key) return makeError("the build's update key is not an Ed25519 public key");
   if (trimmed(signature).empty()) return makeError("the package is not signed");
-  const auto raw = DecodeBase64(signature);
+  const auto raw = decodeBase64(signature);
   if (!raw || raw->size() != kSignatureSize) return makeError("the signature is malformed");
   openssl::Digest ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)

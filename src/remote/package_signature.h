@@ -13,15 +13,15 @@ namespace vornix {
 
 //! Standard base64 with padding; surrounding ASCII white space and line breaks are ignored.
 //! Nothing for any other character or a broken length.
-std::optional<std::string> DecodeBase64(std::string_view text);
-std::string EncodeBase64(std::string_view bytes);
+std::optional<std::string> decodeBase64(std::string_view text);
+std::string encodeBase64(std::string_view bytes);
 
 //! Whether `publicKey` (base64 of the 32-byte key, or of its DER SubjectPublicKeyInfo as a PEM
 //! file holds it) is an Ed25519 key.
-bool IsPublicKey(std::string_view publicKey);
+bool isPublicKey(std::string_view publicKey);
 
 //! Checks `signature` (base64 of 64 bytes) of `message` against `publicKey`. An error says why
 //! the message is not trusted: no key, no signature, a malformed one, or one that does not verify.
-Result<void> VerifySignature(std::string_view message, std::string_view signature, std::string_view publicKey);
+Result<void> verifySignature(std::string_view message, std::string_view signature, std::string_view publicKey);
 
 }  // namespace vornix

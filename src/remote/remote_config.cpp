@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "common/line_splitter.h"
 #include "common/processes.h"
 #include "common/text.h"
@@ -28,7 +28,7 @@ std::string textOf(const pugi::xml_node& element) { return std::string(trimBlank
 
 //! `crc` as a decimal integer of which the low 32 bits count; 0 when absent or invalid.
 std::uint32_t crcOf(const pugi::xml_node& element) {
-  return static_cast<std::uint32_t>(ParseInteger(element.attribute("crc").value(), 0));
+  return static_cast<std::uint32_t>(parseInteger(element.attribute("crc").value(), 0));
 }
 
 //! The plaintext as the XML reader takes it: lines joined with CR LF, converted to UTF-8.
@@ -43,7 +43,7 @@ std::optional<std::string> documentText(std::string_view body, std::string_view 
     joined += line;
     first = false;
   });
-  auto text = GbkToUtf8(joined);
+  auto text = gbkToUtf8(joined);
   if (!text) return std::nullopt;
   return std::move(text).value();
 }
@@ -68,7 +68,7 @@ void readSystem(const pugi::xml_node& system, std::vector<ConfigEffect>& effects
 
 void readMain(const pugi::xml_node& main, std::string_view brandVersion, TUpDateInfo& info) {
   const std::string_view ver = main.attribute("ver").value();
-  if (ver.empty() || !(MainVersionValue(ver) > MainVersionValue(brandVersion))) return;
+  if (ver.empty() || !(mainVersionValue(ver) > mainVersionValue(brandVersion))) return;
   info.MainAvailable = true;
   info.MainForced = std::string_view(main.attribute("force").value()) == "1";
   info.MainUrl = textOf(main);
@@ -105,10 +105,10 @@ bool InstalledUpdater::exists() {
 std::string InstalledUpdater::fileVersion() { return GetFileVersionText(path_); }
 
 void InstalledUpdater::kill() {
-  if (!path_.empty()) KillProcessByPath(path_);
+  if (!path_.empty()) killProcessByPath(path_);
 }
 
-double MainVersionValue(std::string_view text) {
+double mainVersionValue(std::string_view text) {
   text = trimBlanks(text);
   double value = 0;
   const char* end = text.data() + text.size();
@@ -117,7 +117,7 @@ double MainVersionValue(std::string_view text) {
   return value;
 }
 
-RemoteConfig ReadRemoteConfig(std::string_view body, const RemoteConfigInput& input) {
+RemoteConfig readRemoteConfig(std::string_view body, const RemoteConfigInput& input) {
   RemoteConfig config;
   if (body.empty()) return config;
   const auto text = documentText(body, input.keyText);

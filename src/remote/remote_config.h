@@ -87,10 +87,10 @@ struct RemoteConfig {
 //! Reads one downloaded document. Names are matched exactly; children of the root other than
 //! `system` and `version` are ignored. An outdated or missing updater makes UpdaterNeeded; the
 //! installed one is only looked at, never ended or deleted here.
-RemoteConfig ReadRemoteConfig(std::string_view body, const RemoteConfigInput& input);
+RemoteConfig readRemoteConfig(std::string_view body, const RemoteConfigInput& input);
 
 //! A main version text as a decimal number ("." separates the fraction, so 1.10 is below 1.9);
 //! a text that is no valid number counts as 1.0.
-double MainVersionValue(std::string_view text);
+double mainVersionValue(std::string_view text);
 
 }  // namespace vornix

@@ -35,24 +35,24 @@ std::string oneLine(std::string_view signature) {
 
 }  // namespace
 
-std::string_view RoleName(PackageRole role) { return role == PackageRole::Main ? "main" : "updater"; }
+std::string_view roleName(PackageRole role) { return role == PackageRole::Main ? "main" : "updater"; }
 
-std::optional<PackageRole> RoleFromName(std::string_view name) {
+std::optional<PackageRole> roleFromName(std::string_view name) {
   if (name == "main") return PackageRole::Main;
   if (name == "updater") return PackageRole::Updater;
   return std::nullopt;
 }
 
-bool IsStatementVersion(std::string_view version) {
+bool isStatementVersion(std::string_view version) {
   if (version.empty()) return false;
   for (const char c : version)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
   return true;
 }
 
-std::string UpdateStatement(PackageRole role, std::string_view version, std::string_view package) {
+std::string updateStatement(PackageRole role, std::string_view version, std::string_view package) {
   std::string statement(kStatementHeader);
-  statement += RoleName(role);
+  statement += roleName(role);
   statement += '\n';
   statement += version;
   statement += '\n';
@@ -61,20 +61,20 @@ std::string UpdateStatement(PackageRole role, std::string_view version, std::str
   return statement;
 }
 
-Result<void> VerifyPackageClaim(std::string_view package, const PackageClaim& claim, std::string_view publicKey) {
-  if (!IsStatementVersion(claim.version)) return makeError("the package is offered without a version it can be signed for");
-  const std::string statement = UpdateStatement(claim.role, claim.version, package);
-  if (auto verified = VerifySignature(statement, claim.signature, publicKey); !verified)
-    return makeError(verified.error() + " for " + std::string(RoleName(claim.role)) + " version \"" + claim.version + "\"");
+Result<void> verifyPackageClaim(std::string_view package, const PackageClaim& claim, std::string_view publicKey) {
+  if (!isStatementVersion(claim.version)) return makeError("the package is offered without a version it can be signed for");
+  const std::string statement = updateStatement(claim.role, claim.version, package);
+  if (auto verified = verifySignature(statement, claim.signature, publicKey); !verified)
+    return makeError(verified.error() + " for " + std::string(roleName(claim.role)) + " version \"" + claim.version + "\"");
   return {};
 }
 
-std::string FormatSignatureFile(const PackageClaim& claim) {
-  return "role=" + std::string(RoleName(claim.role)) + "\nversion=" + claim.version + "\nsignature=" +
+std::string formatSignatureFile(const PackageClaim& claim) {
+  return "role=" + std::string(roleName(claim.role)) + "\nversion=" + claim.version + "\nsignature=" +
          oneLine(claim.signature) + "\n";
 }
 
-Result<PackageClaim> ParseSignatureFile(std::string_view text) {
+Result<PackageClaim> parseSignatureFile(std::string_view text) {
   std::optional<std::string> role, version, signature;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
@@ -94,9 +94,9 @@ Result<PackageClaim> ParseSignatureFile(std::string_view text) {
     *slot = std::string(line.substr(eq + 1));
   }
   if (!role || !version || !signature) return makeError("update.zip.sig: role, version and signature are not all given");
-  const auto parsedRole = RoleFromName(*role);
+  const auto parsedRole = roleFromName(*role);
   if (!parsedRole) return makeError("update.zip.sig: an unknown role \"" + *role + "\"");
-  if (!IsStatementVersion(*version)) return makeError("update.zip.sig: no version");
+  if (!isStatementVersion(*version)) return makeError("update.zip.sig: no version");
   return PackageClaim{*parsedRole, std::move(*version), std::move(*signature)};
 }
 

@@ -15,14 +15,14 @@ namespace vornix {
 enum class PackageRole { Main, Updater };
 
 //! "main" or "updater", as the statement and "update.zip.sig" spell it.
-std::string_view RoleName(PackageRole role);
-std::optional<PackageRole> RoleFromName(std::string_view name);
+std::string_view roleName(PackageRole role);
+std::optional<PackageRole> roleFromName(std::string_view name);
 
 //! A version a statement can carry: not empty, no control character (so no line break).
-bool IsStatementVersion(std::string_view version);
+bool isStatementVersion(std::string_view version);
 
 //! "vornix-update-v1\n<role>\n<version>\n<sha256 of package, lower-case hex>\n".
-std::string UpdateStatement(PackageRole role, std::string_view version, std::string_view package);
+std::string updateStatement(PackageRole role, std::string_view version, std::string_view package);
 
 //! What a package is offered as: its role, its version text exactly as offered, and the base64
 //! Ed25519 signature of its statement.
@@ -35,13 +35,13 @@ struct PackageClaim {
 
 //! Rebuilds the statement from the claim and the bytes and checks the claim's signature of it
 //! against `publicKey`. An error says why the package is not trusted.
-Result<void> VerifyPackageClaim(std::string_view package, const PackageClaim& claim, std::string_view publicKey);
+Result<void> verifyPackageClaim(std::string_view package, const PackageClaim& claim, std::string_view publicKey);
 
 //! "update.zip.sig": the lines "role=…", "version=…" and "signature=…", each ended by "\n".
-std::string FormatSignatureFile(const PackageClaim& claim);
+std::string formatSignatureFile(const PackageClaim& claim);
 //! Reads that form back: each of the three keys exactly once (in any order, a line may end in
 //! CR LF), nothing else; a role other than "main" or "updater" or a version no statement can
 //! carry is an error.
-Result<PackageClaim> ParseSignatureFile(std::string_view text);
+Result<PackageClaim> parseSignatureFile(std::string_view text);
 
 }  // namespace vornix

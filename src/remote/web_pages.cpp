@@ -6,7 +6,7 @@
 
 namespace vornix {
 
-bool IsSourceFileAddress(std::string_view address) {
+bool isSourceFileAddress(std::string_view address) {
   std::string extension = TextAfterLast(address, '.', "");
   for (char& c : extension)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

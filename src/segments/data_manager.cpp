@@ -79,15 +79,15 @@ Result<std::unique_ptr<TDataManager>> TDataManager::Create(std::string_view file
   std::string path(appDir);
   path += kDatabaseFolder;
   path += fileName;
-  return Open(std::move(path), std::string(DatabaseKey()));
+  return open(std::move(path), std::string(databaseKey()));
 }
 
-Result<std::unique_ptr<TDataManager>> TDataManager::Open(std::string path, std::string key) {
+Result<std::unique_ptr<TDataManager>> TDataManager::open(std::string path, std::string key) {
   std::unique_ptr<TDataManager> manager(new TDataManager(std::move(path), std::move(key)));
   if (Result<void> r = manager->connect(); !r) {
     // Left for the first query to report, as an absent table would be; nothing is created.
     if (isMissingFileInExistingFolder(manager->path_)) return manager;
-    return makeError(r.error());
+    return r.failure();
   }
   return manager;
 }
@@ -96,7 +96,7 @@ TDataManager::~TDataManager() {
   if (db_) sqlite3_close_v2(db_);
 }
 
-Result<std::unique_ptr<TDataManager>> TDataManager::OpenAnother() const { return Open(path_, key_); }
+Result<std::unique_ptr<TDataManager>> TDataManager::openAnother() const { return open(path_, key_); }
 
 Result<void> TDataManager::connect() {
   if (db_) return {};
@@ -146,10 +146,10 @@ Result<sqlite3_stmt*> TDataManager::prepare() {
   return statement.release();
 }
 
-Result<void> TDataManager::ForEachRow(const std::function<bool(const QueryRow&)>& row) {
+Result<void> TDataManager::forEachRow(const std::function<bool(const QueryRow&)>& row) {
   if (sql_.empty()) return {};
   Result<sqlite3_stmt*> prepared = prepare();
-  if (!prepared) return makeError(prepared.error());
+  if (!prepared) return prepared.failure();
   Statement statement(prepared.value());
   const QueryRow current(statement.get());
   for (;;) {
@@ -164,7 +164,7 @@ Result<QueryTable> TDataManager::RunQuery() {
   QueryTable table;
   if (sql_.empty()) return table;
   Result<sqlite3_stmt*> prepared = prepare();
-  if (!prepared) return makeError(prepared.error());
+  if (!prepared) return prepared.failure();
   Statement statement(prepared.value());
   const int columns = sqlite3_column_count(statement.get());
   for (int i = 0; i < columns; ++i) {

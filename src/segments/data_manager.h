@@ -4,7 +4,7 @@
 // as bound values (?1, ?2, ...), never inside the query text.
 //
 // One manager serves one thread at a time: it holds one query text. The loader does not share
-// the window's manager; it runs on its own connection (OpenAnother), so a picker query never
+// the window's manager; it runs on its own connection (openAnother), so a picker query never
 // waits for the loader and never sees its query text.
 
 #include <cstddef>
@@ -51,7 +51,7 @@ private:
   std::size_t current_ = 0;
 };
 
-//! One row while a query streams (TDataManager::ForEachRow); valid during the callback only.
+//! One row while a query streams (TDataManager::forEachRow); valid during the callback only.
 class QueryRow {
 public:
   std::size_t columnCount() const;
@@ -72,7 +72,7 @@ public:
   //! query fails until the file is there.
   static Result<std::unique_ptr<TDataManager>> Create(std::string_view fileName, std::string_view appDir);
   //! The same for a full path and a key of one's own (an empty key: not keyed).
-  static Result<std::unique_ptr<TDataManager>> Open(std::string path, std::string key);
+  static Result<std::unique_ptr<TDataManager>> open(std::string path, std::string key);
 
   ~TDataManager();
   TDataManager(const TDataManager&) = delete;
@@ -80,23 +80,23 @@ public:
 
   //! A second manager on the same file with the same key, for another thread.
   //! Safe to call while this manager runs a query on another thread.
-  Result<std::unique_ptr<TDataManager>> OpenAnother() const;
+  Result<std::unique_ptr<TDataManager>> openAnother() const;
 
   const std::string& path() const { return path_; }
 
   //! Clears the query text and its bound values; every query starts here.
   void ResetQuery();
-  void SetSQL(std::string sql) { sql_ = std::move(sql); }
+  void setSQL(std::string sql) { sql_ = std::move(sql); }
   const std::string& SQL() const { return sql_; }
   //! Binds the next parameter (?1 first) of the query to a text value.
-  void Bind(std::string value) { values_.push_back(std::move(value)); }
+  void bind(std::string value) { values_.push_back(std::move(value)); }
 
   //! Runs the query and returns its whole result. An empty query text gives an empty table.
   //! A failure carries SQLite's error code and text and the query text.
   Result<QueryTable> RunQuery();
   //! Runs the query and hands each row to `row` as it is read; `row` returns false to stop.
   //! Rows handed out before a failure stay handed out.
-  Result<void> ForEachRow(const std::function<bool(const QueryRow&)>& row);
+  Result<void> forEachRow(const std::function<bool(const QueryRow&)>& row);
 
 private:
   TDataManager(std::string path, std::string key) : path_(std::move(path)), key_(std::move(key)) {}

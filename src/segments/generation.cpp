@@ -1,7 +1,11 @@
 #include "segments/generation.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#include "common/failure_text.h"
 
 namespace vornix {
 namespace {
@@ -41,7 +45,25 @@ void AppendSegmentNumbers(NumberList& list, std::string_view segment) {
   }
 }
 
-void AppendSegmentLines(std::string& out, std::string_view segment, std::string_view lineEnd) {
+Result<NumberList> generateSegmentNumbers(const std::vector<std::string>& segments, const WorkControl& control) {
+  const std::size_t step = std::max<std::size_t>(control.stepOr(kGenerationProgressStep), 1);
+  try {
+    if (control.progress) control.progress->start(static_cast<std::int64_t>(segments.size()));
+    NumberList generated;
+    generated.reserve(segments.size() * kNumbersPerSegment);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (control.stopRequested()) return stoppedError();
+      if (control.progress && i % step == 0) control.progress->position(static_cast<std::int64_t>(i + 1));
+      AppendSegmentNumbers(generated, segments[i]);
+    }
+    if (control.progress) control.progress->done();
+    return generated;
+  } catch (...) {
+    return currentError();
+  }
+}
+
+void appendSegmentLines(std::string& out, std::string_view segment, std::string_view lineEnd) {
   const std::size_t lineSize = segment.size() + 4 + lineEnd.size();
   const std::size_t start = out.size();
   out.resize(start + lineSize * kNumbersPerSegment);
@@ -54,9 +76,9 @@ void AppendSegmentLines(std::string& out, std::string_view segment, std::string_
   }
 }
 
-SegmentCheck CheckTypedSegment(std::string_view segment, NumberMode mode, const Classifier& classifier) {
+SegmentCheck checkTypedSegment(std::string_view segment, NumberMode mode, const Classifier& classifier) {
   if (segment.size() <= 6) return SegmentCheck::TooShort;
-  if (segment.size() > static_cast<std::size_t>(MaxSegmentLength(mode))) return SegmentCheck::TooLong;
+  if (segment.size() > static_cast<std::size_t>(maxSegmentLength(mode))) return SegmentCheck::TooLong;
   // A pasted text may hold other characters; it would make numbers that are none.
   if (!IsAllDigits(segment)) return SegmentCheck::UnknownPrefix;
   // The classifier's own mode decides what "known prefix" means; the entry asks by its mode.
@@ -65,7 +87,7 @@ SegmentCheck CheckTypedSegment(std::string_view segment, NumberMode mode, const 
   return known ? SegmentCheck::Ok : SegmentCheck::UnknownPrefix;
 }
 
-std::string_view SegmentLengthMessage(NumberMode mode) {
+std::string_view segmentLengthMessage(NumberMode mode) {
   return mode == NumberMode::Mobile ? "号段必须为7位数" : "号段必须为7-8位数";
 }
 

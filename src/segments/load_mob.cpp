@@ -2,15 +2,14 @@
 
 namespace vornix {
 
-SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const StopFlag* stop) {
-  SegmentLoadOutcome outcome;
+Result<std::size_t> loadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const WorkControl& control) {
   auto map = std::make_shared<SegmentRegionMap>();
   int province = -1, city = -1, number = -1;
   bool stopped = false;
   manager.ResetQuery();
-  manager.SetSQL(kSegmentQuery);
-  Result<void> r = manager.ForEachRow([&](const QueryRow& row) {
-    if (stop && stop->load(std::memory_order_relaxed)) {
+  manager.setSQL(kSegmentQuery);
+  Result<void> r = manager.forEachRow([&](const QueryRow& row) {
+    if (control.stopRequested()) {
       stopped = true;
       return false;
     }
@@ -25,23 +24,22 @@ SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holde
     map->insert(segment, row.fieldText(province), row.fieldText(city));
     return true;
   });
-  outcome.complete = r.ok() && !stopped;
-  if (!r) outcome.error = r.error();
-  else if (stopped) outcome.error = "stopped";
-  outcome.rows = map->size();
+  const std::size_t rows = map->size();
   holder.publish(std::move(map));
-  return outcome;
+  if (!r) return Result<std::size_t>::failedAt(r.failure(), rows);
+  if (stopped) return Result<std::size_t>::failedAt(stoppedError(), rows);
+  return rows;
 }
 
 TLoadMob::TLoadMob(const TDataManager& manager, SegmentMapHolder& holder) {
-  Result<std::unique_ptr<TDataManager>> own = manager.OpenAnother();
+  Result<std::unique_ptr<TDataManager>> own = manager.openAnother();
   if (!own) {
-    outcome_.error = own.error();
+    outcome_ = Result<std::size_t>::failedAt(own.failure(), 0);
     finished_.store(true, std::memory_order_release);
     return;
   }
-  thread_ = std::thread([this, &holder, connection = std::move(own.value())]() mutable {
-    outcome_ = LoadSegmentMap(*connection, holder, &stop_);
+  thread_ = platform::Thread([this, &holder, connection = std::move(own.value())]() mutable {
+    outcome_ = loadSegmentMap(*connection, holder, {.stop = &stop_});
     connection.reset();
     finished_.store(true, std::memory_order_release);
   });
@@ -49,11 +47,11 @@ TLoadMob::TLoadMob(const TDataManager& manager, SegmentMapHolder& holder) {
 
 TLoadMob::~TLoadMob() {
   stop_.store(true, std::memory_order_relaxed);
-  if (thread_.joinable()) thread_.join();
+  thread_.join();
 }
 
-const SegmentLoadOutcome& TLoadMob::wait() {
-  if (thread_.joinable()) thread_.join();
+const Result<std::size_t>& TLoadMob::wait() {
+  thread_.join();
   return outcome_;
 }
 

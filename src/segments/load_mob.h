@@ -7,28 +7,25 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "classify/segment_map.h"
 #include "lists/progress.h"
+#include "platform/result.h"
+#include "platform/thread.h"
 #include "segments/data_manager.h"
 
 namespace vornix {
 
 inline constexpr const char* kSegmentQuery = "select province,city,number from tbl_mob";
 
-struct SegmentLoadOutcome {
-  std::size_t rows = 0;   //!< rows stored in the published map (duplicates counted once each)
-  bool complete = false;  //!< every row was read
-  std::string error;      //!< why it ended early (never shown to the user)
-};
-
 //! Runs the segment query on `manager` and publishes the map to `holder` (also after a failure
-//! or a stop request). Rows whose number is NULL or empty are skipped. Blocks until done;
-//! `stop` is looked at between rows.
-SegmentLoadOutcome LoadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const StopFlag* stop = nullptr);
+//! or a stop request); the value is the rows stored in the published map (duplicates counted
+//! once each). Rows whose number is NULL or empty are skipped. Blocks until done; the stop flag
+//! is looked at between rows. A failure or a stop (why it ended early, never shown to the user)
+//! tells the rows published all the same (reached()).
+Result<std::size_t> loadSegmentMap(TDataManager& manager, SegmentMapHolder& holder, const WorkControl& control = {});
 
-//! TLoadMob: LoadSegmentMap on a thread of its own with a connection of its own, started at
+//! TLoadMob: loadSegmentMap on a thread of its own with a connection of its own, started at
 //! once. Destroying it asks it to stop and waits for it; the window keeps it until it closes.
 class TLoadMob {
 public:
@@ -40,13 +37,13 @@ public:
 
   bool finished() const { return finished_.load(std::memory_order_acquire); }
   //! Waits for the end and returns what happened.
-  const SegmentLoadOutcome& wait();
+  const Result<std::size_t>& wait();
 
 private:
   StopFlag stop_{false};
   std::atomic<bool> finished_{false};
-  SegmentLoadOutcome outcome_;
-  std::thread thread_;
+  Result<std::size_t> outcome_{std::size_t{0}};
+  platform::Thread thread_;
 };
 
 }  // namespace vornix

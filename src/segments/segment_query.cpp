@@ -25,38 +25,38 @@ bool endsWith(std::string_view text, std::string_view tail) {
 
 }  // namespace
 
-std::string RegionQueryName(std::string_view region) {
+std::string regionQueryName(std::string_view region) {
   // Both suffixes are whole UTF-8 characters, so the bytes before them are whole characters too.
   if (endsWith(region, kProvinceSuffix)) region.remove_suffix(kProvinceSuffix.size());
   else if (endsWith(region, kCitySuffix)) region.remove_suffix(kCitySuffix.size());
   return std::string(region);
 }
 
-std::vector<std::string> CarrierConditionItems(RangeChoice choice, const PrefixTexts& prefixes) {
+std::vector<std::string> carrierConditionItems(RangeChoice choice, const PrefixTexts& prefixes) {
   switch (choice) {
-    case RangeChoice::ChinaMobile: return ReadPrefixItems(prefixes.ydhm, EmptyItems::Keep);
-    case RangeChoice::ChinaUnicom: return ReadPrefixItems(prefixes.lthm, EmptyItems::Keep);
-    case RangeChoice::ChinaTelecom: return ReadPrefixItems(prefixes.dxhm, EmptyItems::Keep);
+    case RangeChoice::ChinaMobile: return readPrefixItems(prefixes.ydhm, EmptyItems::Keep);
+    case RangeChoice::ChinaUnicom: return readPrefixItems(prefixes.lthm, EmptyItems::Keep);
+    case RangeChoice::ChinaTelecom: return readPrefixItems(prefixes.dxhm, EmptyItems::Keep);
     case RangeChoice::All:
     case RangeChoice::Custom: break;
   }
   return {};
 }
 
-void PrepareSegmentQuery(TDataManager& manager, const SegmentQuery& query) {
+void prepareSegmentQuery(TDataManager& manager, const SegmentQuery& query) {
   manager.ResetQuery();
   std::string sql = "select number from tbl_mob";
   std::vector<std::string> conditions;
   int parameter = 0;
   auto bind = [&](std::string value) {
-    manager.Bind(std::move(value));
+    manager.bind(std::move(value));
     std::string placeholder(1, '?');  // appended, not "?" + text: g++ 12 warns wrongly on that
     placeholder += std::to_string(++parameter);
     return placeholder;
   };
   if (query.region) {
     std::string contains(1, '%');
-    contains += literalPattern(RegionQueryName(*query.region));
+    contains += literalPattern(regionQueryName(*query.region));
     contains += '%';
     const std::string p = bind(std::move(contains));
     conditions.push_back("(city like " + p + " escape '\\' or (ifnull(city, '') = '' and province like " + p +
@@ -77,19 +77,19 @@ void PrepareSegmentQuery(TDataManager& manager, const SegmentQuery& query) {
   }
   for (std::size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " where " : " and ") + conditions[i];
   sql += " order by number";
-  manager.SetSQL(std::move(sql));
+  manager.setSQL(std::move(sql));
 }
 
-Result<std::vector<std::string>> QuerySegments(TDataManager& manager, const SegmentQuery& query) {
-  PrepareSegmentQuery(manager, query);
+Result<std::vector<std::string>> querySegments(TDataManager& manager, const SegmentQuery& query) {
+  prepareSegmentQuery(manager, query);
   std::vector<std::string> segments;
   int column = -1;
-  Result<void> r = manager.ForEachRow([&](const QueryRow& row) {
+  Result<void> r = manager.forEachRow([&](const QueryRow& row) {
     if (column < 0) column = row.fieldIndex("number");
     segments.emplace_back(row.fieldText(column));
     return true;
   });
-  if (!r) return makeError(r.error());
+  if (!r) return r.failure();
   return segments;
 }
 

@@ -19,12 +19,12 @@ namespace vornix {
 enum class RangeChoice : std::uint8_t { All = 0, ChinaMobile = 1, ChinaUnicom = 2, ChinaTelecom = 3, Custom = 4 };
 
 //! The region as queried: the name without one final "省" or "市" (a whole character).
-std::string RegionQueryName(std::string_view region);
+std::string regionQueryName(std::string_view region);
 
 //! The carrier condition's items: the setting of the chosen carrier (ydhm, lthm or dxhm) read
 //! with empty items kept, so that "134;" holds "134" and "", and "" begins every segment. No
 //! items (RangeChoice All or Custom, or an empty setting): no carrier condition.
-std::vector<std::string> CarrierConditionItems(RangeChoice choice, const PrefixTexts& prefixes);
+std::vector<std::string> carrierConditionItems(RangeChoice choice, const PrefixTexts& prefixes);
 
 struct SegmentQuery {
   //! The tree node's text; nullopt: every region.
@@ -39,10 +39,10 @@ struct SegmentQuery {
 //! city contains the region name, or the city is empty and the province contains it, and the
 //! carrier or range condition holds, order by number. "Contains" and "begins with" are exact:
 //! "%" and "_" in a value are no wildcards.
-void PrepareSegmentQuery(TDataManager& manager, const SegmentQuery& query);
+void prepareSegmentQuery(TDataManager& manager, const SegmentQuery& query);
 
 //! The segments of the query, in ascending order. A failure (no table, wrong key) is an error
 //! and nothing is returned.
-Result<std::vector<std::string>> QuerySegments(TDataManager& manager, const SegmentQuery& query);
+Result<std::vector<std::string>> querySegments(TDataManager& manager, const SegmentQuery& query);
 
 }  // namespace vornix

@@ -35,7 +35,7 @@ SettingsFile::~SettingsFile() = default;
 
 long long SettingsFile::readInteger(std::string_view section, std::string_view key, long long fallback) const {
   const std::string text = readText(section, key, "");
-  return ParseInteger(text, fallback);
+  return parseInteger(text, fallback);
 }
 
 std::string SettingsFile::readText(std::string_view section, std::string_view key, std::string_view fallback) const {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <memory>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "lists/number_file.h"
 #include "lists/parallel.h"
 #include "tables/csv_reader.h"
@@ -69,9 +69,9 @@ Result<void> refuseOtherFormats(const std::string& path, std::string_view head) 
 }  // namespace
 
 Result<CsvDialect> detectCsvDialect(const std::string& path, const TableLimits& limits) {
-  Result<int> fd = detail::openNumberFile(path);
+  Result<int> fd = openNumberFile(path);
   if (!fd) return makeError(fd.error());
-  const detail::ClosesFile closes{fd.value()};
+  const ClosesFile closes{fd.value()};
   RoundReader reader(fd.value(), path, std::max(roundBytesOf(limits), kSeparatorSample));
   CsvDialect dialect;
   bool utf8 = true, first = true;

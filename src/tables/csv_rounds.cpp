@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "lists/number_file.h"
 #include "lists/parallel.h"
 #include "tables/csv_reader.h"
@@ -90,7 +90,7 @@ void parsePiece(std::string_view piece, const CsvDialect& dialect, const TableLi
       [&](std::size_t, std::span<std::string> cells) {
         ++out.records;
         if (target.columns) {
-          if (target.column >= cells.size() || IsBlankCell(cells[target.column])) return true;
+          if (target.column >= cells.size() || isBlankCell(cells[target.column])) return true;
           const std::optional<std::string_view> text = decoder.decode(cells[target.column]);
           if (!text) return out.ok = false;
           out.column.cells.append(*text);
@@ -227,7 +227,7 @@ void CsvRounds::startSequential() {
       [this](std::size_t line, std::span<std::string> cells) {
         if (target_.columns) {
           ++rows_;
-          if (target_.column >= cells.size() || IsBlankCell(cells[target_.column])) return true;
+          if (target_.column >= cells.size() || isBlankCell(cells[target_.column])) return true;
           const std::optional<std::string_view> text = decoder_->decode(cells[target_.column]);
           if (!text) {
             badCell_ = true;
@@ -304,18 +304,18 @@ Result<void> CsvRounds::run(int fd) {
 
 Result<void> readCsv(const std::string& path, const CsvDialect& dialect, const RowSink& sink,
                      const TableLimits& limits, ProgressSink* progress) {
-  Result<int> fd = detail::openNumberFile(path);
+  Result<int> fd = openNumberFile(path);
   if (!fd) return makeError(fd.error());
-  const detail::ClosesFile closes{fd.value()};
+  const ClosesFile closes{fd.value()};
   const CsvTarget target{&sink, nullptr, 0};
   return CsvRounds(path, dialect, target, limits, progress).run(fd.value());
 }
 
 Result<void> readCsvColumn(const std::string& path, const CsvDialect& dialect, std::size_t column,
                            const ColumnSink& sink, const TableLimits& limits, ProgressSink* progress) {
-  Result<int> fd = detail::openNumberFile(path);
+  Result<int> fd = openNumberFile(path);
   if (!fd) return makeError(fd.error());
-  const detail::ClosesFile closes{fd.value()};
+  const ClosesFile closes{fd.value()};
   const CsvTarget target{nullptr, &sink, column};
   return CsvRounds(path, dialect, target, limits, progress).run(fd.value());
 }

@@ -42,7 +42,7 @@ private:
   std::string name_;
   std::size_t roundBytes_;
   //! Grown without being cleared first: read() fills what is used.
-  std::vector<char, detail::UninitializedAllocator<char>> buffer_;
+  std::vector<char, UninitializedAllocator<char>> buffer_;
   std::size_t size_ = 0;
   bool atEnd_ = false;
   std::size_t read_ = 0;

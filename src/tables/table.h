@@ -36,7 +36,7 @@ struct TableRow {
 using RowSink = std::function<bool(const TableRow&)>;
 
 //! A cell with nothing but blanks in it (or nothing at all).
-inline bool IsBlankCell(std::string_view cell) { return cell.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+inline bool isBlankCell(std::string_view cell) { return cell.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 //! One column of a run of rows: the cells that hold something, in order, each with its row's
 //! number. Readers make such pieces on every core at once, so that taking a column does not

@@ -36,7 +36,7 @@ void appendRows(const NumberList& list, const Classifier& classifier, std::size_
     const std::string_view entry = list[i];
     appendField(out, text.of(entry));
     out.push_back(',');
-    out.append(CarrierName(classifier.CarrierOf(entry)));
+    out.append(carrierName(classifier.CarrierOf(entry)));
     out.push_back(',');
     appendField(out, classifier.RegionOf(entry, RegionUnit::Province));
     out.push_back(',');
@@ -56,7 +56,7 @@ private:
 
 }  // namespace
 
-TableFormat TableFormatOf(std::string_view path) {
+TableFormat tableFormatOf(std::string_view path) {
   constexpr std::string_view kXlsx = ".xlsx";
   if (path.size() < kXlsx.size()) return TableFormat::Csv;
   const std::string_view tail = path.substr(path.size() - kXlsx.size());
@@ -65,17 +65,20 @@ TableFormat TableFormatOf(std::string_view path) {
   return xlsx ? TableFormat::Xlsx : TableFormat::Csv;
 }
 
-bool writeClassifiedCsv(const NumberList& list, const Classifier& classifier, ByteOutput& out, ProgressSink* progress,
-                        const TableExportOptions& options) {
+Result<void> writeClassifiedCsv(const NumberList& list, const Classifier& classifier, ByteOutput& out,
+                                const TableExportOptions& options, const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
+  const Error writeFailed = makeError("the table could not be written");
   std::string head(kUtf8Bom);
   for (std::size_t c = 0; c < 4; ++c) head.append(c ? "," : "").append(kTableHeader[c]);
   head.append("\r\n");
-  if (!out.write(head)) return false;
+  if (!out.write(head)) return writeFailed;
   const std::size_t slice = std::max<std::size_t>(options.batch, 1);
   const std::size_t perRound = slice * std::max(1u, workerThreads());
   std::vector<std::string> blocks;
   if (progress) progress->start(static_cast<std::int64_t>(list.size()));
   for (std::size_t begin = 0; begin < list.size(); begin += perRound) {
+    if (control.stopRequested()) return stoppedError();
     const std::size_t end = std::min(list.size(), begin + perRound);
     blocks.resize((end - begin + slice - 1) / slice);
     parallelFor(blocks.size(), [&](std::size_t s) {
@@ -83,21 +86,23 @@ bool writeClassifiedCsv(const NumberList& list, const Classifier& classifier, By
       appendRows(list, classifier, begin + s * slice, std::min(end, begin + (s + 1) * slice), blocks[s]);
     });
     for (const std::string& block : blocks)
-      if (!out.write(block)) return false;
+      if (!out.write(block)) return writeFailed;
     if (progress) progress->position(static_cast<std::int64_t>(end));
   }
   if (progress) progress->done();
-  return true;
+  return {};
 }
 
 Result<void> exportClassifiedTable(const NumberList& list, const Classifier& classifier, const std::string& path,
-                                   TableFormat format, ProgressSink* progress, const TableExportOptions& options) {
-  if (format == TableFormat::Xlsx) return writeClassifiedXlsx(list, classifier, path, progress, options);
+                                   TableFormat format, const TableExportOptions& options, const WorkControl& control) {
+  if (format == TableFormat::Xlsx) return writeClassifiedXlsx(list, classifier, path, options, control);
   platform::AtomicFile file;
   if (Result<void> r = file.open(path); !r) return r;
   FileOutput out(file);
-  writeClassifiedCsv(list, classifier, out, progress, options);
-  return file.commit();  // reports the first failed write
+  // A failed write is told by commit, with the system's reason.
+  if (Result<void> r = writeClassifiedCsv(list, classifier, out, options, control); !r && r.errorKind() != ErrorKind::Failed)
+    return r;
+  return file.commit();
 }
 
 }  // namespace vornix

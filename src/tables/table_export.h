@@ -24,7 +24,7 @@ inline constexpr std::size_t kXlsxRowsPerSheet = 1048575;
 enum class TableFormat { Csv, Xlsx };
 
 //! Xlsx for a name that ends in ".xlsx" (in any case), Csv for any other.
-TableFormat TableFormatOf(std::string_view path);
+TableFormat tableFormatOf(std::string_view path);
 
 //! Where the CSV text goes; the file version writes through platform::AtomicFile.
 class ByteOutput {
@@ -45,15 +45,16 @@ inline constexpr std::string_view kTableHeader[4] = {"号码", "运营商", "省
 //! The CSV table of `list` into `out`: the byte-order mark, the header, a row per entry, each
 //! line ended by CR LF; a field is quoted when it holds a comma, a quote or a line break, and an
 //! entry that is not UTF-8 is read as GBK. Rows are made on every core a batch at a time and
-//! written in order. False when `out` failed. Progress: start(size), position(rows) per batch.
-bool writeClassifiedCsv(const NumberList& list, const Classifier& classifier, ByteOutput& out,
-                        ProgressSink* progress = nullptr, const TableExportOptions& options = {});
+//! written in order. A failed write of `out` is an error; the stop flag, between rounds, ends it
+//! with Stopped. Progress: start(size), position(rows) per round.
+Result<void> writeClassifiedCsv(const NumberList& list, const Classifier& classifier, ByteOutput& out,
+                                const TableExportOptions& options = {}, const WorkControl& control = {});
 
 //! Writes the table of `list` to `path` in `format`, complete or absent (a temporary file beside
 //! it, renamed into place). An entry longer than an XLSX cell may be (32,767 characters) fails
-//! the XLSX export; an XLSX cannot go into a device or a pipe.
+//! the XLSX export; an XLSX cannot go into a device or a pipe. A stop leaves no file.
 Result<void> exportClassifiedTable(const NumberList& list, const Classifier& classifier, const std::string& path,
-                                   TableFormat format, ProgressSink* progress = nullptr,
-                                   const TableExportOptions& options = {});
+                                   TableFormat format, const TableExportOptions& options = {},
+                                   const WorkControl& control = {});
 
 }  // namespace vornix

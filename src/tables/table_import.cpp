@@ -5,13 +5,14 @@
 
 namespace vornix {
 
-Result<TableImport> importTableColumn(const TableImportRequest& request, ProgressSink* progress, const StopFlag* stop) {
+Result<TableImport> importTableColumn(const TableImportRequest& request, const WorkControl& control) {
   TableImport result;
+  bool stopped = false;
   try {
     std::vector<std::size_t> rowOf;  // the table row of each number
     const ColumnSink take = [&](ColumnPiece& piece) {
-      if (stop && stop->load(std::memory_order_relaxed)) {
-        result.stopped = true;
+      if (control.stopRequested()) {
+        stopped = true;
         return false;
       }
       std::size_t from = 0;
@@ -21,25 +22,20 @@ Result<TableImport> importTableColumn(const TableImportRequest& request, Progres
       rowOf.insert(rowOf.end(), piece.rows.begin() + static_cast<std::ptrdiff_t>(from), piece.rows.end());
       return true;
     };
-    if (Result<void> r = readTableColumn(request.source, request.column, take, progress); !r)
-      return makeError(r.error());
-    if (!result.stopped && request.normalize) {
-      const ListNormalization n = normalizeList(result.numbers, progress, stop);
-      if (!n.error.empty()) return makeError(n.error);
-      result.stopped = n.stopped;
-      result.rewritten = n.rewritten;
-      result.rejected.reserve(n.rejected.size());
-      for (const NormalizeRejection& r : n.rejected)
+    if (Result<void> r = readTableColumn(request.source, request.column, take, control.progress); !r)
+      return r.failure();
+    if (stopped) return stoppedError();
+    if (request.normalize) {
+      Result<ListNormalization> n = normalizeList(result.numbers, control);
+      if (!n) return n.failure();
+      result.rewritten = n.value().rewritten;
+      result.rejected.reserve(n.value().rejected.size());
+      for (const NormalizeRejection& r : n.value().rejected)
         result.rejected.push_back({rowOf[r.index], r.reason, std::string(result.numbers[r.index])});
-    }
-    if (result.stopped) {
-      result.numbers.clear();
-      result.rejected.clear();
-      result.rewritten = 0;
     }
     return result;
   } catch (...) {
-    return makeError(currentFailure());
+    return currentError();
   }
 }
 

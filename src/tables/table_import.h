@@ -34,13 +34,11 @@ struct TableImport {
   NumberList numbers;                   //!< the column's cells, normalised where asked and possible
   std::size_t rewritten = 0;            //!< cells that the normaliser rewrote
   std::vector<TableRejection> rejected;  //!< cells it could not read (taken as they are)
-  bool stopped = false;                 //!< the stop flag ended the reading: `numbers` is empty
 };
 
 //! Reads the column. A cell is empty when it holds nothing but blanks. Progress: the reading's
 //! (bytes), then the normaliser's (cells). An unreadable or broken table is an error; so is
-//! running out of memory.
-Result<TableImport> importTableColumn(const TableImportRequest& request, ProgressSink* progress = nullptr,
-                                      const StopFlag* stop = nullptr);
+//! running out of memory; the stop flag ends it with Stopped.
+Result<TableImport> importTableColumn(const TableImportRequest& request, const WorkControl& control = {});
 
 }  // namespace vornix

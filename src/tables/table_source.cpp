@@ -24,9 +24,9 @@ bool endsWithNoCase(std::string_view name, std::string_view tail) {
 }
 
 Result<std::string> readHead(const std::string& path) {
-  Result<int> fd = detail::openNumberFile(path);
+  Result<int> fd = openNumberFile(path);
   if (!fd) return makeError(fd.error());
-  const detail::ClosesFile closes{fd.value()};
+  const ClosesFile closes{fd.value()};
   std::string head(kSniffBytes, '\0');
   std::size_t filled = 0;
   while (filled < head.size()) {
@@ -117,32 +117,32 @@ Result<TablePreview> previewTable(const TableSource& source, std::size_t rows) {
   return preview;
 }
 
-bool IsNumberLikeCell(std::string_view cell) {
+bool isNumberLikeCell(std::string_view cell) {
   thread_local Normalizer normalizer;
   const NormalizeOutcome outcome = normalizer.normalize(cell).outcome;
   return outcome == NormalizeOutcome::Canonical || outcome == NormalizeOutcome::Rewritten;
 }
 
-std::size_t GuessNumberColumn(const std::vector<std::vector<std::string>>& rows, bool header) {
+std::size_t guessNumberColumn(const std::vector<std::vector<std::string>>& rows, bool header) {
   std::vector<std::size_t> counts;
   for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r)
     for (std::size_t c = 0; c < rows[r].size(); ++c) {
       if (counts.size() <= c) counts.resize(c + 1);
-      counts[c] += IsNumberLikeCell(rows[r][c]);
+      counts[c] += isNumberLikeCell(rows[r][c]);
     }
   const auto best = std::max_element(counts.begin(), counts.end());
   return best == counts.end() || *best == 0 ? 0 : static_cast<std::size_t>(best - counts.begin());
 }
 
-bool GuessHeader(const std::vector<std::vector<std::string>>& rows, std::size_t column) {
-  auto numberAt = [&](std::size_t r) { return column < rows[r].size() && IsNumberLikeCell(rows[r][column]); };
+bool guessHeader(const std::vector<std::vector<std::string>>& rows, std::size_t column) {
+  auto numberAt = [&](std::size_t r) { return column < rows[r].size() && isNumberLikeCell(rows[r][column]); };
   if (rows.empty() || numberAt(0)) return false;
   for (std::size_t r = 1; r < rows.size(); ++r)
     if (numberAt(r)) return true;
   return false;
 }
 
-Result<std::size_t> ResolveSheet(const std::vector<std::string>& sheets, std::string_view spec) {
+Result<std::size_t> resolveSheet(const std::vector<std::string>& sheets, std::string_view spec) {
   const auto named = std::find(sheets.begin(), sheets.end(), spec);
   if (named != sheets.end()) return static_cast<std::size_t>(named - sheets.begin());
   std::size_t n = 0;
@@ -156,7 +156,7 @@ Result<std::size_t> ResolveSheet(const std::vector<std::string>& sheets, std::st
                    ": " + names + ")");
 }
 
-Result<std::size_t> ResolveColumn(const TablePreview& preview, std::string_view spec, bool header) {
+Result<std::size_t> resolveColumn(const TablePreview& preview, std::string_view spec, bool header) {
   if (!spec.empty() && spec.size() < 10 && std::all_of(spec.begin(), spec.end(), ::isdigit)) {
     const std::size_t n = std::stoul(std::string(spec));
     if (n >= 1) return n - 1;

@@ -43,18 +43,18 @@ struct TablePreview {
 Result<TablePreview> previewTable(const TableSource& source, std::size_t rows = kPreviewRows);
 
 //! Whether a cell reads as a number (the normaliser gives one, or it is one already).
-bool IsNumberLikeCell(std::string_view cell);
+bool isNumberLikeCell(std::string_view cell);
 //! The column (from 0) with the most number-like cells among `rows` (the first row left out
 //! when it is a header); the first such column of a tie, 0 when no cell is number-like.
-std::size_t GuessNumberColumn(const std::vector<std::vector<std::string>>& rows, bool header);
+std::size_t guessNumberColumn(const std::vector<std::vector<std::string>>& rows, bool header);
 //! Whether the first row looks like a header: its cell in `column` is no number while one of the
 //! rows after it has one there.
-bool GuessHeader(const std::vector<std::vector<std::string>>& rows, std::size_t column);
+bool guessHeader(const std::vector<std::vector<std::string>>& rows, std::size_t column);
 
 //! A sheet named by its number (from 1) or its name: its index, or an error naming the choices.
-Result<std::size_t> ResolveSheet(const std::vector<std::string>& sheets, std::string_view spec);
+Result<std::size_t> resolveSheet(const std::vector<std::string>& sheets, std::string_view spec);
 //! A column named by its number (from 1), its letters ("B") or, with a header, the text of its
 //! first-row cell: its index, or an error.
-Result<std::size_t> ResolveColumn(const TablePreview& preview, std::string_view spec, bool header);
+Result<std::size_t> resolveColumn(const TablePreview& preview, std::string_view spec, bool header);
 
 }  // namespace vornix

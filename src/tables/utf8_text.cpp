@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 
 namespace vornix {
 

@@ -104,7 +104,7 @@ bool SheetRounds::deliver(std::size_t number, std::span<const std::string_view> 
   lastRow_ = number;
   if (firstRow_ == 0) firstRow_ = number;
   if (!target_.columns) return (*target_.rows)(TableRow{number, cells});
-  if (target_.column >= cells.size() || IsBlankCell(cells[target_.column])) return true;
+  if (target_.column >= cells.size() || isBlankCell(cells[target_.column])) return true;
   pending_.cells.append(cells[target_.column]);
   pending_.rows.push_back(number);
   return pending_.cells.size() < kColumnPieceCells || flushPending();
@@ -183,7 +183,7 @@ SheetRounds::Round SheetRounds::parallelRound(std::size_t cut) {
     SheetHandler handler(shared_, limits_, [&](std::size_t number, bool numbered, std::span<const std::string_view> cells) {
       b.numbers.push_back(numbered ? number : 0);
       if (target_.columns) {
-        if (target_.column < cells.size() && !IsBlankCell(cells[target_.column])) {
+        if (target_.column < cells.size() && !isBlankCell(cells[target_.column])) {
           b.column.cells.append(cells[target_.column]);
           b.column.rows.push_back(b.numbers.size() - 1);
         }

@@ -91,7 +91,8 @@ Error libraryError(const std::string& path, lxw_error e, std::size_t index) {
 }  // namespace
 
 Result<void> writeClassifiedXlsx(const NumberList& list, const Classifier& classifier, const std::string& path,
-                                 ProgressSink* progress, const TableExportOptions& options) {
+                                 const TableExportOptions& options, const WorkControl& control) {
+  ProgressSink* const progress = control.progress;
   platform::AtomicFile file;
   if (Result<void> r = file.open(path); !r) return r;
   if (file.writesInPlace()) return makeError(path + ": an XLSX workbook cannot be written into a device or a pipe");
@@ -108,11 +109,14 @@ Result<void> writeClassifiedXlsx(const NumberList& list, const Classifier& class
   if (progress) progress->start(static_cast<std::int64_t>(list.size()));
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string_view entry = list[i];
-    std::string_view cells[4] = {text.of(entry), CarrierName(classifier.CarrierOf(entry)),
+    std::string_view cells[4] = {text.of(entry), carrierName(classifier.CarrierOf(entry)),
                                  classifier.RegionOf(entry, RegionUnit::Province),
                                  classifier.RegionOf(entry, RegionUnit::City)};
     if (lxw_error e = sheets.row(i, cells); e != LXW_NO_ERROR) return libraryError(path, e, sheets.failedIndex());
-    if (progress && (i + 1) % kProgressRows == 0) progress->position(static_cast<std::int64_t>(i + 1));
+    if ((i + 1) % kProgressRows == 0) {
+      if (control.stopRequested()) return stoppedError();  // the temporary file goes with `file`
+      if (progress) progress->position(static_cast<std::int64_t>(i + 1));
+    }
   }
   if (lxw_error e = sheets.ensureSheet(); e != LXW_NO_ERROR) return libraryError(path, e, 0);
   if (lxw_error e = workbook_close(workbook.release()); e != LXW_NO_ERROR) return libraryError(path, e, 0);

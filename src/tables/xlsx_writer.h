@@ -8,6 +8,6 @@
 namespace vornix {
 
 Result<void> writeClassifiedXlsx(const NumberList& list, const Classifier& classifier, const std::string& path,
-                                 ProgressSink* progress, const TableExportOptions& options);
+                                 const TableExportOptions& options, const WorkControl& control);
 
 }  // namespace vornix

@@ -93,10 +93,10 @@ void TForm1::FormCreate() {
   try {
     ZipPath = setup_.appDir + kPackageFileName;
     // Only the Vornix of this installation, named by its full path, is ended.
-    KillProcessByPath(setup_.mainProgram);
+    killProcessByPath(setup_.mainProgram);
     // An install that an earlier run left cut off is finished (forward or back) before anything
     // of the installation is read.
-    if (auto finished = FinishInterruptedInstalls(setup_.appDir); !finished) interrupted_ = qtext(finished.error());
+    if (auto finished = finishInterruptedInstalls(setup_.appDir); !finished) interrupted_ = qtext(finished.error());
     std::error_code error;
     if (!std::filesystem::exists(ZipPath, error) && interrupted_.isEmpty()) {
       // Nothing to install: the window goes as soon as the event loop runs; Vornix is started
@@ -120,24 +120,24 @@ void TForm1::Timer1Timer() {
 
 void TForm1::unzipUpdate() {
   if (!interrupted_.isEmpty())
-    return showFailure(qtext(FailureText("升级失败", "上次升级未能完成", interrupted_.toStdString())) +
+    return showFailure(qtext(failureText("升级失败", "上次升级未能完成", interrupted_.toStdString())) +
                        QStringLiteral("，未安装新的文件。"));
   // The package lay on disk since Vornix checked it: it is checked again, from a private copy
   // whose bytes are then unpacked, whatever happens to the file meanwhile.
   auto package = PackageFile::open(ZipPath);
   const QString nothingInstalled = QStringLiteral("，未安装任何文件。");
-  if (!package) return showFailure(qtext(FailureText("升级失败", "升级包无法读取", package.error())) + nothingInstalled);
+  if (!package) return showFailure(qtext(failureText("升级失败", "升级包无法读取", package.error())) + nothingInstalled);
   bool installed = false;
   if (!checkPackage(package.value().bytes(), installed)) return;
   if (installed) return onUnzipDone();  // finished by this start, from the journal of the run cut off
   if (setup_.checked) setup_.checked();
 
   installing_ = true;
-  auto done = InstallPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); },
+  auto done = installPackage(package.value().bytes(), setup_.appDir, [this](int percent) { onUnzipProcess(percent); },
                              setup_.step);
   installing_ = false;
   if (!done)
-    return showFailure(qtext(FailureText("升级失败", "文件无法安装", done.error())) + QStringLiteral("，原有文件已恢复。"));
+    return showFailure(qtext(failureText("升级失败", "文件无法安装", done.error())) + QStringLiteral("，原有文件已恢复。"));
   onUnzipDone();
 }
 
@@ -147,22 +147,22 @@ bool TForm1::checkPackage(std::string_view bytes, bool& installed) {
     showFailure(QStringLiteral("升级包缺少签名，未安装任何文件。"));
     return false;
   }
-  auto claim = ParseSignatureFile(text.value());
-  Result<void> trusted = claim ? VerifyPackageClaim(bytes, claim.value(), setup_.publicKey) : makeError(claim.error());
+  auto claim = parseSignatureFile(text.value());
+  Result<void> trusted = claim ? verifyPackageClaim(bytes, claim.value(), setup_.publicKey) : claim.failure();
   if (trusted && claim.value().role != PackageRole::Main)
     trusted = makeError("it is signed as the updater, not as the main package");
   if (!trusted) {
-    showFailure(qtext(FailureText("升级失败", "升级包签名无效", trusted.error())) + QStringLiteral("，未安装任何文件。"));
+    showFailure(qtext(failureText("升级失败", "升级包签名无效", trusted.error())) + QStringLiteral("，未安装任何文件。"));
     return false;
   }
   // Only a newer version is taken; the installed one is that of its brand file.
   auto brand = LoadBrandFile(setup_.appDir);
   if (!brand) {
-    showFailure(qtext(FailureText("升级失败", "无法读取已安装的版本", brand.error())) +
+    showFailure(qtext(failureText("升级失败", "无法读取已安装的版本", brand.error())) +
                 QStringLiteral("，未安装任何文件。"));
     return false;
   }
-  const double offered = MainVersionValue(claim.value().version), current = MainVersionValue(brand.value().version);
+  const double offered = mainVersionValue(claim.value().version), current = mainVersionValue(brand.value().version);
   // The same version is what a start after a cut-off install has just finished: only the
   // package is left to remove.
   installed = offered == current;

@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
   const std::string appDir = vornix::AppDir();
   if (appDir.empty()) return 1;  // without its own folder there is nothing it may touch
 
-  vornix::UpdaterSetup setup{appDir, appDir + vornix::kMainExecutableName, std::string(vornix::UpdatePublicKey())};
+  vornix::UpdaterSetup setup{appDir, appDir + vornix::kMainExecutableName, std::string(vornix::updatePublicKey())};
   setup.step = stopAtStep();
   vornix::TForm1 form(std::move(setup));
   QObject::connect(&instance, &vornix::SingleInstance::raiseRequested, &form, [&form] {

@@ -45,7 +45,7 @@ TEST_F(MainWindow, StartsWithoutSettingsFileInMobileMode) {
   EXPECT_FALSE(child("pro1")->isVisible());
   EXPECT_FALSE(child("btnskin")->isVisible());
   EXPECT_TRUE(child<QRadioButton>("chkdst")->isChecked());
-  EXPECT_EQ(window->moveDirection(), 0);
+  EXPECT_EQ(window->moveDirection(), MoveWay::TargetToSource);
   EXPECT_EQ(window->numberMode(), NumberMode::Mobile);
 }
 

@@ -7,7 +7,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "app/background_task.h"
 #include "app/move_dialogs.h"
+#include "lists/failing_allocation.h"
 #include "window_fixture.h"
 
 namespace vornix::test {
@@ -62,7 +64,7 @@ TEST_F(Moves, MovingAllKeepsTheOrderAndEmptiesTheOtherList) {
   EXPECT_TRUE(window->sourceNumbers().empty());
   EXPECT_FALSE(child("pnlpage")->isVisible()) << "the source list was cleared as its command clears it";
   EXPECT_TRUE(window->sourceOverlay()->isVisible());
-  EXPECT_EQ(window->moveDirection(), 1);
+  EXPECT_EQ(window->moveDirection(), MoveWay::SourceToTarget);
 
   window->replaceList(ListSide::Source, numbered(200, 1000));
   click("btnnext");
@@ -75,7 +77,7 @@ TEST_F(Moves, MovingAllKeepsTheOrderAndEmptiesTheOtherList) {
   EXPECT_EQ(window->sourcePageCount(), 6);
   EXPECT_TRUE(window->targetNumbers().empty());
   EXPECT_FALSE(child("pnlxpage")->isVisible());
-  EXPECT_EQ(window->moveDirection(), 0);
+  EXPECT_EQ(window->moveDirection(), MoveWay::TargetToSource);
   EXPECT_TRUE(messages.texts.empty());
 }
 
@@ -156,16 +158,25 @@ TEST_F(Moves, NoMatchIntoAnEmptyListIsSaidAndRefreshesNothing) {
 TEST_F(Moves, ARunThatFailedPartWayShowsBothListsAndSaysSo) {
   start();
   window->replaceList(ListSide::Source, numbered(300));
+  window->replaceList(ListSide::Target, numbered(200, 1000));
   click("btnnext");
-  SelectionResult failed;
-  failed.moved = 3;
-  failed.error = "out of memory";
-  window->SelectionDone(failed);
-  EXPECT_EQ(messages.texts, std::vector<std::string>{"挑选未完成：内存不足\n已移动3个号码，其余号码仍在原列表中。"});
-  failed.error = "pattern match: JIT stack limit reached";  // an engine's own words stay, behind a Chinese cause
-  window->SelectionDone(failed);
-  EXPECT_EQ(messages.texts.back(), "挑选未完成：发生错误（pattern match: JIT stack limit reached）\n已移动3个号码，其余号码仍在原列表中。");
+  click("btnDnext");
+  click("spSkinSpeedButton2");  // an all-empty mask moves every entry down...
+  // ...until the target, grown past the room of its 256 entries, asks for more than 4 KB.
+  test::failAllocation({0, 4096, kWorkThreadName});
+  ok(only<Tfrmselval>());
+  waitIdle();
+  ASSERT_FALSE(test::allocationFailurePending());
+  test::cancelAllocationFailure();
+  const std::size_t moved = window->targetNumbers().size() - 200;
+  EXPECT_GT(moved, 0u);
+  EXPECT_LT(moved, 300u);
+  EXPECT_EQ(window->sourceNumbers().size(), 300u - moved) << "every entry once, in one of the lists";
+  EXPECT_EQ(messages.texts, std::vector<std::string>{"挑选未完成：内存不足\n已移动" + std::to_string(moved) +
+                                                     "个号码，其余号码仍在原列表中。"});
   EXPECT_EQ(window->sourcePage(), 1) << "both views shown again from their first page";
+  EXPECT_EQ(window->targetPage(), 1);
+  EXPECT_FALSE(window->isHeld(ListSide::Source) || window->isHeld(ListSide::Target));
 }
 
 TEST_F(Moves, ThePatternDialogAppliesItsFirstCheckedCriterion) {

@@ -37,7 +37,7 @@ protected:
   }
   void emptySourceUnderTheOverlay();
   static std::string sealedConfig(const std::string& xml) {
-    Result<std::string> sealed = SealStream(toGbk(xml), DataKey());
+    Result<std::string> sealed = sealStream(toGbk(xml), dataKey());
     EXPECT_TRUE(sealed.ok());
     return sealed.ok() ? sealed.value() : std::string();
   }
@@ -129,7 +129,7 @@ void RemoteWindow::emptySourceUnderTheOverlay() {
   window->replaceList(ListSide::Source, numbered(5));
   click("spSkinSpeedButton8");  // all down: the source list is cleared, MoveDirection becomes 1
   ASSERT_TRUE(window->sourceNumbers().empty());
-  ASSERT_EQ(window->moveDirection(), 1);
+  ASSERT_EQ(window->moveDirection(), MoveWay::SourceToTarget);
   ASSERT_EQ(child<QLabel>("lblpage")->text(), QStringLiteral("1/1 (共5条记录)"));
   ASSERT_TRUE(window->sourceOverlay()->isVisible());
 }
@@ -142,14 +142,14 @@ TEST_F(RemoteWindow, ALocalNumberFileOpenedInTheShownOverlayLoadsTheEmptySourceL
     std::string file;
     std::vector<std::string> entries;
     const char* label;
-    int direction;
+    MoveWay direction;
   } cases[] = {
       {"a readable file replaces the list, empty lines included",
        dir.write("numbers.TXT", "13800000001\r\n\r\n13800000002\r\n"), {"13800000001", "", "13800000002"},
-       "1/1 (共3条记录)", 0},
+       "1/1 (共3条记录)", MoveWay::TargetToSource},
       {"a missing file leaves the list and MoveDirection, and the view shows it", dir.file("gone.txt"), {},
-       "1/0 (共0条记录)", 1},
-      {"a folder is no number file", dir.file("folder.txt"), {}, "1/0 (共0条记录)", 1},
+       "1/0 (共0条记录)", MoveWay::SourceToTarget},
+      {"a folder is no number file", dir.file("folder.txt"), {}, "1/0 (共0条记录)", MoveWay::SourceToTarget},
   };
   auto* overlay = qobject_cast<QWebEngineView*>(window->sourceOverlay());
   auto* lblpage = child<QLabel>("lblpage");
@@ -219,7 +219,7 @@ TEST_F(RemoteWindow, NoOtherNumberFileNavigationTouchesTheSourceList) {
   overlay->setUrl(QUrl::fromLocalFile(QString::fromStdString(numbers)));
   waitUntil([] { return false; }, 300);
   EXPECT_TRUE(window->sourceNumbers().empty()) << "an overlay that is not shown";
-  EXPECT_EQ(window->moveDirection(), 1);
+  EXPECT_EQ(window->moveDirection(), MoveWay::SourceToTarget);
   EXPECT_EQ(lblpage->text().toStdString(), "1/1 (共5条记录)") << "nothing was refreshed";
 }
 

@@ -41,7 +41,7 @@ std::string toGbk(const std::string& utf8) {
 }
 
 void writeBrandFile(const TempDir& dir, const std::string& lines) {
-  Result<std::string> sealed = SealStream(toGbk(lines), DataKey());
+  Result<std::string> sealed = sealStream(toGbk(lines), dataKey());
   ASSERT_TRUE(sealed.ok()) << sealed.error();
   dir.write("smsa.dll", sealed.value());
 }

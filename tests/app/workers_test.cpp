@@ -164,11 +164,14 @@ TEST_F(Workers, GenerationAndStatisticsThatFailSayWhy) {
 TEST(BackgroundTasks, CompletionGetsWhatTheWorkThrewAndWaitsForStop) {
   QObject receiver;
   std::vector<std::string> done;
+  auto record = [&](const std::optional<Error>& e) {
+    done.push_back(!e ? "" : e->kind == ErrorKind::OutOfMemory ? "(out of memory)" : e->message);
+  };
   {
     BackgroundTasks tasks(&receiver);
-    tasks.run([](const StopFlag&) { throw std::runtime_error("broken"); }, [&](const std::string& e) { done.push_back(e); });
-    tasks.run([](const StopFlag&) { throw std::bad_alloc(); }, [&](const std::string& e) { done.push_back(e); });
-    tasks.run([](const StopFlag&) {}, [&](const std::string& e) { done.push_back(e); });
+    tasks.run([](const StopFlag&) { throw std::runtime_error("broken"); }, record);
+    tasks.run([](const StopFlag&) { throw std::bad_alloc(); }, record);
+    tasks.run([](const StopFlag&) {}, record);
     ASSERT_TRUE(waitUntil([&] { return done.size() == 3; }));
     EXPECT_EQ(tasks.running(), 0);
     bool stopped = false;
@@ -178,7 +181,7 @@ TEST(BackgroundTasks, CompletionGetsWhatTheWorkThrewAndWaitsForStop) {
     }, nullptr);
   }  // destroying the tasks stops and joins the endless one
   std::sort(done.begin(), done.end());
-  EXPECT_EQ(done, (std::vector<std::string>{"", "broken", "out of memory"}));
+  EXPECT_EQ(done, (std::vector<std::string>{"", "(out of memory)", "broken"}));
 }
 
 }  // namespace

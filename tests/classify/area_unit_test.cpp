@@ -58,13 +58,13 @@ const std::vector<LineCase> kLineCases = {
 TEST(TAreaUnit, LineRules) {
   for (const LineCase& c : kLineCases) {
     SCOPED_TRACE(c.name);
-    const TAreaUnit t = TAreaUnit::FromText(c.text);
+    const TAreaUnit t = TAreaUnit::fromText(c.text);
     EXPECT_EQ(recordsOf(t), c.records);
   }
 }
 
 TEST(TAreaUnit, ProvincesCitiesAndLookups) {
-  const TAreaUnit t = TAreaUnit::FromText("区号 省份-城市\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n");
+  const TAreaUnit t = TAreaUnit::fromText("区号 省份-城市\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n");
   using Provinces = std::vector<std::pair<std::string, std::vector<std::string>>>;
   EXPECT_EQ(provincesOf(t), (Provinces{{"广东", {"深圳", "广州"}}, {"北京", {"北京"}}}));
 
@@ -94,7 +94,7 @@ TEST(TAreaUnit, ProvincesCitiesAndLookups) {
 }
 
 TEST(TAreaUnit, TheLongestCodeWinsAndACodeOnSeveralLinesAnswersWithItsFirst) {
-  const TAreaUnit t = TAreaUnit::FromText(
+  const TAreaUnit t = TAreaUnit::fromText(
       "h\n010 北京-北京\n0101 北京-甲\n0102 北京-乙\n0728 湖北-仙桃\n0728 湖北-潜江\n020 广东-广州\n");
   EXPECT_EQ(recordsOf(t), (std::vector<Record>{{"0101", "北京", "甲"},
                                                {"0102", "北京", "乙"},
@@ -122,14 +122,14 @@ TEST(TAreaUnit, HashedLookupEqualsTheFirstMatchOfAScanInEnumerationOrder) {
   };
   std::string file = "h\n";
   for (int i = 0; i < 200; ++i) file += randomText(1 + random() % 5) + " P" + std::to_string(i) + "-C" + std::to_string(i) + "\n";
-  const TAreaUnit t = TAreaUnit::FromText(file);
+  const TAreaUnit t = TAreaUnit::fromText(file);
   for (int i = 0; i < 5000; ++i) {
     const std::string number = randomText(random() % 8);
     const TAreaInfo* scanned = nullptr;
     for (std::size_t k = 0; k < t.codeCount() && !scanned; ++k)
       if (number.compare(0, t.codeAt(k).Code.size(), t.codeAt(k).Code) == 0 && number.size() >= t.codeAt(k).Code.size())
         scanned = &t.codeAt(k);
-    ASSERT_EQ(t.MatchCode(number), scanned) << number;
+    ASSERT_EQ(t.matchCode(number), scanned) << number;
   }
 }
 
@@ -141,17 +141,17 @@ TEST(TAreaUnit, LoadsGbkAndTellsMissingFromBroken) {
       "010 \xB1\xB1\xBE\xA9-\xB1\xB1\xBE\xA9\r\n"
       "**** \xCA\xD6\xBB\xFA\xBA\xC5\xB6\xCE********\r\n"
       "0755 \xB9\xE3\xB6\xAB-\xC9\xEE\xDB\xDA\r\n";
-  Result<TAreaUnit> loaded = TAreaUnit::Load(dir.write("des.dll", gbk));
+  Result<TAreaUnit> loaded = TAreaUnit::load(dir.write("des.dll", gbk));
   ASSERT_TRUE(loaded.ok()) << loaded.error();
   EXPECT_EQ(recordsOf(loaded.value()), (std::vector<Record>{{"010", "北京", "北京"}}));
 
-  Result<TAreaUnit> missing = TAreaUnit::Load(dir.file("absent.dll"));
+  Result<TAreaUnit> missing = TAreaUnit::load(dir.file("absent.dll"));
   ASSERT_TRUE(missing.ok()) << "a missing file is an empty table, not an error";
   EXPECT_EQ(missing.value().codeCount(), 0u);
   EXPECT_TRUE(missing.value().provinces().empty());
 
   std::filesystem::create_directory(dir.file("folder.dll"));
-  EXPECT_FALSE(TAreaUnit::Load(dir.file("folder.dll")).ok()) << "an existing file that cannot be read";
+  EXPECT_FALSE(TAreaUnit::load(dir.file("folder.dll")).ok()) << "an existing file that cannot be read";
 }
 
 // An odd byte pair costs at most its own record line: the rest of the table loads.
@@ -175,7 +175,7 @@ TEST(TAreaUnit, ALineThatIsNotGbkIsLeftOutAlone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Result<TAreaUnit> r = TAreaUnit::Load(dir.write("des.dll", c.bytes));
+    Result<TAreaUnit> r = TAreaUnit::load(dir.write("des.dll", c.bytes));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(recordsOf(r.value()), c.records);
   }

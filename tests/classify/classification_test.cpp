@@ -39,7 +39,7 @@ TEST(Classification, ItemReading) {
       {"a zero byte ends the text", std::string("134\0;135", 8), {"134"}},
       {"only blanks", "  \t ", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadPrefixItems(c.text), c.items) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(readPrefixItems(c.text), c.items) << c.name;
 }
 
 TEST(Classification, ItemReadingThatKeepsEmptyItems) {
@@ -56,7 +56,7 @@ TEST(Classification, ItemReadingThatKeepsEmptyItems) {
       {"an empty quoted item counts", "\"\";134", {"", "134"}},
       {"an empty text has no item", "", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadPrefixItems(c.text, EmptyItems::Keep), c.items) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(readPrefixItems(c.text, EmptyItems::Keep), c.items) << c.name;
 }
 
 TEST(Classification, IsMobileNumberUsesTheSubstringReadingOfHm) {
@@ -92,7 +92,7 @@ TEST(Classification, WhetherHmLetsAnyNumberCountAsMobile) {
   const TAreaUnit noAreas;
   for (const auto& c : cases) {
     const Classifier classifier(PrefixTexts{c.hm, "", "", ""}, NumberMode::Mobile, &noAreas, nullptr);
-    EXPECT_EQ(classifier.CanJudgeMobile(), c.canJudge) << c.hm;
+    EXPECT_EQ(classifier.canJudgeMobile(), c.canJudge) << c.hm;
   }
 }
 
@@ -130,14 +130,14 @@ TEST(Classification, CarrierPrefixAndCarrierReadTheSettingsDifferently) {
     EXPECT_EQ(classifier.IsCarrierPrefix(c.text), c.known);
     EXPECT_EQ(classifier.CarrierOf(c.text), c.carrier);
   }
-  EXPECT_EQ(CarrierName(Carrier::ChinaMobile), "移动");
-  EXPECT_EQ(CarrierName(Carrier::ChinaUnicom), "联通");
-  EXPECT_EQ(CarrierName(Carrier::ChinaTelecom), "电信");
-  EXPECT_EQ(CarrierName(Carrier::Other), "其他");
+  EXPECT_EQ(carrierName(Carrier::ChinaMobile), "移动");
+  EXPECT_EQ(carrierName(Carrier::ChinaUnicom), "联通");
+  EXPECT_EQ(carrierName(Carrier::ChinaTelecom), "电信");
+  EXPECT_EQ(carrierName(Carrier::Other), "其他");
 }
 
 TEST(Classification, KnownPrefixAndLandlineDependOnTheMode) {
-  const TAreaUnit areas = TAreaUnit::FromText("h\n010 北京-北京\n0755 广东-深圳\n");
+  const TAreaUnit areas = TAreaUnit::fromText("h\n010 北京-北京\n0755 广东-深圳\n");
   const PrefixTexts prefixes{"13", "135", "130", "189"};
   const struct {
     const char* text;
@@ -176,7 +176,7 @@ TEST(Classification, RegionLookups) {
   map->insert("1390000 ", "北京", "北京");
   map->insert("1350", "短", "短");
   map->insert("138001a", "字", "字");
-  const TAreaUnit areas = TAreaUnit::FromText("h\n0755 广东-深圳\n");
+  const TAreaUnit areas = TAreaUnit::fromText("h\n0755 广东-深圳\n");
   const struct {
     const char* number;
     std::string_view province, city, landlineProvince, landlineCity;

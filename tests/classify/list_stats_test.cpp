@@ -34,7 +34,7 @@ protected:
     return Classifier(PrefixTexts{"13", "138;139", "130", "133"}, mode, &areas, segments);
   }
 
-  TAreaUnit areas = TAreaUnit::FromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n");
+  TAreaUnit areas = TAreaUnit::fromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n");
   std::shared_ptr<const SegmentRegionMap> segments;
 };
 
@@ -57,7 +57,7 @@ TEST_F(ListStatsTest, GroupsAndTotals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ListStats s = ComputeStats(mobile, c.by, classifier(c.mode), 4);
+    const ListStats s = computeStats(mobile, c.by, classifier(c.mode), 4).value();
     EXPECT_EQ(rowsOf(s), c.rows);
     EXPECT_EQ(s.entries, 9u);
     EXPECT_EQ(s.empty, 1u) << "an empty entry is in no group";
@@ -72,11 +72,11 @@ TEST_F(ListStatsTest, SeveralGroupingsInOnePassGiveEachGroupingsRows) {
   const NumberList mobile = listOf({"13807551234", "13302001234", "", "abc", "13807551234", "13989001234"});
   const Classifier c = classifier(NumberMode::Mobile);
   const StatsBy by[] = {StatsBy::Carrier, StatsBy::Province, StatsBy::City};
-  const std::vector<ListStats> together = ComputeStatsTogether(mobile, by, c, 0);
+  const std::vector<ListStats> together = computeStatsTogether(mobile, by, c, 0).value();
   ASSERT_EQ(together.size(), 3u);
   for (std::size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
-    const ListStats alone = ComputeStats(mobile, by[k], c, 0);
+    const ListStats alone = computeStats(mobile, by[k], c, 0).value();
     EXPECT_EQ(rowsOf(together[k]), rowsOf(alone));
     EXPECT_EQ(together[k].entries, 6u);
     EXPECT_EQ(together[k].empty, 1u);
@@ -90,12 +90,12 @@ TEST_F(ListStatsTest, SeveralGroupingsInOnePassGiveEachGroupingsRows) {
 
 TEST_F(ListStatsTest, ALandlineListByCityAndTheTable) {
   const NumberList landline = listOf({"075512345678", "02012345678", "", "075587654321", "0571123456", "010"});
-  const ListStats s = ComputeStats(landline, StatsBy::City, classifier(NumberMode::Landline));
+  const ListStats s = computeStats(landline, StatsBy::City, classifier(NumberMode::Landline)).value();
   EXPECT_EQ(rowsOf(s), (Rows{{"深圳", 2}, {"其他", 1}, {"北京", 1}, {"广州", 1}})) << "ties by name (bytes)";
   EXPECT_EQ(s.landline, 4u) << "the code alone is a landline number too";
   // The shares are of the five grouped entries: the empty one is in no group and in no share.
-  EXPECT_EQ(StatsTable(s), "分组\t数量\t占比\n深圳\t2\t40.00%\n其他\t1\t20.00%\n北京\t1\t20.00%\n广州\t1\t20.00%\n");
-  EXPECT_EQ(StatsTable(s, ",", "\r\n"),
+  EXPECT_EQ(statsTable(s), "分组\t数量\t占比\n深圳\t2\t40.00%\n其他\t1\t20.00%\n北京\t1\t20.00%\n广州\t1\t20.00%\n");
+  EXPECT_EQ(statsTable(s, ",", "\r\n"),
             "\"分组\",数量,占比\r\n\"深圳\",2,40.00%\r\n\"其他\",1,20.00%\r\n\"北京\",1,20.00%\r\n\"广州\",1,20.00%\r\n");
 }
 
@@ -103,9 +103,9 @@ TEST_F(ListStatsTest, StopsWhenAsked) {
   NumberList big;
   for (int i = 0; i < 1000; ++i) big.append("13807551234");
   StopFlag stop{true};
-  const ListStats s = ComputeStats(big, StatsBy::Carrier, classifier(NumberMode::Mobile), 3, nullptr, &stop, 100);
-  EXPECT_TRUE(s.stopped);
-  EXPECT_TRUE(s.rows.empty());
+  const Result<ListStats> s = computeStats(big, StatsBy::Carrier, classifier(NumberMode::Mobile), 3, {nullptr, &stop, 100});
+  ASSERT_FALSE(s) << "a stop gives no figures";
+  EXPECT_EQ(s.errorKind(), ErrorKind::Stopped);
 }
 
 }  // namespace

@@ -24,13 +24,23 @@ std::vector<std::string> contents(const NumberList& list) {
 class RecordingGauge : public ProgressSink {
 public:
   std::vector<std::string> calls;
+  int failAtPosition = 0;  //!< the position call (from 1) that throws, as a closing window's gauge does; 0: none
+  StopFlag* stopAt = nullptr;  //!< set at that call instead, when given
   void start(std::int64_t total) override { calls.push_back("start " + std::to_string(total)); }
-  void position(std::int64_t p) override { calls.push_back("position " + std::to_string(p)); }
+  void position(std::int64_t p) override {
+    calls.push_back("position " + std::to_string(p));
+    if (++positions != failAtPosition) return;
+    if (stopAt) stopAt->store(true);
+    else throw std::runtime_error("window gone");
+  }
   void done() override { calls.push_back("done"); }
+
+private:
+  int positions = 0;
 };
 
 const TAreaUnit& regionTable() {
-  static const TAreaUnit t = TAreaUnit::FromText("h\n010 北京-北京\n0755 广东-深圳\n");
+  static const TAreaUnit t = TAreaUnit::fromText("h\n010 北京-北京\n0755 广东-深圳\n");
   return t;
 }
 
@@ -66,10 +76,11 @@ TEST(Removal, KeepsExactlyTheNumbersOfTheKind) {
     NumberList list = listOf(c.entries);
     const NumberMode mode = c.command == Command::NonMobile ? NumberMode::Mobile : NumberMode::Landline;
     const Classifier classifier(PrefixTexts{c.hm, "134;135", "130", "189"}, mode, &regionTable(), nullptr);
-    const std::size_t removed = c.command == Command::NonMobile ? RemoveNonMobile(list, classifier)
-                                                                : RemoveNonLandline(list, classifier);
+    const Result<std::size_t> removed = c.command == Command::NonMobile ? removeNonMobile(list, classifier)
+                                                                        : removeNonLandline(list, classifier);
     EXPECT_EQ(contents(list), c.kept);
-    EXPECT_EQ(removed, c.entries.size() - c.kept.size());
+    ASSERT_TRUE(removed) << removed.error();
+    EXPECT_EQ(removed.value(), c.entries.size() - c.kept.size());
   }
 }
 
@@ -79,43 +90,40 @@ TEST(Removal, StepsOnlyForEntriesThatReachedTheDigitTest) {
   NumberList list = listOf({"13800000000", "13800000001", "x", "1380000000a", "13800000002"});
   const Classifier classifier(PrefixTexts{"13", "", "", ""}, NumberMode::Mobile, nullptr, nullptr);
   RecordingGauge gauge;
-  int eventRuns = 0;
-  RemovalFeedback feedback{&gauge, [&] {
-                             ++eventRuns;
-                             gauge.calls.push_back("events");
-                           },
-                           2};
-  EXPECT_EQ(RemoveNonMobile(list, classifier, feedback), 2u);
-  EXPECT_EQ(gauge.calls,
-            (std::vector<std::string>{"start 4", "events", "position 0", "events", "position 2", "done"}));
-  EXPECT_EQ(eventRuns, 2);
+  EXPECT_EQ(removeNonMobile(list, classifier, {.progress = &gauge, .step = 2}).value(), 2u);
+  EXPECT_EQ(gauge.calls, (std::vector<std::string>{"start 4", "position 0", "position 2", "done"}));
   EXPECT_EQ(contents(list), (std::vector<std::string>{"13800000000", "13800000001", "13800000002"}));
 
   // A deleted last entry would set the gauge below zero.
   NumberList single = listOf({"1380000000a"});
   RecordingGauge g2;
-  EXPECT_EQ(RemoveNonMobile(single, classifier, RemovalFeedback{&g2, nullptr, 500}), 1u);
+  EXPECT_EQ(removeNonMobile(single, classifier, {.progress = &g2}).value(), 1u);
   EXPECT_EQ(g2.calls, (std::vector<std::string>{"start 0", "position 0", "done"}));
 }
 
-TEST(Removal, AFailureWhileEventsRunEndsTheWalkWithTheCountSoFar) {
-  NumberList list = listOf({"0a", "1380000000a", "1380000000b", "1380000000c", "1380000000d"});
+TEST(Removal, AStopOrAGaugeThatFailsEndsTheWalkWithTheCountSoFar) {
   const Classifier classifier(PrefixTexts{"13", "", "", ""}, NumberMode::Mobile, nullptr, nullptr);
-  RecordingGauge gauge;
-  int calls = 0;
-  RemovalFeedback feedback{&gauge, [&] {
-                             if (++calls == 2) throw std::runtime_error("window gone");
-                           },
-                           1};
-  // Index 4 is removed with a step, index 3 is removed and its step fails: the rest stays.
-  EXPECT_EQ(RemoveNonMobile(list, classifier, feedback), 2u);
-  EXPECT_EQ(contents(list), (std::vector<std::string>{"0a", "1380000000a", "1380000000b"}));
-  EXPECT_EQ(gauge.calls.back(), "done");
+  for (const bool stops : {false, true}) {
+    SCOPED_TRACE(stops ? "stopped" : "the gauge fails");
+    NumberList list = listOf({"0a", "1380000000a", "1380000000b", "1380000000c", "1380000000d"});
+    StopFlag stop{false};
+    RecordingGauge gauge;
+    gauge.failAtPosition = 2;
+    if (stops) gauge.stopAt = &stop;
+    // Index 4 is removed with a step, index 3 is removed and its step ends the walk: the rest stays.
+    const Result<std::size_t> removed = removeNonMobile(list, classifier, {&gauge, &stop, 1});
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.failure(), stops ? stoppedError() : makeError("window gone"));
+    ASSERT_NE(removed.reached(), nullptr);
+    EXPECT_EQ(*removed.reached(), 2u);
+    EXPECT_EQ(contents(list), (std::vector<std::string>{"0a", "1380000000a", "1380000000b"}));
+    EXPECT_EQ(gauge.calls.back(), "done");
+  }
 }
 
 TEST(Removal, Messages) {
-  EXPECT_EQ(NonMobileRemovedMessage(3), "共清除[3]个非手机号码！");
-  EXPECT_EQ(NonLandlineRemovedMessage(0), "共清除[0]个非固话号码！");
+  EXPECT_EQ(nonMobileRemovedMessage(3), "共清除[3]个非手机号码！");
+  EXPECT_EQ(nonLandlineRemovedMessage(0), "共清除[0]个非固话号码！");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -411,6 +412,53 @@ TEST(Cli, HelpListsTheCommands) {
   for (const char* line : {"sort IN OUT", "dedup IN OUT", "shuffle IN OUT", "filter IN FILTERFILE OUT", "--lf", "--progress",
                            "--threads N", "An IN of - is standard input"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
+}
+
+//! The terminal columns of `text`: a Chinese character (the help's only non-ASCII) takes two.
+std::size_t columnsOf(std::string_view text) {
+  std::size_t columns = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    columns += byte < 0x80 ? 1 : byte >= 0xC0 ? 2 : 0;
+  }
+  return columns;
+}
+
+TEST(Cli, HelpTablesKeepOneColumnForTheirTexts) {
+  // Every row of the tables of commands and options has its text from column 29 on: beside a
+  // call that fits the 26 columns before it (Chinese characters two columns wide), or on the
+  // lines under a call that does not.
+  test::TempDir dir;
+  const CliRun run = runCli(dir, {"--help"});
+  ASSERT_EQ(run.exitCode, 0);
+  const std::size_t tables = run.out.find("Commands:\n"), end = run.out.find("\nIN is read");
+  ASSERT_NE(tables, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  std::vector<std::string> lines;
+  for (std::size_t p = tables, q; p < end; p = q + 1) {
+    q = run.out.find('\n', p);
+    lines.push_back(run.out.substr(p, q - p));
+  }
+  const std::string under(29, ' ');
+  std::size_t rows = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty() || line.back() == ':' || line.starts_with(under)) continue;
+    SCOPED_TRACE(line);
+    ++rows;
+    ASSERT_TRUE(line.starts_with("  ") && line[2] != ' ');
+    const std::size_t gap = line.find("  ", 2);
+    if (gap == std::string::npos) {  // a call wider than its column: the text under it
+      EXPECT_GT(columnsOf(line), 28u);
+      ASSERT_LT(i + 1, lines.size());
+      EXPECT_TRUE(lines[i + 1].starts_with(under) && lines[i + 1][29] != ' ') << lines[i + 1];
+      continue;
+    }
+    const std::size_t text = line.find_first_not_of(' ', gap);
+    ASSERT_NE(text, std::string::npos);
+    EXPECT_EQ(columnsOf(std::string_view(line).substr(0, text)), 29u);
+  }
+  EXPECT_EQ(rows, 11u + 11u);  // the commands and the options
 }
 
 }  // namespace

@@ -266,9 +266,9 @@ TEST_F(CliExport, WritesWhatTheCoreExportWrites) {
   request.kind = ExportKind::RepeatCount;
   request.chosenName = base();
   const TAreaUnit noAreas;
-  const ExportOutcome core =
-      RunExport(list, request, Classifier(PrefixTexts{}, NumberMode::Mobile, &noAreas, nullptr), memory);
-  ASSERT_FALSE(core.failed()) << core.error;
+  const Result<ExportOutcome> core =
+      runExport(list, request, Classifier(PrefixTexts{}, NumberMode::Mobile, &noAreas, nullptr), memory);
+  ASSERT_TRUE(core) << core.error();
   ASSERT_GT(memory.files.size(), 3u);
   Texts names;
   Files expected;

@@ -32,21 +32,21 @@ protected:
 };
 
 TEST_F(Messages, KindsDecideButtonsAndResult) {
-  using Show = int (*)(std::string_view, std::string_view, int);
+  using Show = int (*)(std::string_view, std::string_view, MessageKind);
   const std::pair<Show, MessageStyle> helpers[] = {{&ShowSystemMessage, MessageStyle::System},
                                                    {&ShowSkinMessage, MessageStyle::Skin}};
   for (auto [show, style] : helpers) {
     port.shown.clear();
     port.answer = kMessageOk;
-    EXPECT_EQ(show("a", "提示", 1), 0);
-    EXPECT_EQ(show("b", "提示", 2), 0);
-    EXPECT_EQ(show("c", "提示", 3), 0);
-    EXPECT_EQ(show("d", "提示", 4), kMessageOk);
+    EXPECT_EQ(show("a", "提示", MessageKind::Information), 0);
+    EXPECT_EQ(show("b", "提示", MessageKind::Warning), 0);
+    EXPECT_EQ(show("c", "提示", MessageKind::Error), 0);
+    EXPECT_EQ(show("d", "提示", MessageKind::Question), kMessageOk);
     port.answer = kMessageCancel;
-    EXPECT_EQ(show("e", "提示", 4), kMessageCancel);
-    EXPECT_EQ(show("f", "提示", 0), 0);
-    EXPECT_EQ(show("g", "提示", 5), 0);
-    ASSERT_EQ(port.shown.size(), 5u) << "kinds 0 and 5 show nothing";
+    EXPECT_EQ(show("e", "提示", MessageKind::Question), kMessageCancel);
+    EXPECT_EQ(show("f", "提示", static_cast<MessageKind>(0)), 0);
+    EXPECT_EQ(show("g", "提示", static_cast<MessageKind>(5)), 0);
+    ASSERT_EQ(port.shown.size(), 5u) << "values 0 and 5, no kind, show nothing";
     EXPECT_EQ(port.shown[0].kind, MessageKind::Information);
     EXPECT_EQ(port.shown[2].kind, MessageKind::Error);
     EXPECT_EQ(port.shown[3].kind, MessageKind::Question);
@@ -57,8 +57,8 @@ TEST_F(Messages, KindsDecideButtonsAndResult) {
 
 TEST_F(Messages, WithoutAPortNothingIsShownAndQuestionsAreCancelled) {
   setMessagePort(nullptr);
-  EXPECT_EQ(ShowSkinMessage("x", "提示", 1), 0);
-  EXPECT_EQ(ShowSkinMessage("x", "提示", 4), kMessageCancel);
+  EXPECT_EQ(ShowSkinMessage("x", "提示", MessageKind::Information), 0);
+  EXPECT_EQ(ShowSkinMessage("x", "提示", MessageKind::Question), kMessageCancel);
   EXPECT_TRUE(port.shown.empty());
 }
 

@@ -113,11 +113,11 @@ TEST(KillProcessByPath, EndsOnlyTheFileItsPathNames) {
   std::transform(shouted.begin(), shouted.end(), shouted.begin(), ::toupper);
   for (const std::string& miss : {std::string("prog"), std::string("app/prog"), shouted, root + "/app/", root + "/app/pro",
                                   root + "/app/prog2", std::string()}) {
-    EXPECT_FALSE(KillProcessByPath(miss)) << miss;
+    EXPECT_FALSE(killProcessByPath(miss)) << miss;
     EXPECT_TRUE(sleepers.running(ours)) << miss << " ended " << exe;
   }
   for (const std::string& hit : {exe, root + "/link/prog", root + "/other/../app/prog", root + "/app/./prog"}) {
-    EXPECT_TRUE(KillProcessByPath(hit)) << hit;
+    EXPECT_TRUE(killProcessByPath(hit)) << hit;
     EXPECT_TRUE(sleepers.endedByKill(ours)) << hit;
     ours = sleepers.start(exe);
   }
@@ -132,7 +132,7 @@ TEST(KillProcessByName, NeverEndsTheCallingProcess) {
     ASSERT_FALSE(self.empty());
     EXPECT_FALSE(KillProcessByName(self));
     EXPECT_FALSE(KillProcessByName(self.substr(self.rfind('/') + 1)));
-    EXPECT_FALSE(KillProcessByPath(self));
+    EXPECT_FALSE(killProcessByPath(self));
     return;
   }
   test::TempDir dir;

@@ -88,10 +88,10 @@ TEST(ParseInteger, AcceptsOnlyWholeDecimalIntegers) {
       {"1234567890123456789012345", -1}, {"", -1}, {"abc", -1}, {"12a", -1}, {" 5", -1}, {"5 ", -1},
       {"+", -1}, {"-", -1}, {"+-5", -1}, {"1.5", -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseInteger(c.text, -1), c.expected) << '"' << c.text << '"';
-  EXPECT_EQ(ParseInt32("2147483647", 0), 2147483647);
-  EXPECT_EQ(ParseInt32("2147483648", 0), 0);
-  EXPECT_EQ(ParseInt32("-2147483648", 0), -2147483647 - 1);
+  for (const Case& c : cases) EXPECT_EQ(parseInteger(c.text, -1), c.expected) << '"' << c.text << '"';
+  EXPECT_EQ(parseInt32("2147483647", 0), 2147483647);
+  EXPECT_EQ(parseInt32("2147483648", 0), 0);
+  EXPECT_EQ(parseInt32("-2147483648", 0), -2147483647 - 1);
 }
 
 TEST(RandomIndex, StaysWithinOneToN) {

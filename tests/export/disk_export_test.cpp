@@ -1,4 +1,4 @@
-// DiskExportWriter and RunExport on real files in a temporary folder: the bytes on disk, a
+// DiskExportWriter and runExport on real files in a temporary folder: the bytes on disk, a
 // replaced file's mode, a disk that fills up, a folder that may not be written, and a region
 // name that would lead into a folder.
 
@@ -55,8 +55,9 @@ TEST(DiskExport, WritesWhatTheExportHandsIt) {
     const std::string second = dir.write("list-2_2条.txt", "old");
     ASSERT_EQ(::chmod(second.c_str(), 0640), 0);
     DiskExportWriter disk(lineEnd);
-    const ExportOutcome outcome = RunExport(list, batchesOf(2, dir.file("list.txt")), classifier, disk);
-    ASSERT_FALSE(outcome.failed()) << outcome.error;
+    const Result<ExportOutcome> exported = runExport(list, batchesOf(2, dir.file("list.txt")), classifier, disk);
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    ASSERT_TRUE(exported) << test::errorOf(exported);
     ASSERT_EQ(outcome.files, (Texts{dir.file("list-1_2条.txt"), second}));
     const std::string end = lineEnd;
     EXPECT_EQ(test::readFile(outcome.files[0]), "13800000000" + end + end);
@@ -75,9 +76,10 @@ TEST(DiskExport, AFullDiskStopsAtTheFileItHitsAndLeavesTheOthers) {
   NumberList list;
   for (int i = 0; i < 6; ++i) list.append(std::to_string(13800000000 + i));
   DiskExportWriter disk;
-  const ExportOutcome outcome =
-      RunExport(list, batchesOf(2, dir.file("list.txt")), mobileClassifier(std::make_shared<SegmentRegionMap>()), disk);
-  EXPECT_EQ(outcome.error, dir.file("list-2_2条.txt") + ": No space left on device");
+  const Result<ExportOutcome> exported =
+      runExport(list, batchesOf(2, dir.file("list.txt")), mobileClassifier(std::make_shared<SegmentRegionMap>()), disk);
+  const ExportOutcome outcome = test::outcomeOf(exported);
+  EXPECT_EQ(test::errorOf(exported), dir.file("list-2_2条.txt") + ": No space left on device");
   EXPECT_EQ(outcome.files, Texts{dir.file("list-1_2条.txt")});
   EXPECT_EQ(test::readFile(dir.file("list-1_2条.txt")), "13800000000\r\n13800000001\r\n");
   EXPECT_EQ(filesUnder(dir), (Texts{dir.file("list-1_2条.txt"), dir.file("list-2_2条.txt")}));
@@ -93,9 +95,10 @@ TEST(DiskExport, AFolderThatMayNotBeWrittenFailsWithoutAFile) {
   list.append("13800000000");
   DiskExportWriter disk;
   ExportRequest request = batchesOf(1, (folder / "list.txt").string());
-  const ExportOutcome outcome = RunExport(list, request, mobileClassifier(std::make_shared<SegmentRegionMap>()), disk);
+  const Result<ExportOutcome> exported = runExport(list, request, mobileClassifier(std::make_shared<SegmentRegionMap>()), disk);
+  const ExportOutcome outcome = test::outcomeOf(exported);
   fs::permissions(folder, fs::perms::owner_all);
-  EXPECT_EQ(outcome.error, (folder / "list-1_1条.txt").string() + ": Permission denied");
+  EXPECT_EQ(test::errorOf(exported), (folder / "list-1_1条.txt").string() + ": Permission denied");
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
@@ -117,15 +120,16 @@ TEST(DiskExport, AFileNameOfTheLongestLengthIsWrittenAndOneByteMoreFails) {
     request.prefixLength = static_cast<std::int32_t>(entry.size());
     request.chosenName = dir.file("list.txt");
     DiskExportWriter disk;
-    const ExportOutcome outcome = RunExport(list, request, mobileClassifier(std::make_shared<SegmentRegionMap>()), disk);
+    const Result<ExportOutcome> exported = runExport(list, request, mobileClassifier(std::make_shared<SegmentRegionMap>()), disk);
+    const ExportOutcome outcome = test::outcomeOf(exported);
     const std::string name = "list-" + entry + "_1条.txt";
     ASSERT_EQ(name.size(), c.nameBytes);
     if (c.written) {
-      ASSERT_FALSE(outcome.failed()) << outcome.error;
+      ASSERT_TRUE(exported) << test::errorOf(exported);
       EXPECT_EQ(outcome.files, Texts{dir.file(name)});
       EXPECT_EQ(test::readFile(dir.file(name)), entry + "\r\n");
     } else {
-      EXPECT_EQ(outcome.error, dir.file(name) + ": File name too long");
+      EXPECT_EQ(test::errorOf(exported), dir.file(name) + ": File name too long");
       EXPECT_TRUE(fs::is_empty(dir.path()));
     }
   }
@@ -144,8 +148,9 @@ TEST(DiskExport, ARegionNameWithASlashWritesNothingElsewhere) {
   request.kind = ExportKind::Region;
   request.chosenName = dir.file("list.txt");
   DiskExportWriter disk;
-  const ExportOutcome outcome = RunExport(list, request, mobileClassifier(segments), disk);
-  EXPECT_EQ(outcome.error, dir.file("list-广/东_1条.txt") + ": not a file name here (\"/\" in it)");
+  const Result<ExportOutcome> exported = runExport(list, request, mobileClassifier(segments), disk);
+  const ExportOutcome outcome = test::outcomeOf(exported);
+  EXPECT_EQ(test::errorOf(exported), dir.file("list-广/东_1条.txt") + ": not a file name here (\"/\" in it)");
   EXPECT_EQ(outcome.files, Texts{dir.file("list-北京_2条.txt")});
   EXPECT_EQ(filesUnder(dir), (Texts{dir.file("list-北京_2条.txt"), dir.file("list-广")}));
 }

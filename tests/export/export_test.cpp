@@ -1,4 +1,4 @@
-// The six exports through RunExport, written to memory: the files' names, order and bytes,
+// The six exports through runExport, written to memory: the files' names, order and bytes,
 // the entries that go into no file, progress and stop, and failures part of the way.
 
 #include "export/export.h"
@@ -29,7 +29,7 @@ using test::MemoryExportWriter;
 class Installation {
 public:
   Installation()
-      : areas_(TAreaUnit::FromText("区号 省份-城市\n010 北京-北京\n0755 广东-深圳\n020 广东-广州\n")),
+      : areas_(TAreaUnit::fromText("区号 省份-城市\n010 北京-北京\n0755 广东-深圳\n020 广东-广州\n")),
         segments_(std::make_shared<SegmentRegionMap>()) {
     segments_->insert("1380755", "广东", "深圳");
     segments_->insert("1380200", "广东", "广州");
@@ -184,8 +184,9 @@ TEST(Export, WritesEachExportsFilesAndHandsBackWhatWentIntoNone) {
     SCOPED_TRACE(c.name);
     const NumberList list = listOf(c.list);
     MemoryExportWriter writer;
-    const ExportOutcome outcome = RunExport(list, c.request, installation.classifier(c.mode), writer);
-    ASSERT_FALSE(outcome.failed()) << outcome.error;
+    const Result<ExportOutcome> exported = runExport(list, c.request, installation.classifier(c.mode), writer);
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    ASSERT_TRUE(exported) << test::errorOf(exported);
     std::vector<std::pair<std::string, std::string>> expected;
     Texts names;
     for (const File& f : c.files) {
@@ -217,9 +218,10 @@ TEST(Export, RepeatCountCountsEveryDistinctTextOnceInValueOrder) {
   }
   MemoryExportWriter writer;
   const Installation installation;
-  const ExportOutcome outcome =
-      RunExport(listOf(list), requestOf(ExportKind::RepeatCount), installation.classifier(), writer);
-  ASSERT_FALSE(outcome.failed()) << outcome.error;
+  const Result<ExportOutcome> exported =
+      runExport(listOf(list), requestOf(ExportKind::RepeatCount), installation.classifier(), writer);
+  const ExportOutcome outcome = test::outcomeOf(exported);
+  ASSERT_TRUE(exported) << test::errorOf(exported);
   EXPECT_EQ(outcome.exported, list.size());
   std::map<std::string, std::size_t> seen;
   std::size_t previousCount = SIZE_MAX;
@@ -234,8 +236,8 @@ TEST(Export, RepeatCountCountsEveryDistinctTextOnceInValueOrder) {
     for (std::size_t at = 0; at < bytes.size(); ++lines) {
       const std::size_t end = bytes.find("\r\n", at);
       const std::string text = bytes.substr(at, end - at);
-      EXPECT_LE(previousValue, NumberValue(text)) << text;
-      previousValue = NumberValue(text);
+      EXPECT_LE(previousValue, numberValue(text)) << text;
+      previousValue = numberValue(text);
       EXPECT_TRUE(seen.emplace(text, count).second) << text << " written twice";
       at = end + 2;
     }
@@ -276,8 +278,9 @@ TEST(Export, ProgressStepsAndStop) {
     const NumberList list = listOf(numbered(c.entries));
     RecordingProgress progress;
     MemoryExportWriter writer;
-    const ExportOutcome outcome = RunExport(list, c.request, installation.classifier(), writer, &progress);
-    EXPECT_FALSE(outcome.failed()) << outcome.error;
+    const Result<ExportOutcome> exported = runExport(list, c.request, installation.classifier(), writer, {.progress = &progress});
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    EXPECT_TRUE(exported) << test::errorOf(exported);
     EXPECT_EQ(progress.calls, c.calls);
   }
   for (const Case& c : cases) {
@@ -288,8 +291,9 @@ TEST(Export, ProgressStepsAndStop) {
     progress.stopAtSecondPosition = &stop;
     if (c.calls.empty()) stop = true;  // read before each file
     MemoryExportWriter writer;
-    const ExportOutcome outcome = RunExport(list, c.request, installation.classifier(), writer, &progress, &stop);
-    EXPECT_EQ(outcome.error, "stopped");
+    const Result<ExportOutcome> exported = runExport(list, c.request, installation.classifier(), writer, {&progress, &stop});
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    EXPECT_EQ(exported.failure(), stoppedError());
     EXPECT_TRUE(writer.files.empty());
     EXPECT_TRUE(outcome.files.empty());
     if (!c.calls.empty()) {
@@ -323,11 +327,12 @@ TEST(Export, TheFirstFailingFileStopsTheExport) {
     MemoryExportWriter writer;
     writer.failAtFile = c.failAtFile;
     writer.byteLimit = c.byteLimit;
-    const ExportOutcome outcome = RunExport(list, c.request, installation.classifier(), writer);
+    const Result<ExportOutcome> exported = runExport(list, c.request, installation.classifier(), writer);
+    const ExportOutcome outcome = test::outcomeOf(exported);
     const bool byBatch = c.request.kind == ExportKind::Batches;
     const std::string second = byBatch ? "/out/list-2_4条.txt" : "/out/list-1390_4条.txt";
     const std::string cause = c.failAtFile == 1 ? ": Input/output error" : ": No space left on device";
-    EXPECT_EQ(outcome.error, second + cause);
+    EXPECT_EQ(test::errorOf(exported), second + cause);
     ASSERT_EQ(writer.files.size(), 1u);
     EXPECT_EQ(writer.files[0].second, bytesOf(slice(texts, 0, 4)));
     EXPECT_EQ(outcome.files, Texts{writer.files[0].first});
@@ -400,8 +405,9 @@ TEST(Export, ANearlyFullDiskTakesAsManyWholeFilesAsFit) {
   constexpr std::size_t kFileBytes = 10 * 13;
   SharedDisk disk(15 * kFileBytes + 60, "/out/list-1_10条.txt", 20);
   const Installation installation;
-  const ExportOutcome outcome = RunExport(list, batches(10), installation.classifier(), disk);
-  EXPECT_EQ(outcome.error, "/out/list-16_10条.txt: No space left on device");
+  const Result<ExportOutcome> exported = runExport(list, batches(10), installation.classifier(), disk);
+  const ExportOutcome outcome = test::outcomeOf(exported);
+  EXPECT_EQ(test::errorOf(exported), "/out/list-16_10条.txt: No space left on device");
   Texts fitting;
   for (int k = 1; k <= 15; ++k) fitting.push_back("/out/list-" + std::to_string(k) + "_10条.txt");
   EXPECT_EQ(outcome.files, fitting);
@@ -430,8 +436,9 @@ TEST(Export, AGroupThatCannotBeAFileNameFailsLikeAWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryExportWriter writer;
-    const ExportOutcome outcome = RunExport(listOf(c.list), c.request, installation.classifier(), writer);
-    EXPECT_EQ(outcome.error, c.error);
+    const Result<ExportOutcome> exported = runExport(listOf(c.list), c.request, installation.classifier(), writer);
+    const ExportOutcome outcome = test::outcomeOf(exported);
+    EXPECT_EQ(test::errorOf(exported), c.error);
     EXPECT_EQ(outcome.files.size(), writer.files.size());
     EXPECT_EQ(writer.files.size(), c.request.prefixLength == 2 ? 1u : 0u);  // the groups before it
   }
@@ -442,8 +449,9 @@ TEST(Export, RefusesABadRequestBeforeAnyFile) {
   const NumberList list = listOf({"1", "2"});
   for (const ExportRequest& request : {batches(0), batches(-1), prefix(-1)}) {
     MemoryExportWriter writer;
-    const ExportOutcome outcome = RunExport(list, request, installation.classifier(), writer);
-    EXPECT_TRUE(outcome.failed());
+    const Result<ExportOutcome> exported = runExport(list, request, installation.classifier(), writer);
+    EXPECT_FALSE(exported);
+    EXPECT_TRUE(test::outcomeOf(exported).files.empty()) << "it tells no file written";
     EXPECT_TRUE(writer.files.empty());
   }
 }

@@ -9,9 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "export/export.h"
 
 namespace vornix::test {
+
+//! What an export did: its outcome when it succeeded, how far it got when it failed (every
+//! failed export tells that).
+inline ExportOutcome outcomeOf(const Result<ExportOutcome>& exported) {
+  if (exported) return exported.value();
+  EXPECT_NE(exported.reached(), nullptr) << "a failed export tells the files it wrote";
+  return exported.reached() ? *exported.reached() : ExportOutcome{};
+}
+//! Why an export failed; empty when it did not.
+inline std::string errorOf(const Result<ExportOutcome>& exported) { return exported ? std::string() : exported.error(); }
 
 class MemoryExportWriter final : public ExportFileWriter {
 public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "fuzz_support.h"
 #include "lists/parallel.h"
 #include "tables/csv_reader.h"
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (c) {
     for (std::size_t i = 0; i < wantColumn.rows.size(); ++i) {
       const std::vector<std::string>& row = wantColumn.rows[i];
-      if (column < row.size() && !IsBlankCell(row[column])) wanted.emplace_back(i + 1, row[column]);
+      if (column < row.size() && !isBlankCell(row[column])) wanted.emplace_back(i + 1, row[column]);
     }
     check(cells == wanted, "the column's cells");
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "fuzz_support.h"
 #include "remote/brand_file.h"
 #include "remote/encrypted_stream.h"
@@ -48,18 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!DecryptStream(bytes, kKey, nullptr, keySize).ok(), "no destination accepted");
   }
 
-  Result<std::string> sealed = SealStream(bytes, kKey, keySize);
-  check(sealed.ok(), "SealStream fails");
+  Result<std::string> sealed = sealStream(bytes, kKey, keySize);
+  check(sealed.ok(), "sealStream fails");
   std::string plain;
   check(DecryptStream(sealed.value(), kKey, &plain, keySize).ok() && plain == bytes, "a sealed text reads back otherwise");
   if (keySize != KeySize::Aes128) return 0;
 
-  const Result<BrandInfo> brand = ReadBrandFile(sealed.value(), kKey);
+  const Result<BrandInfo> brand = readBrandFile(sealed.value(), kKey);
   const std::vector<std::string> lines = fuzz::modelLines(bytes);
   std::vector<std::string> texts;
   bool decodes = lines.size() >= 3;
   for (std::size_t i = 0; decodes && i < 3; ++i) {
-    Result<std::string> text = GbkToUtf8(lines[i]);
+    Result<std::string> text = gbkToUtf8(lines[i]);
     decodes = text.ok();
     if (decodes) texts.push_back(text.value());
   }

@@ -68,7 +68,7 @@ void addTo(std::vector<File>& files, const std::string& label, const std::string
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const TAreaUnit areas = TAreaUnit::FromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n0999 新/疆-某地\n");
+  static const TAreaUnit areas = TAreaUnit::fromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n0999 新/疆-某地\n");
   static const std::shared_ptr<const SegmentRegionMap> segments = [] {
     auto map = std::make_shared<SegmentRegionMap>();
     map->insert("1380755", "广东", "深圳");
@@ -97,11 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& e : entries) list.append(e);
 
   Writer writer(failAt, concurrent);
-  const ExportOutcome got = RunExport(list, request, classifier, writer);
+  const Result<ExportOutcome> exported = runExport(list, request, classifier, writer);
+  // What it did: its outcome, or how far it got when it failed (which every failure tells).
+  check(exported || exported.reached(), "a failed export tells nothing of the files it wrote");
+  const ExportOutcome got = exported ? exported.value() : (exported.reached() ? *exported.reached() : ExportOutcome{});
+  const bool failed = !exported;
 
   if ((request.kind == ExportKind::Batches && request.batchSize <= 0) ||
       (request.kind == ExportKind::Prefix && request.prefixLength < 0)) {
-    check(got.failed() && writer.files.empty() && got.remaining.size() == 0, "a bad request writes or keeps something");
+    check(failed && writer.files.empty() && got.remaining.size() == 0, "a bad request writes or keeps something");
     return 0;
   }
 
@@ -161,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(writer.files.size() == expectedFiles && got.files.size() == expectedFiles,
         std::to_string(writer.files.size()) + " files written, the plan " + std::to_string(expectedFiles));
-  check(got.failed() == (expectedFiles < files.size()), "failed: " + got.error);
+  check(failed == (expectedFiles < files.size()), "failed: " + (failed ? exported.error() : std::string()));
   for (std::size_t k = 0; k < expectedFiles; ++k) {
     const std::string& path = writer.files[k].first;
     check(path == got.files[k], "the outcome names another file than was written");
@@ -173,13 +177,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> written = writer.files[k].second;
     if (repeat) {
       check(std::is_sorted(written.begin(), written.end(),
-                           [](const std::string& a, const std::string& b) { return NumberValue(a) < NumberValue(b); }),
+                           [](const std::string& a, const std::string& b) { return numberValue(a) < numberValue(b); }),
             "a repeat file out of value order");
       std::sort(written.begin(), written.end());
     }
     check(written == files[k].entries, "file " + shown(path) + " holds other entries than the plan");
   }
-  if (got.failed()) {
+  if (failed) {
     check(got.remaining.size() == 0, "a failed export hands entries back");
   } else {
     std::vector<std::string> handedBack;

@@ -34,7 +34,7 @@ bool allDigits(const std::string& s) { return s.find_first_not_of("0123456789") 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const TAreaUnit areas =
-      TAreaUnit::FromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n0101 北京-某区\n");
+      TAreaUnit::fromText("head\n0755 广东-深圳\n020 广东-广州\n010 北京-北京\n0101 北京-某区\n");
   static const std::shared_ptr<const SegmentRegionMap> segments = [] {
     auto map = std::make_shared<SegmentRegionMap>();
     map->insert("1380755", "广东", "深圳");
@@ -59,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Recorder recorder;
   StopFlag stop(stopAtOnce);
-  const ListStats got = ComputeStats(list, by, classifier, prefixLength, &recorder, &stop, step);
+  const Result<ListStats> counted = computeStats(list, by, classifier, prefixLength, {&recorder, &stop, step});
+  const ListStats got = counted ? counted.value() : ListStats{};  // a stop gives no figures
 
   std::vector<std::string> events = {"start " + std::to_string(entries.size())};
   ListStats want;
   if (stopAtOnce) {
     events.push_back("position 1");
-    want.stopped = true;
   } else {
     for (std::size_t i = 0; i < entries.size(); i += step) events.push_back("position " + std::to_string(i + 1));
     std::map<std::string, std::size_t> groups;
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (allDigits(e) && e.size() <= 12 && e[0] == '0' && areas.HasAreaCode(e)) ++want.landline;
       std::string group;
       switch (by) {
-        case StatsBy::Carrier: group = CarrierName(classifier.CarrierOf(e)); break;
+        case StatsBy::Carrier: group = carrierName(classifier.CarrierOf(e)); break;
         case StatsBy::Province: group = classifier.RegionOf(e, RegionUnit::Province); break;
         case StatsBy::City: group = classifier.RegionOf(e, RegionUnit::City); break;
         case StatsBy::Prefix: group = e.size() < prefixLength ? kOtherRegion : e.substr(0, prefixLength); break;
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(recorder.events == events, "progress calls: " + std::to_string(recorder.events.size()) + ", the model " +
                                        std::to_string(events.size()));
-  check(got.stopped == want.stopped, "stopped");
+  check(counted.ok() == !stopAtOnce && (counted || counted.errorKind() == ErrorKind::Stopped), "stopped");
   check(got.entries == want.entries && got.empty == want.empty, "entries " + std::to_string(got.entries) + " empty " +
                                                                     std::to_string(got.empty));
   check(got.mobile == want.mobile, "mobile " + std::to_string(got.mobile) + ", the model " + std::to_string(want.mobile));

@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(n.text);
   switch (n.outcome) {
     case NormalizeOutcome::Canonical:
-      check(text == entry && IsCanonicalNumber(entry), "canonical but not kept: " + shown(entry));
+      check(text == entry && isCanonicalNumber(entry), "canonical but not kept: " + shown(entry));
       break;
     case NormalizeOutcome::Rewritten:
-      check(IsCanonicalNumber(text) && text.size() <= kMaxCanonicalBytes && text != entry,
+      check(isCanonicalNumber(text) && text.size() <= kMaxCanonicalBytes && text != entry,
             "rewritten to no canonical text: " + shown(entry) + " -> " + shown(text));
       check(normalizer.normalize(text).outcome == NormalizeOutcome::Canonical, "a second pass changes " + shown(text));
       break;
@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(entry.find_first_of("0123456789") == std::string::npos, "blank with digits: " + shown(entry));
       break;
     case NormalizeOutcome::Refused:
-      check(!NormalizeReasonText(n.reason).empty(), "a reason without words");
+      check(!normalizeReasonText(n.reason).empty(), "a reason without words");
       break;
   }
   // The digits of the entry, if they are canonical, with separators between them.
   std::string digits;
   for (const char c : entry)
     if (c >= '0' && c <= '9') digits += c;
-  if (IsCanonicalNumber(digits)) {
+  if (isCanonicalNumber(digits)) {
     static const char kSeparators[] = {' ', '-', '.', '/', '\t'};
     std::string written;
     for (std::size_t i = 0; i < digits.size(); ++i) {

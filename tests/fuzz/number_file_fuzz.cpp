@@ -16,6 +16,7 @@
 #include "common/line_splitter.h"
 #include "fuzz_support.h"
 #include "lists/number_file.h"
+#include "lists/words/word_file.h"
 
 using namespace vornix;
 using vornix::fuzz::check;

@@ -108,7 +108,7 @@ struct Keys {
     unsigned char raw[32];
     std::size_t n = sizeof raw;
     check(EVP_PKEY_get_raw_public_key(key, raw, &n) == 1, "raw public key");
-    publicKey = EncodeBase64(std::string_view(reinterpret_cast<char*>(raw), n));
+    publicKey = encodeBase64(std::string_view(reinterpret_cast<char*>(raw), n));
   }
   std::string sign(std::string_view bytes) const {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -118,7 +118,7 @@ struct Keys {
               EVP_DigestSign(ctx, sig, &n, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1,
           "signing");
     EVP_MD_CTX_free(ctx);
-    return EncodeBase64(std::string_view(reinterpret_cast<char*>(sig), n));
+    return encodeBase64(std::string_view(reinterpret_cast<char*>(sig), n));
   }
 };
 
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = in.byte();
   const std::string_view archive = in.rest();
 
-  const Result<std::vector<PackageEntry>> entries = ReadPackageEntries(archive);
+  const Result<std::vector<PackageEntry>> entries = readPackageEntries(archive);
   if (entries) checkEntries(entries.value());
 
   if (choice & 1) {
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::permissions(app / "readonly.txt", fs::perms::owner_read | fs::perms::group_read);
     std::ofstream(root / "beside.txt") << "outside";
     const Tree before = snapshot(root);
-    const Result<void> installed = InstallPackage(archive, app.string() + "/");
+    const Result<void> installed = installPackage(archive, app.string() + "/");
     const Tree after = snapshot(root);
     if (!installed) {
       check(after == before, "a failed install changed the installation: " + installed.error());
@@ -164,26 +164,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (choice & 2) {
     static const Keys keys;
     const std::string signature = keys.sign(archive);
-    check(VerifySignature(archive, signature, keys.publicKey).ok(), "the bytes' own signature fails");
+    check(verifySignature(archive, signature, keys.publicKey).ok(), "the bytes' own signature fails");
     if (!archive.empty()) {
       std::string changed(archive);
       changed[changed.size() / 2] ^= 0x01;
-      check(!VerifySignature(changed, signature, keys.publicKey).ok(), "a changed byte still verifies");
+      check(!verifySignature(changed, signature, keys.publicKey).ok(), "a changed byte still verifies");
     }
     const std::string_view text = archive.substr(0, 100);
-    check(!VerifySignature(archive, text, keys.publicKey).ok() || text == signature, "a forged signature verifies");
-    check(DecodeBase64(EncodeBase64(text)) == std::string(text), "base64 does not read back");
+    check(!verifySignature(archive, text, keys.publicKey).ok() || text == signature, "a forged signature verifies");
+    check(decodeBase64(encodeBase64(text)) == std::string(text), "base64 does not read back");
 
     // Signed as the main package of version 1.3: trusted as that, and as nothing else.
-    const PackageClaim claim{PackageRole::Main, "1.3", keys.sign(UpdateStatement(PackageRole::Main, "1.3", archive))};
-    check(VerifyPackageClaim(archive, claim, keys.publicKey).ok(), "a package's own statement fails");
+    const PackageClaim claim{PackageRole::Main, "1.3", keys.sign(updateStatement(PackageRole::Main, "1.3", archive))};
+    check(verifyPackageClaim(archive, claim, keys.publicKey).ok(), "a package's own statement fails");
     for (const PackageClaim& other : {PackageClaim{PackageRole::Updater, "1.3", claim.signature},
                                       PackageClaim{PackageRole::Main, "1.3 ", claim.signature},
                                       PackageClaim{PackageRole::Main, "1.2", claim.signature}})
-      check(!VerifyPackageClaim(archive, other, keys.publicKey).ok(), "a statement verifies for another claim");
-    check(!VerifyPackageClaim(archive, PackageClaim{PackageRole::Main, "1.3", signature}, keys.publicKey).ok(),
+      check(!verifyPackageClaim(archive, other, keys.publicKey).ok(), "a statement verifies for another claim");
+    check(!verifyPackageClaim(archive, PackageClaim{PackageRole::Main, "1.3", signature}, keys.publicKey).ok(),
           "the bytes' own signature passes for a statement");
-    auto read = ParseSignatureFile(FormatSignatureFile(claim));
+    auto read = parseSignatureFile(formatSignatureFile(claim));
     check(read.ok() && read.value() == claim, "update.zip.sig does not read back");
   }
   return 0;

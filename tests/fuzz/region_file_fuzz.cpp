@@ -2,7 +2,7 @@
 // heading; every other line is decoded from GBK on its own (one that does not decode is left
 // out); separator lines are skipped and the end marker ends the table; a record is
 // "code province-city". The table must hold the model's records in the enumeration order, its
-// provinces and cities, and answer MatchCode and CodesOfArea as a scan of the records does.
+// provinces and cities, and answer matchCode and CodesOfArea as a scan of the records does.
 // Every line that decodes must come back to its bytes when encoded again.
 
 #include <iconv.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "classify/area_unit.h"
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "fuzz_support.h"
 
 using namespace vornix;
@@ -86,7 +86,7 @@ std::string describe(const Record& r) { return shown(r.code) + " " + shown(r.pro
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const fuzz::MemoryFile file(bytes);
-  Result<TAreaUnit> loaded = TAreaUnit::Load(file.path());
+  Result<TAreaUnit> loaded = TAreaUnit::load(file.path());
   check(loaded.ok(), "a readable region file fails: " + (loaded.ok() ? std::string() : loaded.error()));
   const TAreaUnit& table = loaded.value();
 
@@ -129,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
     }
-    const TAreaInfo* got = table.MatchCode(number);
-    check((got == nullptr) == (want == nullptr), "MatchCode(" + shown(number) + ") found " + (got ? "a record" : "none"));
+    const TAreaInfo* got = table.matchCode(number);
+    check((got == nullptr) == (want == nullptr), "matchCode(" + shown(number) + ") found " + (got ? "a record" : "none"));
     if (got) {
       const Record r{got->Code, got->Province, got->City};
-      check(r == *want, "MatchCode(" + shown(number) + ") is " + describe(r) + ", the scan gives " + describe(*want));
+      check(r == *want, "matchCode(" + shown(number) + ") is " + describe(r) + ", the scan gives " + describe(*want));
     }
   }
   for (const Record& named : inFileOrder) {

@@ -1,5 +1,5 @@
 // The configuration document as the window reads it, without a window: the input is the GBK
-// XML plaintext, sealed with the data key's form and read by ReadRemoteConfig against an
+// XML plaintext, sealed with the data key's form and read by readRemoteConfig against an
 // updater that is there or not. Whatever the document, the decision must keep its shape: the
 // effects of each `system` come as one group in their order, nothing is set unless the
 // document applies, and an update is offered only with a newer main version.
@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "classify/gbk.h"
+#include "common/gbk.h"
 #include "fuzz_support.h"
 #include "remote/encrypted_stream.h"
 #include "remote/remote_config.h"
@@ -45,12 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* const versions[] = {"1.0.0.0", "1.0.0.1", "2.0.0.0", "9.9.9.9"};
   const char* const brands[] = {"1.2", "1.10", "0", "abc"};
   const std::string_view plaintext = in.rest();
-  Result<std::string> body = SealStream(plaintext, kKey);
-  check(body.ok(), "SealStream");
+  Result<std::string> body = sealStream(plaintext, kKey);
+  check(body.ok(), "sealStream");
 
   FakeUpdater updater(choice & 1, versions[(choice >> 1) % 4]);
   const RemoteConfigInput input{kKey, brands[(choice >> 3) % 4], &updater};
-  const RemoteConfig config = ReadRemoteConfig(body.value(), input);
+  const RemoteConfig config = readRemoteConfig(body.value(), input);
 
   if (!config.applied) {
     check(config.effects.empty() && !config.updateInfo, "a document that does not apply still sets something");
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       joined += (first ? "" : "\r\n") + line;
       first = false;
     }
-    check(GbkToUtf8(joined).ok(), "a document that is no GBK text applies");
+    check(gbkToUtf8(joined).ok(), "a document that is no GBK text applies");
   }
   // system: target overlay, source overlay, check page, the link label when given, the timer.
   std::size_t i = 0;
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(trimmed(info.MainUrl) && trimmed(info.UpdaterUrl), "a package address with blanks around it");
   }
   for (const std::string_view piece : {plaintext.substr(0, 40), plaintext.substr(plaintext.size() / 2, 24)})
-    check(std::isfinite(MainVersionValue(piece)), "MainVersionValue(" + shown(piece) + ") is not finite");
+    check(std::isfinite(mainVersionValue(piece)), "mainVersionValue(" + shown(piece) + ") is not finite");
   check(config.startUpdate() == (config.updateInfo && config.updateInfo->MainForced), "startUpdate");
   return 0;
 }

@@ -29,7 +29,7 @@ bool isSegment(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const Result<std::vector<mkdb::SegmentRow>> rows = mkdb::ParseSegmentCsv(text);
+  const Result<std::vector<mkdb::SegmentRow>> rows = mkdb::parseSegmentCsv(text);
   if (!rows) {
     const std::string& e = rows.error();
     check(e.rfind("line ", 0) == 0 || e.rfind("a zero byte at byte ", 0) == 0 || e == "no segment rows",
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     again += quoted(row.province) + "," + quoted(row.city) + "," + quoted(row.number) + "\n";
   }
-  const Result<std::vector<mkdb::SegmentRow>> reread = mkdb::ParseSegmentCsv(again);
+  const Result<std::vector<mkdb::SegmentRow>> reread = mkdb::parseSegmentCsv(again);
   check(reread.ok(), "the rows written out again fail: " + (reread.ok() ? std::string() : reread.error()));
   check(reread.value().size() == rows.value().size(), "the rows written out again are another count");
   for (std::size_t i = 0; i < rows.value().size(); ++i) {

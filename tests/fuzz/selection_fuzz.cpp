@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,23 @@ private:
   std::int64_t positions_ = 0;
 };
 
+//! How a run ended, in one shape for the model and the selection: its counts (the value, or how
+//! far a failed run got, which every failed selection tells) and its error.
+struct Ended {
+  Selection counts;
+  std::optional<Error> error;
+};
+
 struct Outcome {
   std::vector<std::string> from, to, events;
-  SelectionResult result;
+  Ended result;
 };
+
+Ended endOf(const Result<Selection>& r) {
+  if (r) return {r.value(), std::nullopt};
+  check(r.reached() != nullptr, "a failed run tells nothing of how far it got");
+  return {r.reached() ? *r.reached() : Selection{}, r.failure()};
+}
 
 //! The walk as the selections define it. `beforeEach`: every entry is counted and the
 //! checkpoint comes before an entry whenever the count is a multiple of the step; otherwise the
@@ -87,11 +101,8 @@ Outcome model(const std::vector<std::string>& entries, const std::vector<std::st
     (v == Verdict::Move ? o.to : o.from).push_back(entry);
   }
   if (!halted) o.events.push_back("done");
-  o.result.moved = o.to.size() - toBefore.size();
-  o.result.examined = examined;
-  o.result.stopped = halted;
-  o.result.complete = !halted;
-  o.result.hasResult = !halted && !o.to.empty();
+  o.result.counts = {o.to.size() - toBefore.size(), examined, !halted && !o.to.empty()};
+  if (halted) o.result.error = stoppedError();
   return o;
 }
 
@@ -99,7 +110,7 @@ Outcome failedModel(const std::vector<std::string>& entries, const std::vector<s
   Outcome o;
   o.from = entries;
   o.to = toBefore;
-  o.result.error = std::move(error);
+  o.result.error = makeError(std::move(error));
   return o;
 }
 
@@ -165,12 +176,14 @@ std::string describe(const std::vector<std::string>& v) {
 void compare(const Outcome& got, const Outcome& want, const std::string& what) {
   check(got.from == want.from, what + ": from holds " + describe(got.from) + ", the model " + describe(want.from));
   check(got.to == want.to, what + ": to holds " + describe(got.to) + ", the model " + describe(want.to));
-  const SelectionResult &g = got.result, &w = want.result;
+  const Selection &g = got.result.counts, &w = want.result.counts;
   check(g.moved == w.moved && g.examined == w.examined, what + ": moved " + std::to_string(g.moved) + " examined " +
                                                             std::to_string(g.examined) + ", the model " +
                                                             std::to_string(w.moved) + " " + std::to_string(w.examined));
-  check(g.complete == w.complete && g.hasResult == w.hasResult && g.stopped == w.stopped, what + ": flags");
-  check(g.error == w.error, what + ": error " + shown(g.error) + ", the model " + shown(w.error));
+  check(g.hasResult == w.hasResult && got.result.error.has_value() == want.result.error.has_value(), what + ": flags");
+  const auto errorText = [](const Ended& e) { return e.error ? e.error->message : std::string(); };
+  check(got.result.error == want.result.error,
+        what + ": error " + shown(errorText(got.result)) + ", the model " + shown(errorText(want.result)));
   check(got.events == want.events, what + ": progress " + describe(got.events) + ", the model " + describe(want.events));
 }
 
@@ -303,10 +316,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Recorder recorder(stop, stopAfter);
     Outcome got;
     switch (kind) {
-      case 0: got.result = selectByMask(from, to, mask, &recorder, &stop, step); break;
-      case 1: got.result = selectByPattern(from, to, criteria, &recorder, &stop, step, engine); break;
-      case 2: got.result = selectByPrefixes(from, to, prefixItems, &recorder, &stop, step); break;
-      case 3: got.result = selectByRange(from, to, low, high, &recorder, &stop, step); break;
+      case 0: got.result = endOf(selectByMask(from, to, mask, {&recorder, &stop, step})); break;
+      case 1: got.result = endOf(selectByPattern(from, to, criteria, engine, {&recorder, &stop, step})); break;
+      case 2: got.result = endOf(selectByPrefixes(from, to, prefixItems, {&recorder, &stop, step})); break;
+      case 3: got.result = endOf(selectByRange(from, to, low, high, {&recorder, &stop, step})); break;
     }
     for (std::size_t i = 0; i < from.size(); ++i) got.from.emplace_back(from[i]);
     for (std::size_t i = 0; i < to.size(); ++i) got.to.emplace_back(to[i]);

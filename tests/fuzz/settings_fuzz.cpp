@@ -43,8 +43,8 @@ const std::string& folder() {
 bool isBlank(char c) { return static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= ' '; }
 
 void checkItems(const std::string& text) {
-  const std::vector<std::string> dropped = ReadPrefixItems(text, EmptyItems::Drop);
-  const std::vector<std::string> kept = ReadPrefixItems(text, EmptyItems::Keep);
+  const std::vector<std::string> dropped = readPrefixItems(text, EmptyItems::Drop);
+  const std::vector<std::string> kept = readPrefixItems(text, EmptyItems::Keep);
   std::vector<std::string> nonEmpty;
   for (const std::string& item : kept)
     if (!item.empty()) nonEmpty.push_back(item);
@@ -59,7 +59,7 @@ void checkItems(const std::string& text) {
     for (const char c : item) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     joined += (joined.empty() ? "" : ";") + (plain ? item : quoted + "\"");
   }
-  check(ReadPrefixItems(joined) == dropped, "items of " + shown(text) + " joined as " + shown(joined) + " read otherwise");
+  check(readPrefixItems(joined) == dropped, "items of " + shown(text) + " joined as " + shown(joined) + " read otherwise");
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(static_cast<bool>(c) == wantOk, "the column read fails as one parser's");
   if (c) {
     for (const auto& [number, row] : want)
-      if (column < row.size() && !IsBlankCell(row[column])) wanted.emplace_back(number, row[column]);
+      if (column < row.size() && !isBlankCell(row[column])) wanted.emplace_back(number, row[column]);
     check(cells == wanted, "the column's cells");
   }
   setWorkerThreads(0);

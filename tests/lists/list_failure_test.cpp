@@ -44,14 +44,19 @@ TEST(ListWorkFailures, AnAllocationFailingAnywhereLeavesTheListAsItWas) {
   struct Command {
     const char* name;
     long long entries;
-    std::function<ListWorkResult(NumberList&)> run;
+    std::function<Result<void>(NumberList&)> run;
+  };
+  //! A command that counts what it removed, with the count left aside.
+  auto uncounted = [](Result<std::size_t> r) -> Result<void> {
+    if (!r) return r.failure();
+    return {};
   };
   const Command commands[] = {
       {"sort", 140000, [](NumberList& l) { return sortNumbers(l); }},
-      {"shuffle", 140000, [](NumberList& l) { return shuffleNumbers(l, 99, nullptr, nullptr, kStopCheckStep, 4096); }},
-      {"de-duplication", 600, [](NumberList& l) { return removeDuplicates(l); }},
-      {"target de-duplication", 600, [](NumberList& l) { return removeTargetDuplicates(l); }},
-      {"filter", 40000, [&](NumberList& l) { return filterNumbers(l, filterFile, &quiet); }},
+      {"shuffle", 140000, [](NumberList& l) { return shuffleNumbers(l, 99, 4096); }},
+      {"de-duplication", 600, [&](NumberList& l) { return uncounted(removeDuplicates(l)); }},
+      {"target de-duplication", 600, [&](NumberList& l) { return uncounted(removeTargetDuplicates(l)); }},
+      {"filter", 40000, [&](NumberList& l) { return uncounted(filterNumbers(l, filterFile, {.progress = &quiet})); }},
   };
   // The results do not depend on the thread count: made on one thread, they leave the pool of
   // threads unstarted. Each command then runs on more threads than the one before, so that
@@ -61,7 +66,7 @@ TEST(ListWorkFailures, AnAllocationFailingAnywhereLeavesTheListAsItWas) {
   for (const Command& c : commands) {
     inputs.push_back(failureFixture(c.entries));
     expected.push_back(inputs.back());
-    ASSERT_FALSE(c.run(expected.back()).failed()) << c.name;
+    ASSERT_TRUE(c.run(expected.back())) << c.name;
     ASSERT_FALSE(sameEntries(expected.back(), inputs.back())) << c.name << " must change the list";
   }
   for (bool many : {true, false}) {
@@ -74,11 +79,11 @@ TEST(ListWorkFailures, AnAllocationFailingAnywhereLeavesTheListAsItWas) {
         ASSERT_LT(skip, 100000u);
         NumberList list = inputs[k];
         test::failAllocation({skip});
-        const ListWorkResult r = c.run(list);
+        const Result<void> r = c.run(list);
         const bool failedAnAllocation = !test::allocationFailurePending();
         test::cancelAllocationFailure();
-        if (r.failed()) {
-          EXPECT_EQ(r.error, "out of memory") << "allocation " << skip;
+        if (!r) {
+          EXPECT_EQ(r.failure(), outOfMemoryError()) << "allocation " << skip;
           ASSERT_TRUE(sameEntries(list, inputs[k])) << "allocation " << skip << " failed and changed the list";
         } else {
           ASSERT_TRUE(sameEntries(list, expected[k])) << "allocation " << skip << " failed and the result is wrong";

@@ -188,15 +188,16 @@ TEST(RemoveDuplicates, KeepsOneOfEachInSurvivorOrder) {
     const Texts expected = c.survivors.empty() ? survivorOrder(c.input) : c.survivors;
 
     NumberList target = listOf(c.input);
-    ListWorkResult t = removeTargetDuplicates(target);
-    EXPECT_FALSE(t.failed());
-    EXPECT_EQ(t.removed, c.removed);
+    const Result<std::size_t> t = removeTargetDuplicates(target);
+    ASSERT_TRUE(t) << t.error();
+    EXPECT_EQ(t.value(), c.removed);
     EXPECT_EQ(contents(target), expected);
 
     // The source list keeps its order when nothing was removed.
     NumberList source = listOf(c.input);
-    ListWorkResult s = removeDuplicates(source);
-    EXPECT_EQ(s.removed, c.removed);
+    const Result<std::size_t> s = removeDuplicates(source);
+    ASSERT_TRUE(s) << s.error();
+    EXPECT_EQ(s.value(), c.removed);
     EXPECT_EQ(contents(source), c.removed ? expected : c.input);
   }
 }
@@ -218,8 +219,9 @@ TEST(RemoveDuplicates, MatchesTheDefinitionOnManyTexts) {
   }
   const Texts expected = survivorOrder(input);
   NumberList list = listOf(input);
-  ListWorkResult r = removeDuplicates(list);
-  EXPECT_EQ(r.removed, input.size() - expected.size());
+  const Result<std::size_t> r = removeDuplicates(list);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value(), input.size() - expected.size());
   EXPECT_EQ(contents(list), expected);
 }
 
@@ -242,8 +244,8 @@ TEST(RemoveDuplicates, ReportsProgressAtItsStep) {
     for (bool target : {false, true}) {
       NumberList list = listOf(input);
       RecordingSink sink;
-      if (target) (void)removeTargetDuplicates(list, &sink, nullptr, c.step);
-      else (void)removeDuplicates(list, &sink, nullptr, c.step);
+      if (target) (void)removeTargetDuplicates(list, {&sink, nullptr, c.step});
+      else (void)removeDuplicates(list, {&sink, nullptr, c.step});
       EXPECT_EQ(sink.events, c.events) << (target ? "target" : "source");
     }
   }
@@ -258,10 +260,11 @@ TEST(RemoveDuplicates, StopOrFailureLeavesTheListUnchanged) {
     sink.trigger = 2;
     if (throwing) sink.throwAt = true;
     else sink.stopAt = &stop;
-    ListWorkResult r = removeTargetDuplicates(list, &sink, &stop, 2);
-    EXPECT_EQ(r.stopped, !throwing);
-    EXPECT_EQ(r.failed(), throwing);
-    EXPECT_EQ(r.removed, 0u);
+    const Result<std::size_t> r = removeTargetDuplicates(list, {&sink, &stop, 2});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.errorKind(), throwing ? ErrorKind::Failed : ErrorKind::Stopped);
+    ASSERT_NE(r.reached(), nullptr);
+    EXPECT_EQ(*r.reached(), 0u) << "nothing removed";
     EXPECT_EQ(contents(list), input);
     EXPECT_EQ(sink.events.back(), "done");
   }
@@ -290,8 +293,8 @@ TEST(SortNumbers, OrdersByValue) {
   };
   for (const auto& [input, expected] : cases) {
     NumberList list = listOf(input);
-    ListWorkResult r = sortNumbers(list);
-    EXPECT_FALSE(r.failed() || r.stopped);
+    const Result<void> r = sortNumbers(list);
+    EXPECT_TRUE(r);
     EXPECT_EQ(contents(list), expected);
   }
 }
@@ -320,7 +323,7 @@ TEST(SortNumbers, AgreesWithAStableSortAtEveryRange) {
     std::stable_sort(expected.begin(), expected.end(),
                      [](const std::string& a, const std::string& b) { return CompareNumbers(a, b) < 0; });
     NumberList list = listOf(input);
-    ASSERT_FALSE(sortNumbers(list).failed());
+    ASSERT_TRUE(sortNumbers(list));
     EXPECT_EQ(contents(list), expected);
   }
 }
@@ -342,8 +345,9 @@ TEST(SortNumbers, StopLeavesTheListUnchanged) {
       RecordingSink sink;
       sink.trigger = trigger;
       sink.stopAt = &stop;
-      ListWorkResult r = sortNumbers(list, &stop, &sink, 100);
-      EXPECT_TRUE(r.stopped);
+      const Result<void> r = sortNumbers(list, {&sink, &stop, 100});
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.errorKind(), ErrorKind::Stopped);
       EXPECT_EQ(contents(list), *input);
       EXPECT_EQ(sink.events.size(), static_cast<size_t>(std::max(trigger, 1) + 2)) << "no look after the stop";
       EXPECT_EQ(sink.events.front(), "start 2000");
@@ -374,10 +378,10 @@ TEST(FilterNumbers, RemovesExactLinesOfTheFile) {
     const std::string path = dir.write("filter.txt", c.file);
     for (bool target : {false, true}) {
       NumberList list = listOf(c.list);
-      ListWorkResult r = target ? filterTargetNumbers(list, path) : filterNumbers(list, path);
-      EXPECT_FALSE(r.failed());
+      const Result<std::size_t> r = target ? filterTargetNumbers(list, path) : filterNumbers(list, path);
+      ASSERT_TRUE(r) << r.error();
       EXPECT_EQ(contents(list), c.expected);
-      EXPECT_EQ(r.removed, c.list.size() - c.expected.size());
+      EXPECT_EQ(r.value(), c.list.size() - c.expected.size());
     }
   }
 }
@@ -410,8 +414,8 @@ TEST(FilterNumbers, ReportsProgress) {
     for (bool target : {false, true}) {
       NumberList list = listOf(c.list);
       RecordingSink sink;
-      if (target) (void)filterTargetNumbers(list, path, &sink, nullptr, c.step);
-      else (void)filterNumbers(list, path, &sink, nullptr, c.step);
+      if (target) (void)filterTargetNumbers(list, path, {&sink, nullptr, c.step});
+      else (void)filterNumbers(list, path, {&sink, nullptr, c.step});
       EXPECT_EQ(sink.events, target ? c.target : c.source);
     }
   }
@@ -423,8 +427,10 @@ TEST(FilterNumbers, AnUnreadableFileChangesAndReportsNothing) {
     for (bool target : {false, true}) {
       NumberList list = listOf({"1", "2"});
       RecordingSink sink;
-      ListWorkResult r = target ? filterTargetNumbers(list, path, &sink) : filterNumbers(list, path, &sink);
-      EXPECT_TRUE(r.failed());
+      const Result<std::size_t> r =
+          target ? filterTargetNumbers(list, path, {.progress = &sink}) : filterNumbers(list, path, {.progress = &sink});
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.errorKind(), ErrorKind::Failed);
       EXPECT_TRUE(sink.events.empty());
       EXPECT_EQ(contents(list), (Texts{"1", "2"}));
     }
@@ -470,12 +476,13 @@ TEST(FilterNumbers, TheCallerWaitsOnItsOwnThreadWhileTheFileIsRead) {
         for (int i = 0; i < 200 && !sink.written; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         sink.write();
       });
-      ListWorkResult r = target ? filterTargetNumbers(list, fifo, &sink) : filterNumbers(list, fifo, &sink);
+      const Result<std::size_t> r =
+          target ? filterTargetNumbers(list, fifo, {.progress = &sink}) : filterNumbers(list, fifo, {.progress = &sink});
       fallback.join();
       if (sink.writer.joinable()) sink.writer.join();
       EXPECT_GE(sink.waits, 1);
       EXPECT_FALSE(sink.otherThread);
-      EXPECT_EQ(r.failed(), throws);
+      EXPECT_EQ(!r, throws);
       EXPECT_EQ(contents(list), throws ? (Texts{"1", "2", "3", "4"}) : (Texts{"1", "3"}));
     }
   }
@@ -492,15 +499,16 @@ TEST(FilterNumbers, StopOrAFailingSinkKeepsTheEntriesNotYetJudged) {
     sink.trigger = 1;
     if (mode == 1) sink.stopAt = &stop;
     if (mode == 2) sink.throwAt = true;
-    ListWorkResult r = filterNumbers(list, path, &sink, &stop);
+    const Result<std::size_t> r = filterNumbers(list, path, {&sink, &stop});
     // The flag is looked at on indices 500 and 0: set from the start, entries 999 to 501 are
     // judged first; set by the sink at index 500, only entry 0 is left. A sink that throws
     // halts the walk at once.
     const size_t kept = mode == 0 ? 501 : (mode == 1 ? 1 : 500);
     EXPECT_EQ(list.size(), kept);
-    EXPECT_EQ(r.removed, 1000 - kept);
-    EXPECT_EQ(r.stopped, mode != 2);
-    EXPECT_EQ(r.failed(), mode == 2);
+    ASSERT_FALSE(r);
+    ASSERT_NE(r.reached(), nullptr);
+    EXPECT_EQ(*r.reached(), 1000 - kept) << "the entries removed before it ended";
+    EXPECT_EQ(r.errorKind(), mode == 2 ? ErrorKind::Failed : ErrorKind::Stopped);
     EXPECT_EQ(sink.events.back(), "done");
     for (size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i], "m");
   }
@@ -512,13 +520,13 @@ TEST(ShuffleNumbers, KeepsTheEntries) {
   Texts input;
   for (int i = 0; i < 2000; ++i) input.push_back(std::to_string(i % 300) + (i % 5 == 0 ? std::string(20, 'L') : ""));
   NumberList list = listOf(input);
-  ASSERT_FALSE(shuffleNumbers(list).failed());
+  ASSERT_TRUE(shuffleNumbers(list));
   EXPECT_EQ(sortedTexts(contents(list)), sortedTexts(input));
   EXPECT_NE(contents(list), input);
 
   for (const Texts& small : {Texts{}, Texts{"only"}}) {
     NumberList one = listOf(small);
-    ASSERT_FALSE(shuffleNumbers(one, 5).failed());
+    ASSERT_TRUE(shuffleNumbers(one, 5));
     EXPECT_EQ(contents(one), small);
   }
 }
@@ -558,8 +566,9 @@ TEST(ShuffleNumbers, StopLeavesAPermutation) {
     RecordingSink sink;
     sink.trigger = trigger;
     sink.stopAt = &stop;
-    ListWorkResult r = shuffleNumbers(list, 7, &stop, &sink, 100);
-    EXPECT_TRUE(r.stopped);
+    const Result<void> r = shuffleNumbers(list, 7, kShuffleChunk, {&sink, &stop, 100});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.errorKind(), ErrorKind::Stopped);
     const Texts after = contents(list);
     EXPECT_EQ(sortedTexts(after), sortedTexts(input));
     // Stopped at the fourth look, 300 exchanges were made: the last 300 places are drawn,

@@ -66,29 +66,28 @@ Texts without(const Texts& all, const Texts& moved) {
   return kept;
 }
 
-using Selection = std::function<SelectionResult(NumberList& from, NumberList& to)>;
+using SelectionRun = std::function<Result<Selection>(NumberList& from, NumberList& to)>;
 
 //! Runs `select` from a list of `entries` into an empty one: it must move `moved`, in order,
 //! leave the others in their order, count `examined` and complete.
-void expectMoves(const Selection& select, const Texts& entries, const Texts& moved, size_t examined) {
+void expectMoves(const SelectionRun& select, const Texts& entries, const Texts& moved, size_t examined) {
   NumberList from = listOf(entries), to;
-  const SelectionResult r = select(from, to);
-  EXPECT_EQ(r.error, "");
+  const Result<Selection> r = select(from, to);
+  ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(contents(to), moved);
   EXPECT_EQ(contents(from), without(entries, moved));
-  EXPECT_EQ(r.moved, moved.size());
-  EXPECT_EQ(r.examined, examined);
-  EXPECT_TRUE(r.complete);
-  EXPECT_EQ(r.hasResult, !moved.empty());
+  EXPECT_EQ(r.value().moved, moved.size());
+  EXPECT_EQ(r.value().examined, examined);
+  EXPECT_EQ(r.value().hasResult, !moved.empty());
 }
 
 // --- Digit mask ----------------------------------------------------------------------------
 
 TEST(MaskItems, SplitsAtEveryComma) {
-  EXPECT_EQ(MaskItems(""), Texts{""});
-  EXPECT_EQ(MaskItems("3,8"), (Texts{"3", "8"}));
-  EXPECT_EQ(MaskItems(",,5,"), (Texts{"", "", "5", ""}));
-  EXPECT_EQ(MaskItems("3,8,,,,,,,6,,").size(), 11u);
+  EXPECT_EQ(maskItems(""), Texts{""});
+  EXPECT_EQ(maskItems("3,8"), (Texts{"3", "8"}));
+  EXPECT_EQ(maskItems(",,5,"), (Texts{"", "", "5", ""}));
+  EXPECT_EQ(maskItems("3,8,,,,,,,6,,").size(), 11u);
 }
 
 TEST(SelectByMask, MovesTheEntriesWhosePositionsHoldTheItems) {
@@ -213,7 +212,7 @@ TEST(SelectByPattern, EachCriterionMovesItsMatchesAndLeavesTheNearMisses) {
     SCOPED_TRACE(c.name);
     for (PatternEngine engine : {PatternEngine::Scan, PatternEngine::Pcre2})
       expectMoves([&](NumberList& f, NumberList& t) {
-        return selectByPattern(f, t, c.criteria, nullptr, nullptr, kSelectionProgressStep, engine);
+        return selectByPattern(f, t, c.criteria, engine);
       }, c.entries, c.moved, c.examined);
   }
 }
@@ -237,9 +236,11 @@ TEST(SelectByPattern, RefusesCountsThePatternCannotExpress) {
     criteria.runLength = c.runLength, criteria.digitCount = c.digitCount, criteria.digit = c.digit;
     NumberList from = listOf({"13800000000"}), to;
     RecordingSink sink;
-    const SelectionResult r = selectByPattern(from, to, criteria, &sink);
-    EXPECT_NE(r.error, "");
-    EXPECT_FALSE(r.complete);
+    const Result<Selection> r = selectByPattern(from, to, criteria, PatternEngine::Scan, {.progress = &sink});
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error(), "");
+    ASSERT_NE(r.reached(), nullptr);
+    EXPECT_EQ(r.reached()->examined, 0u);
     EXPECT_TRUE(sink.events.empty());
     EXPECT_EQ(from.size(), 1u);
   }
@@ -249,8 +250,8 @@ TEST(SelectByPattern, RefusesCountsThePatternCannotExpress) {
   NumberList from = listOf({std::string(kLongestRun, '7'), std::string(kLongestRun - 1, '7')}), to;
   for (PatternEngine engine : {PatternEngine::Scan, PatternEngine::Pcre2}) {
     NumberList f = from, t;
-    const SelectionResult r = selectByPattern(f, t, longest, nullptr, nullptr, kSelectionProgressStep, engine);
-    EXPECT_EQ(r.error, "");
+    const Result<Selection> r = selectByPattern(f, t, longest, engine);
+    EXPECT_TRUE(r) << r.error();
     EXPECT_EQ(t.size(), 1u);
   }
 }
@@ -335,7 +336,7 @@ TEST(SelectByPattern, ExpressionsAgreeWithGrepOverGeneratedLines) {
     ASSERT_FALSE(expected.empty()) << "the lines hold no match: the comparison would prove nothing";
     for (PatternEngine engine : {PatternEngine::Scan, PatternEngine::Pcre2}) {
       NumberList from = listOf(lines), to;
-      selectByPattern(from, to, c.criteria, nullptr, nullptr, kSelectionProgressStep, engine);
+      ASSERT_TRUE(selectByPattern(from, to, c.criteria, engine));
       // The moves keep the lines' order, and equal lines get the same verdict: walking both
       // tells the moved lines apart.
       std::set<size_t> moved;
@@ -407,18 +408,20 @@ TEST(SelectByRange, MovesEntriesWhoseValueLiesWithinTheBounds) {
 TEST(Selections, MoveInListOrderBehindWhatTheTargetHeld) {
   const Texts entries = {"13812348888", "1", "13812348888", std::string(30, '8') + "8888", "13812341234", "13812348888"};
   NumberList from = listOf(entries), to = listOf({"old"});
-  const SelectionResult r = selectByPattern(from, to, only(Pattern::TailAAAA));
+  const Result<Selection> r = selectByPattern(from, to, only(Pattern::TailAAAA));
+  ASSERT_TRUE(r);
   EXPECT_EQ(contents(to), (Texts{"old", "13812348888", "13812348888", std::string(30, '8') + "8888", "13812348888"}));
   EXPECT_EQ(contents(from), (Texts{"1", "13812341234"}));
-  EXPECT_EQ(r.moved, 4u);
-  EXPECT_TRUE(r.hasResult);
+  EXPECT_EQ(r.value().moved, 4u);
+  EXPECT_TRUE(r.value().hasResult);
 
   // A run that moves nothing still has a result while the target holds entries.
   NumberList none = listOf({"1"});
-  EXPECT_TRUE(selectByPattern(none, to, only(Pattern::TailAAAA)).hasResult);
+  EXPECT_TRUE(selectByPattern(none, to, only(Pattern::TailAAAA)).value().hasResult);
   NumberList empty;
-  EXPECT_FALSE(selectByPattern(none, empty, only(Pattern::TailAAAA)).hasResult);
-  EXPECT_TRUE(selectByPattern(none, empty, only(Pattern::TailAAAA)).complete);
+  const Result<Selection> nothing = selectByPattern(none, empty, only(Pattern::TailAAAA));
+  ASSERT_TRUE(nothing) << "a complete run";
+  EXPECT_FALSE(nothing.value().hasResult);
 }
 
 TEST(Selections, ReportProgressAtTheirStep) {
@@ -427,36 +430,37 @@ TEST(Selections, ReportProgressAtTheirStep) {
   const Texts entries = {"1212", "12", "3434", "5678", "1", "9090", "1313"};
   struct Case {
     const char* name;
-    std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*)> select;
+    std::function<Result<Selection>(NumberList&, NumberList&, ProgressSink*)> select;
     std::vector<std::string> events;
     size_t examined;
   };
   const std::vector<Case> cases = {
-      {"mask", [](NumberList& f, NumberList& t, ProgressSink* p) { return selectByMask(f, t, "", p, nullptr, 2); },
+      {"mask", [](NumberList& f, NumberList& t, ProgressSink* p) { return selectByMask(f, t, "", {p, nullptr, 2}); },
        {"start 7", "position 0", "position 2", "position 4", "position 6", "done"}, 7},
       {"pattern skipping the short ones",
        [](NumberList& f, NumberList& t, ProgressSink* p) {
-         return selectByPattern(f, t, only(Pattern::TailABAB), p, nullptr, 2);
+         return selectByPattern(f, t, only(Pattern::TailABAB), PatternEngine::Scan, {p, nullptr, 2});
        },
        {"start 7", "position 2", "position 4", "done"}, 5},
-      {"carrier", [](NumberList& f, NumberList& t, ProgressSink* p) { return selectByPrefixes(f, t, {"343"}, p, nullptr, 2); },
+      {"carrier", [](NumberList& f, NumberList& t, ProgressSink* p) { return selectByPrefixes(f, t, {"343"}, {p, nullptr, 2}); },
        {"start 7", "position 2", "position 4", "done"}, 5},
-      {"range", [](NumberList& f, NumberList& t, ProgressSink* p) { return selectByRange(f, t, "0", "9999", p, nullptr, 2); },
+      {"range", [](NumberList& f, NumberList& t, ProgressSink* p) { return selectByRange(f, t, "0", "9999", {p, nullptr, 2}); },
        {"start 7", "position 2", "position 4", "done"}, 5},
-      {"step 0 reports none", [](NumberList& f, NumberList& t, ProgressSink* p) { return selectByMask(f, t, "", p, nullptr, 0); },
+      {"step 0 reports none", [](NumberList& f, NumberList& t, ProgressSink* p) { return selectByMask(f, t, "", {p, nullptr, 0}); },
        {"start 7", "done"}, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NumberList from = listOf(entries), to;
     RecordingSink sink;
-    const SelectionResult r = c.select(from, to, &sink);
+    const Result<Selection> r = c.select(from, to, &sink);
+    ASSERT_TRUE(r);
     EXPECT_EQ(sink.events, c.events);
-    EXPECT_EQ(r.examined, c.examined);
+    EXPECT_EQ(r.value().examined, c.examined);
   }
   NumberList from, to;
   RecordingSink sink;
-  selectByMask(from, to, "", &sink);
+  ASSERT_TRUE(selectByMask(from, to, "", {.progress = &sink}));
   EXPECT_EQ(sink.events, (std::vector<std::string>{"start 0", "done"}));
 }
 
@@ -467,14 +471,14 @@ TEST(Selections, AStopOrAFailureEndsTheRunWithExactLists) {
   // next move, the first that has to grow the target.
   const Texts entries = {"1111", "1234", "2222", "2345", "3333", "3456", "4444", "4567"};
   auto mask = [](NumberList& f, NumberList& t, ProgressSink* p, const StopFlag* s) {
-    return selectByMask(f, t, ",,,", p, s, 2);  // every entry matches
+    return selectByMask(f, t, ",,,", {p, s, 2});  // every entry matches
   };
   auto tail = [](NumberList& f, NumberList& t, ProgressSink* p, const StopFlag* s) {
-    return selectByPattern(f, t, only(Pattern::TailAAAA), p, s, 2);
+    return selectByPattern(f, t, only(Pattern::TailAAAA), PatternEngine::Scan, {p, s, 2});
   };
   struct Case {
     const char* name;
-    std::function<SelectionResult(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select;
+    std::function<Result<Selection>(NumberList&, NumberList&, ProgressSink*, const StopFlag*)> select;
     bool stop;  // else memory runs out
     Texts moved;
     Texts events;
@@ -495,17 +499,31 @@ TEST(Selections, AStopOrAFailureEndsTheRunWithExactLists) {
     sink.trigger = 2;
     if (c.stop) sink.stopAt = &stop;
     else sink.failAllocation = true;
-    const SelectionResult r = c.select(from, to, &sink, &stop);
+    const Result<Selection> r = c.select(from, to, &sink, &stop);
     EXPECT_EQ(contents(to), c.moved);
     EXPECT_EQ(contents(from), without(entries, c.moved));
     EXPECT_EQ(sink.events, c.events) << "no done()";
-    EXPECT_EQ(r.moved, c.moved.size());
-    EXPECT_EQ(r.examined, c.examined);
-    EXPECT_FALSE(r.complete);
-    EXPECT_FALSE(r.hasResult);
-    EXPECT_EQ(r.stopped, c.stop);
-    EXPECT_EQ(r.error, c.stop ? "" : "out of memory");
+    ASSERT_FALSE(r) << "no complete run";
+    EXPECT_EQ(r.failure(), c.stop ? stoppedError() : outOfMemoryError());
+    ASSERT_NE(r.reached(), nullptr);
+    EXPECT_EQ(r.reached()->moved, c.moved.size());
+    EXPECT_EQ(r.reached()->examined, c.examined);
+    EXPECT_FALSE(r.reached()->hasResult);
   }
+}
+
+TEST(Selections, AFailurePartWayIsToldWithWhatMoved) {
+  const struct {
+    Error error;
+    std::size_t moved;
+    const char* message;
+  } cases[] = {
+      {outOfMemoryError(), 3, "挑选未完成：内存不足\n已移动3个号码，其余号码仍在原列表中。"},
+      // An engine's own words stay, behind a Chinese cause.
+      {makeError("pattern match: JIT stack limit reached"), 0,
+       "挑选未完成：发生错误（pattern match: JIT stack limit reached）\n已移动0个号码，其余号码仍在原列表中。"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(selectionFailedMessage(c.error, c.moved), c.message);
 }
 
 }  // namespace

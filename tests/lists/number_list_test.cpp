@@ -117,7 +117,7 @@ TEST(NumberList, RemoveIfReportsEveryStep) {
   NumberList list;
   for (int i = 0; i < 10; ++i) list.append(std::to_string(i));
   RecordingSink sink;
-  list.removeIf([](std::string_view s, size_t) { return s == "3"; }, &sink, 4);
+  list.removeIf([](std::string_view s, size_t) { return s == "3"; }, {.progress = &sink, .step = 4});
   EXPECT_EQ(sink.positions, (std::vector<std::int64_t>{1, 5, 9}));
   EXPECT_EQ(list.size(), 9u);
 }
@@ -140,7 +140,7 @@ TEST(NumberList, MoveIfAppendsMatchesInTheirOrder) {
   NumberList from = listOf({"1", std::string(20, '2'), "3", "4", "5" + std::string(15, '5')});
   NumberList to = listOf({"old", std::string(13, 'o')});
   RecordingSink sink;
-  const size_t moved = from.moveIf([](std::string_view, size_t i) { return i == 1 || i == 4; }, to, &sink, 2);
+  const size_t moved = from.moveIf([](std::string_view, size_t i) { return i == 1 || i == 4; }, to, {.progress = &sink, .step = 2});
   EXPECT_EQ(moved, 2u);
   EXPECT_EQ(contents(from), (std::vector<std::string>{"1", "3", "4"}));
   EXPECT_EQ(contents(to),
@@ -199,8 +199,8 @@ TEST(NumberList, AnEditCutShortLeavesEveryEntryOnceInOrder) {
       if (i == c.failAt && c.failure == Failure::TargetGrowth) test::failNextAllocation();
       return i % 2 == 0;
     };
-    if (c.move) EXPECT_ANY_THROW(from.moveIf(pred, to, &sink, 1));
-    else EXPECT_ANY_THROW(from.removeIf(pred, &sink, 1));
+    if (c.move) EXPECT_ANY_THROW(from.moveIf(pred, to, {.progress = &sink, .step = 1}));
+    else EXPECT_ANY_THROW(from.removeIf(pred, {.progress = &sink, .step = 1}));
     EXPECT_EQ(contents(from), expectedFrom);
     EXPECT_EQ(contents(to), expectedTo);
     // The lists stay usable: the walk can be finished.

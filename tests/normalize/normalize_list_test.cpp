@@ -40,7 +40,9 @@ TEST(NormalizeList, RewritesInPlaceKeepsTheRestAndListsTheUnreadable) {
     for (const std::size_t batch : {std::size_t{1}, std::size_t{3}, kNormalizeBatch}) {
       NumberList list = messyList();
       RecordedProgress progress;
-      const ListNormalization r = normalizeList(list, &progress, nullptr, batch);
+      Result<ListNormalization> result = normalizeList(list, WorkControl{&progress, nullptr, batch});
+      ASSERT_TRUE(result) << result.error();
+      const ListNormalization& r = result.value();
       EXPECT_EQ(contents(list), expected) << threads << " threads, batch " << batch;
       EXPECT_EQ(r.rewritten, 4u);
       EXPECT_EQ(r.canonical, 1u);
@@ -52,8 +54,6 @@ TEST(NormalizeList, RewritesInPlaceKeepsTheRestAndListsTheUnreadable) {
       EXPECT_EQ(r.rejected[1].reason, NormalizeReason::SeveralNumbers);
       EXPECT_EQ(r.rejected[2].index, 8u);
       EXPECT_EQ(r.rejected[2].reason, NormalizeReason::NoNumber);
-      EXPECT_FALSE(r.stopped);
-      EXPECT_TRUE(r.error.empty());
       if (batch == 3) {
         EXPECT_EQ(progress.calls, (std::vector<std::string>{"start 10", "position 3", "position 6", "position 9",
                                                             "position 10", "done"}));
@@ -69,9 +69,9 @@ TEST(NormalizeList, AStopAfterTheFirstBatchLeavesTheWholeListAsItWas) {
   RecordedProgress progress;
   progress.stop = &stop;
   progress.stopAt = 3;
-  const ListNormalization r = normalizeList(list, &progress, &stop, 3);
-  EXPECT_TRUE(r.stopped);
-  EXPECT_EQ(r.rewritten, 0u);
+  const Result<ListNormalization> r = normalizeList(list, WorkControl{&progress, &stop, 3});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.errorKind(), ErrorKind::Stopped);
   EXPECT_EQ(contents(list), contents(messyList()));
   EXPECT_EQ(progress.calls.back(), "position 3");
 }
@@ -79,9 +79,10 @@ TEST(NormalizeList, AStopAfterTheFirstBatchLeavesTheWholeListAsItWas) {
 TEST(NormalizeList, ALongEntryBecomesAShortOne) {
   // An entry kept out of line (over 12 bytes) whose number is rewritten inline.
   NumberList list = listOf({"客户：张三，电话 138 0013 8000，北京", "13900139000"});
-  const ListNormalization r = normalizeList(list);
+  const Result<ListNormalization> r = normalizeList(list);
   EXPECT_EQ(contents(list), (std::vector<std::string>{"13800138000", "13900139000"}));
-  EXPECT_EQ(r.rewritten, 1u);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value().rewritten, 1u);
 }
 
 }  // namespace

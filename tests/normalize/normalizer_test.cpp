@@ -24,13 +24,13 @@ std::string describe(const Normalized& n) {
     case NormalizeOutcome::Canonical: return "canonical " + std::string(n.text);
     case NormalizeOutcome::Rewritten: return "rewritten " + std::string(n.text);
     case NormalizeOutcome::Blank: return "blank";
-    case NormalizeOutcome::Refused: return "refused " + std::string(NormalizeReasonText(n.reason));
+    case NormalizeOutcome::Refused: return "refused " + std::string(normalizeReasonText(n.reason));
   }
   return "?";
 }
 
 std::string expected(const Case& c) {
-  if (c.canonical.empty()) return "refused " + std::string(NormalizeReasonText(c.reason));
+  if (c.canonical.empty()) return "refused " + std::string(normalizeReasonText(c.reason));
   return (c.canonical == c.entry ? "canonical " : "rewritten ") + c.canonical;
 }
 
@@ -115,8 +115,8 @@ TEST(Normalizer, BlankEntriesAreLeftAlone) {
 }
 
 TEST(Normalizer, ReasonsReadAsTheUserReadsThem) {
-  EXPECT_EQ(NormalizeReasonText(Reason::ScientificDigitsLost), "科学计数法，号码位数已丢失");
-  EXPECT_EQ(NormalizeReasonText(Reason::SeveralNumbers), "含有多个号码");
+  EXPECT_EQ(normalizeReasonText(Reason::ScientificDigitsLost), "科学计数法，号码位数已丢失");
+  EXPECT_EQ(normalizeReasonText(Reason::SeveralNumbers), "含有多个号码");
 }
 
 TEST(Normalizer, TheShapesAreExact) {
@@ -130,7 +130,7 @@ TEST(Normalizer, TheShapesAreExact) {
       {"0311123456", false},  {"03111234567", true},    {"031112345678", true}, {"0311123456789", false},
       {"00012345678", false}, {"13800138000 ", false},  {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsCanonicalNumber(c.text), c.canonical) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(isCanonicalNumber(c.text), c.canonical) << c.text;
 }
 
 // The library is asked only what the shapes and the plain forms (alone or amid other text)

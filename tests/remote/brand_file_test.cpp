@@ -27,20 +27,20 @@ TEST(ReadBrandFile, Lines) {
       {"LF lines", sealGbk("http://127.0.0.1:8765/sms.html\nVornix\n1.2"), demo},
       {"CR lines", sealGbk("http://127.0.0.1:8765/sms.html\rVornix\r1.2\r"), demo},
       {"lines after the third ignored, even undecodable ones",
-       SealStream(test::toGbk("http://127.0.0.1:8765/sms.html\r\nVornix\r\n1.2\r\n") + "\x81\r\nmore", kTestKey).value(),
+       sealStream(test::toGbk("http://127.0.0.1:8765/sms.html\r\nVornix\r\n1.2\r\n") + "\x81\r\nmore", kTestKey).value(),
        demo},
       {"a GBK title becomes UTF-8", sealGbk("http://x/sms\r\n短信群发平台\r\n2.5\r\n"),
        BrandInfo{"http://x/sms", "短信群发平台", "2.5"}},
       {"two lines", sealGbk("http://127.0.0.1:8765/sms.html\r\nVornix\r\n"), std::nullopt},
       {"empty plaintext", sealGbk(""), std::nullopt},
-      {"a title that is no GBK", SealStream("http://x\r\n\x81\x20\r\n1.2\r\n", kTestKey).value(), std::nullopt},
+      {"a title that is no GBK", sealStream("http://x\r\n\x81\x20\r\n1.2\r\n", kTestKey).value(), std::nullopt},
       {"not an encrypted stream", "http://127.0.0.1/sms\r\nVornix\r\n1.2\r\n", std::nullopt},
       {"sealed with another key", sealGbk("http://127.0.0.1:8765/sms.html\r\nVornix\r\n1.2\r\n", "other1"),
        std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto brand = ReadBrandFile(c.sealed, kTestKey);
+    const auto brand = readBrandFile(c.sealed, kTestKey);
     if (c.brand) {
       ASSERT_TRUE(brand.ok()) << brand.error();
       EXPECT_EQ(brand.value().smsPageUrl, c.brand->smsPageUrl);
@@ -53,7 +53,7 @@ TEST(ReadBrandFile, Lines) {
 }
 
 TEST(ReadBrandFile, CaptionIsTitleAndVersion) {
-  const auto brand = ReadBrandFile(sealGbk("http://x/sms\r\nVornix\r\n1.2\r\n"), kTestKey);
+  const auto brand = readBrandFile(sealGbk("http://x/sms\r\nVornix\r\n1.2\r\n"), kTestKey);
   ASSERT_TRUE(brand.ok());
   EXPECT_EQ(brand.value().caption(), "Vornix v1.2");
 }
@@ -65,7 +65,7 @@ TEST(LoadBrandFile, FromTheInstallationFolder) {
 
   // Made by openssl alone, with the build's data key.
   const std::string plain = test::toGbk("http://127.0.0.1:8765/sms.html\r\n演示\r\n1.3\r\n");
-  dir.write("smsa.dll", test::opensslStream(plain, test::rawKeyOf(DataKey(), 16)));
+  dir.write("smsa.dll", test::opensslStream(plain, test::rawKeyOf(dataKey(), 16)));
   const auto brand = LoadBrandFile(appDir);
   ASSERT_TRUE(brand.ok()) << brand.error();
   EXPECT_EQ(brand.value().smsPageUrl, "http://127.0.0.1:8765/sms.html");

@@ -30,7 +30,7 @@ TEST(DemoFiles, SiteConfigurationNamesItsOwnPages) {
   const auto body = platform::readWholeFile(kDemo + "/site/api/config.txt");
   ASSERT_TRUE(body.ok() && body.value());
   test::RecordingUpdater updater;
-  const RemoteConfig config = ReadRemoteConfig(*body.value(), RemoteConfigInput{DataKey(), "1.2", &updater});
+  const RemoteConfig config = readRemoteConfig(*body.value(), RemoteConfigInput{dataKey(), "1.2", &updater});
   ASSERT_TRUE(config.applied);
   EXPECT_FALSE(config.updateInfo) << "the demo never updates itself";
   std::vector<std::string> pages;

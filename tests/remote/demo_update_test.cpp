@@ -25,7 +25,7 @@ TEST(DemoUpdate, TheSiteForcesASignedPackageOfVersion13) {
   const auto body = platform::readWholeFile(kDemo + "/site-update/api/config.txt");
   ASSERT_TRUE(body.ok() && body.value());
   test::RecordingUpdater current;  // the demo installation's updater is current
-  const RemoteConfig config = ReadRemoteConfig(*body.value(), RemoteConfigInput{DataKey(), "1.2", &current});
+  const RemoteConfig config = readRemoteConfig(*body.value(), RemoteConfigInput{dataKey(), "1.2", &current});
   ASSERT_TRUE(config.startUpdate());
   const TUpDateInfo& info = *config.updateInfo;
   EXPECT_EQ(info.MainUrl, kSite + "update.zip");
@@ -35,21 +35,21 @@ TEST(DemoUpdate, TheSiteForcesASignedPackageOfVersion13) {
   const std::string package = test::readFile(packagePath);
   EXPECT_EQ(info.MainVersion, "1.3");
   const PackageClaim claim{PackageRole::Main, info.MainVersion, info.MainSignature};
-  ASSERT_TRUE(VerifyPackageClaim(package, claim, test::demoPublicKey()).ok());
-  EXPECT_FALSE(VerifyPackageClaim(package, claim, test::otherKeyPair().publicKey).ok());
+  ASSERT_TRUE(verifyPackageClaim(package, claim, test::demoPublicKey()).ok());
+  EXPECT_FALSE(verifyPackageClaim(package, claim, test::otherKeyPair().publicKey).ok());
 
   // Installed over a copy of the demo installation, it brings the new version.
   test::TempDir install;
   std::filesystem::copy(kDemo + "/installation", install.path(), std::filesystem::copy_options::recursive);
   ASSERT_EQ(LoadBrandFile(install.path().string() + "/").value().version, "1.2");
-  ASSERT_TRUE(InstallPackage(package, install.path().string() + "/").ok());
+  ASSERT_TRUE(installPackage(package, install.path().string() + "/").ok());
   const auto brand = LoadBrandFile(install.path().string() + "/");
   ASSERT_TRUE(brand.ok()) << brand.error();
   EXPECT_EQ(brand.value().version, "1.3") << "otherwise the same update would run at every start";
   EXPECT_EQ(brand.value().smsPageUrl, kSite + "sms.html");
 
   // Once installed, the same configuration offers nothing newer.
-  EXPECT_FALSE(ReadRemoteConfig(*body.value(), RemoteConfigInput{DataKey(), "1.3", &current}).updateInfo);
+  EXPECT_FALSE(readRemoteConfig(*body.value(), RemoteConfigInput{dataKey(), "1.3", &current}).updateInfo);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <string>
 #include <thread>
 
 #include "remote/package_site.h"
@@ -27,6 +29,24 @@ std::uint32_t crcOf(const std::string& bytes) {
   return static_cast<std::uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
+//! How a download ended: its State, and the error of its Result, which fails exactly when the
+//! State is not kDownCompleted.
+struct Ended {
+  std::uint8_t state;
+  std::string error;
+  ErrorKind kind = ErrorKind::Failed;
+  bool operator==(std::uint8_t s) const { return state == s; }
+};
+void PrintTo(const Ended& e, std::ostream* out) { *out << "State " << int(e.state) << " (" << e.error << ")"; }
+
+Ended runOf(TDownIdHttp& download, HttpStop* stop = nullptr) {
+  const Result<void> ran = download.run(stop);
+  EXPECT_EQ(ran.ok(), download.State == kDownCompleted) << "the Result and the State agree";
+  if (ran) return {download.State, std::string()};
+  return {download.State, ran.error(), ran.errorKind()};
+}
+Ended runOf(TDownIdHttp&& download) { return runOf(download); }
+
 class DownloadTest : public ::testing::Test {
 protected:
   std::string file(const std::string& name) const { return dir.file(name); }
@@ -38,7 +58,7 @@ protected:
     return all;
   }
   TDownIdHttp main(const std::string& url, std::uint32_t crc = 0, std::optional<PackageClaim> claim = {},
-                   std::string key = test::demoPublicKey(), HttpGetOptions options = DownloadRequestOptions()) {
+                   std::string key = test::demoPublicKey(), HttpGetOptions options = downloadRequestOptions()) {
     return TDownIdHttp(url, file("update.zip"), kSaveOnly, crc, claim.value_or(offered()), std::move(key),
                        std::move(options));
   }
@@ -52,7 +72,7 @@ protected:
 TEST_F(DownloadTest, AVerifiedPackageIsSavedWithItsSignature) {
   TDownIdHttp download = main(site.url("/update.zip"));
   test::SystemCallRecorder recorder;
-  ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  ASSERT_EQ(runOf(download), kDownCompleted);
   const std::vector<test::SystemCall> calls = recorder.calls();
   EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
                           [](const test::SystemCall& c) { return c.kind == test::SystemCall::Kind::Rename; }),
@@ -65,16 +85,16 @@ TEST_F(DownloadTest, AVerifiedPackageIsSavedWithItsSignature) {
 
   std::string shouted = site.url("/update.zip");
   shouted.replace(0, 4, "HTTP");
-  EXPECT_EQ(main(shouted).Run(), kDownCompleted) << "the scheme in capitals";
+  EXPECT_EQ(runOf(main(shouted)), kDownCompleted) << "the scheme in capitals";
 }
 
 TEST_F(DownloadTest, TheChecksumIsCheckedUnlessZero) {
-  EXPECT_EQ(main(site.url("/update.zip"), 0).Run(), kDownCompleted) << "0: not checked";
-  EXPECT_EQ(main(site.url("/update.zip"), crcOf(site.package)).Run(), kDownCompleted);
+  EXPECT_EQ(runOf(main(site.url("/update.zip"), 0)), kDownCompleted) << "0: not checked";
+  EXPECT_EQ(runOf(main(site.url("/update.zip"), crcOf(site.package))), kDownCompleted);
 
   dir.write("update.zip", "an earlier package");
   dir.write("update.zip.sig", "its signature");
-  EXPECT_EQ(main(site.url("/update.zip"), crcOf(site.package) ^ 1).Run(), kDownCrcMismatch);
+  EXPECT_EQ(runOf(main(site.url("/update.zip"), crcOf(site.package) ^ 1)), kDownCrcMismatch);
   EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package") << "a file that failed is not put in place";
   EXPECT_EQ(test::readFile(file("update.zip.sig")), "its signature");
   EXPECT_EQ(names(), (std::vector<std::string>{"update.zip", "update.zip.sig"}));
@@ -94,14 +114,14 @@ TEST_F(DownloadTest, FailedDownloadsLeaveNothing) {
   };
   for (const Case& c : cases) {
     TDownIdHttp download = main(c.url);
-    EXPECT_EQ(download.Run(), kDownNotCompleted) << c.what;
+    EXPECT_EQ(runOf(download), kDownNotCompleted) << c.what;
     EXPECT_EQ(download.State, kDownNotCompleted) << c.what;
     EXPECT_TRUE(names().empty()) << c.what;
   }
 }
 
 TEST_F(DownloadTest, ARedirectIsFollowed) {
-  ASSERT_EQ(main(site.url("/moved")).Run(), kDownCompleted);
+  ASSERT_EQ(runOf(main(site.url("/moved"))), kDownCompleted);
   EXPECT_EQ(test::readFile(file("update.zip")), site.package);
 }
 
@@ -130,7 +150,7 @@ TEST_F(DownloadTest, UntrustedPackagesAreNeverSaved) {
   };
   for (const Case& c : cases) {
     TDownIdHttp download = main(site.url(c.path), 0, c.claim, c.key);
-    EXPECT_EQ(download.Run(), kDownUntrusted) << c.what;
+    EXPECT_EQ(runOf(download), kDownUntrusted) << c.what;
     EXPECT_TRUE(names().empty()) << c.what;
   }
 }
@@ -151,19 +171,20 @@ TEST_F(DownloadTest, PackagesUpToTheCapArriveWholeAndLargerOnesAreRefused) {
   const PackageClaim claim{PackageRole::Main, "1.4", test::sign(big, PackageRole::Main, "1.4")};
 
   TDownIdHttp download = main(server.url("/big.zip"), crcOf(big), claim);
-  ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  ASSERT_EQ(runOf(download), kDownCompleted);
   EXPECT_TRUE(test::readFile(file("update.zip")) == big);
 
-  HttpGetOptions capped = DownloadRequestOptions();
+  HttpGetOptions capped = downloadRequestOptions();
   capped.maxBody = big.size();
-  EXPECT_EQ(main(server.url("/big.zip"), crcOf(big), claim, test::demoPublicKey(), capped).Run(), kDownCompleted)
+  EXPECT_EQ(runOf(main(server.url("/big.zip"), crcOf(big), claim, test::demoPublicKey(), capped)), kDownCompleted)
       << "a package of exactly the cap";
   fs::remove(file("update.zip"));
   fs::remove(file("update.zip.sig"));
   capped.maxBody = big.size() - 1;
   TDownIdHttp over = main(server.url("/big.zip"), crcOf(big), claim, test::demoPublicKey(), capped);
-  EXPECT_EQ(over.Run(), kDownNotCompleted);
-  EXPECT_NE(over.Failure.find("larger than"), std::string::npos) << over.Failure;
+  const Ended cut = runOf(over);
+  EXPECT_EQ(cut, kDownNotCompleted);
+  EXPECT_NE(cut.error.find("larger than"), std::string::npos) << cut.error;
   EXPECT_TRUE(names().empty());
 }
 
@@ -172,13 +193,15 @@ TEST_F(DownloadTest, NeverAHalfFileAtItsName) {
   dir.write("update.zip", "an earlier package");
   HttpStop stop;
   TDownIdHttp download = main(site.url("/held"));
-  std::thread running([&] { download.Run(&stop); });
+  Ended ended{};
+  std::thread running([&] { ended = runOf(download, &stop); });
   ASSERT_TRUE(site.gate.waitEntered());
   EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package");
   EXPECT_EQ(names().size(), 2u) << "the earlier package and the body so far, under another name";
   stop.request();
   running.join();
   EXPECT_EQ(download.State, kDownNotCompleted);
+  EXPECT_EQ(ended.kind, ErrorKind::Stopped) << ended.error;
   EXPECT_EQ(names(), std::vector<std::string>{"update.zip"});
   EXPECT_EQ(test::readFile(file("update.zip")), "an earlier package");
 }
@@ -186,13 +209,13 @@ TEST_F(DownloadTest, NeverAHalfFileAtItsName) {
 // However steadily the bytes come, a download that outlasts its deadline is given up, and
 // nothing reaches the package's name; the stall guard alone would have let it finish.
 TEST_F(DownloadTest, ATricklingServerIsCutOffAtTheDeadline) {
-  HttpGetOptions shortDeadline = DownloadRequestOptions();
+  HttpGetOptions shortDeadline = downloadRequestOptions();
   ASSERT_EQ(shortDeadline.timeout, std::chrono::minutes(10));
   ASSERT_EQ(shortDeadline.stallTimeout, std::chrono::seconds(60));
   shortDeadline.timeout = std::chrono::milliseconds(1000);
   const auto started = std::chrono::steady_clock::now();
   TDownIdHttp download = main(site.url("/trickle"), 0, {}, test::demoPublicKey(), shortDeadline);
-  EXPECT_EQ(download.Run(), kDownNotCompleted) << "the whole package arrived";
+  EXPECT_EQ(runOf(download), kDownNotCompleted) << "the whole package arrived";
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   EXPECT_TRUE(names().empty());
 }
@@ -206,16 +229,16 @@ TEST(Download, HttpsIsFetchedOnlyFromAServerThatVerifies) {
   fs::create_directory(dir.path() / "app");
   const std::string target = dir.file("app/update.zip");
 
-  HttpGetOptions trusting = DownloadRequestOptions();
+  HttpGetOptions trusting = downloadRequestOptions();
   trusting.caFile = cert;
   const PackageClaim claim{PackageRole::Main, site.version, site.signature};
   TDownIdHttp verified(url, target, kSaveOnly, 0, claim, test::demoPublicKey(), trusting);
-  ASSERT_EQ(verified.Run(), kDownCompleted) << verified.Failure;
+  ASSERT_EQ(runOf(verified), kDownCompleted);
   EXPECT_EQ(test::readFile(target), site.package);
 
   fs::remove(target);
   TDownIdHttp unverified(url, target, kSaveOnly, 0, claim, test::demoPublicKey());
-  EXPECT_EQ(unverified.Run(), kDownNotCompleted) << "a certificate the system does not trust";
+  EXPECT_EQ(runOf(unverified), kDownNotCompleted) << "a certificate the system does not trust";
   EXPECT_FALSE(fs::exists(target));
 }
 
@@ -223,7 +246,7 @@ TEST_F(DownloadTest, TheUpdaterArchiveIsInstalledAndDeleted) {
   TDownIdHttp download(site.url("/up.zip"), file("up.zip"), kSaveAndUnpack, crcOf(site.updaterArchive),
                        PackageClaim{PackageRole::Updater, site.updaterVersion, site.updaterSignature},
                        test::demoPublicKey());
-  ASSERT_EQ(download.Run(), kDownCompleted) << download.Failure;
+  ASSERT_EQ(runOf(download), kDownCompleted);
   EXPECT_EQ(names(), std::vector<std::string>{"update"}) << "no up.zip, temporary or staging folder left";
   EXPECT_EQ(fs::status(file("update")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
 }
@@ -233,7 +256,7 @@ TEST_F(DownloadTest, TheUpdaterArchiveIsInstalledAndDeleted) {
 TEST_F(DownloadTest, TheMainPackageIsNoUpdaterArchive) {
   TDownIdHttp download(site.url("/update.zip"), file("up.zip"), kSaveAndUnpack, 0,
                        PackageClaim{PackageRole::Updater, site.version, site.signature}, test::demoPublicKey());
-  EXPECT_EQ(download.Run(), kDownUntrusted);
+  EXPECT_EQ(runOf(download), kDownUntrusted);
   EXPECT_TRUE(names().empty());
 }
 
@@ -249,7 +272,7 @@ TEST_F(DownloadTest, ABadUpdaterArchiveInstallsNothing) {
   TDownIdHttp download(other.url("/up.zip"), dir.file("app/up.zip"), kSaveAndUnpack, 0,
                        PackageClaim{PackageRole::Updater, "1.0.0.1", test::sign(escaping, PackageRole::Updater, "1.0.0.1")},
                        test::demoPublicKey());
-  EXPECT_EQ(download.Run(), kDownNotCompleted);
+  EXPECT_EQ(runOf(download), kDownNotCompleted);
   EXPECT_EQ(test::readFile(dir.file("app/update")), "old updater");
   EXPECT_FALSE(fs::exists(dir.file("outside")));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "app"), fs::directory_iterator()), 1);

@@ -15,7 +15,7 @@ using test::rawKeyOf;
 
 constexpr std::string_view kKey = "ab12cd";
 
-std::string sealed(std::string_view plaintext) { return SealStream(plaintext, kKey).value(); }
+std::string sealed(std::string_view plaintext) { return sealStream(plaintext, kKey).value(); }
 
 //! The blocks of `plaintext` (a whole number of them) under a header that says `length`.
 std::string withHeader(std::int64_t length, std::string_view plaintext) {
@@ -87,7 +87,7 @@ TEST(DecryptStream, ReadsStreamsMadeByOpensslForEachKeySize) {
     ASSERT_TRUE(DecryptStream(stream, c.keyText, &out, c.size).ok());
     EXPECT_EQ(out, plaintext);
     // Sealing gives the very same bytes.
-    EXPECT_EQ(SealStream(plaintext, c.keyText, c.size).value(), stream);
+    EXPECT_EQ(sealStream(plaintext, c.keyText, c.size).value(), stream);
   }
 }
 
@@ -97,7 +97,7 @@ TEST(DecryptStream, KeyTextRules) {
   ASSERT_TRUE(DecryptStream(stream, std::string("ab12cd\0\0\0\0\0\0\0\0\0\0", 16), &padded).ok());
   EXPECT_EQ(padded, "the plaintext");  // six characters are those bytes and ten zeros
 
-  const std::string longKey = SealStream("the plaintext", "0123456789abcdefIGNORED").value();
+  const std::string longKey = sealStream("the plaintext", "0123456789abcdefIGNORED").value();
   std::string cut;
   ASSERT_TRUE(DecryptStream(longKey, "0123456789abcdef", &cut).ok());
   EXPECT_EQ(cut, "the plaintext");

@@ -32,7 +32,7 @@ inline std::string toGbk(std::string_view utf8) {
 
 //! `utf8` as GBK, sealed with `key`.
 inline std::string sealGbk(std::string_view utf8, std::string_view key = kTestKey) {
-  return SealStream(toGbk(utf8), key).value();
+  return sealStream(toGbk(utf8), key).value();
 }
 
 }  // namespace vornix::test

@@ -25,7 +25,7 @@ using test::Gate;
 using test::LocalServer;
 
 //! The body THttpCreate hands over; nothing when it never called back.
-std::optional<std::string> fetch(const std::string& url, HttpGetOptions options = ConfigRequestOptions()) {
+std::optional<std::string> fetch(const std::string& url, HttpGetOptions options = configRequestOptions()) {
   std::promise<std::string> delivered;
   auto body = delivered.get_future();
   {
@@ -140,7 +140,7 @@ TEST_F(ConfigServer, ResponsesAndWhatTheyChange) {
       EXPECT_FALSE(body->empty());
     }
     test::RecordingUpdater updater;
-    const RemoteConfig config = ReadRemoteConfig(*body, RemoteConfigInput{test::kTestKey, "1.2", &updater});
+    const RemoteConfig config = readRemoteConfig(*body, RemoteConfigInput{test::kTestKey, "1.2", &updater});
     EXPECT_EQ(config.applied, c.applied);
     EXPECT_EQ(config.updateInfo.has_value(), c.applied);
     EXPECT_EQ(config.effects.size(), c.applied ? 5u : 0u);
@@ -165,15 +165,15 @@ TEST_F(ConfigServer, NoProxyEvenWhenTheEnvironmentNamesOne) {
 }
 
 TEST_F(ConfigServer, SlowServerPastTheTimeOut) {
-  EXPECT_EQ(fetch(site.url("/slow"), ConfigRequestOptions(300ms)), "");
+  EXPECT_EQ(fetch(site.url("/slow"), configRequestOptions(300ms)), "");
 }
 
 TEST_F(ConfigServer, SizeCapIsExact) {
   site.server().Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "text/plain");
   });
-  EXPECT_EQ(fetch(site.url("/sized?n=1000"), ConfigRequestOptions(kConfigTimeout, 1000)), std::string(1000, 'x'));
-  EXPECT_EQ(fetch(site.url("/sized?n=1001"), ConfigRequestOptions(kConfigTimeout, 1000)), "");
+  EXPECT_EQ(fetch(site.url("/sized?n=1000"), configRequestOptions(kConfigTimeout, 1000)), std::string(1000, 'x'));
+  EXPECT_EQ(fetch(site.url("/sized?n=1001"), configRequestOptions(kConfigTimeout, 1000)), "");
 }
 
 TEST_F(ConfigServer, StoppedWhileWaitingNeverCallsBack) {
@@ -205,7 +205,7 @@ TEST(HttpCreate, HttpsWithCertificateVerification) {
   site.start();
   const std::string url = site.url("/api/config.txt", "https");
 
-  HttpGetOptions trusting = ConfigRequestOptions();
+  HttpGetOptions trusting = configRequestOptions();
   trusting.caFile = cert;
   EXPECT_EQ(fetch(url, trusting), "sealed bytes");
   EXPECT_EQ(fetch(url), "") << "a certificate the system does not trust";

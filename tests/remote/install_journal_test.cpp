@@ -67,7 +67,7 @@ protected:
         {"docs/deep/notes.txt", "added deep"},
     });
     // The clean install, counted: its phases in order and the result it must come to.
-    ASSERT_TRUE(InstallPackage(package, appDir(), {}, [&](std::string_view phase, std::uint64_t) {
+    ASSERT_TRUE(installPackage(package, appDir(), {}, [&](std::string_view phase, std::uint64_t) {
                   phases.emplace_back(phase);
                 }).ok());
     after = test::snapshot(app);
@@ -98,7 +98,7 @@ protected:
   //! The install cut at its `step`-th step, from the installation as it was.
   void cutInstallAt(std::uint64_t step) {
     layOut();
-    ASSERT_EQ(runCutAt(step, [&](const InstallStepHook& hook) { (void)InstallPackage(package, appDir(), {}, hook); }),
+    ASSERT_EQ(runCutAt(step, [&](const InstallStepHook& hook) { (void)installPackage(package, appDir(), {}, hook); }),
               kCut);
   }
 
@@ -124,10 +124,10 @@ TEST_F(CutInstall, EveryStepEndsAllOldOrAllNewAfterTheNextStart) {
                    std::to_string(recoveryStep));
       cutInstallAt(step);
       const int recovery = runCutAt(recoveryStep, [&](const InstallStepHook& hook) {
-        ::_exit(FinishInterruptedInstalls(appDir(), std::chrono::seconds(5), hook) ? kFinished : 1);
+        ::_exit(finishInterruptedInstalls(appDir(), std::chrono::seconds(5), hook) ? kFinished : 1);
       });
       ASSERT_TRUE(recovery == kCut || recovery == kFinished) << recovery;
-      auto finished = FinishInterruptedInstalls(appDir());
+      auto finished = finishInterruptedInstalls(appDir());
       ASSERT_TRUE(finished.ok()) << finished.error();
       ASSERT_EQ(test::snapshot(app), expected);
       ASSERT_FALSE(stagingLeft());
@@ -155,7 +155,7 @@ TEST_F(CutInstall, ARecoveryThatCannotGoForwardGoesBack) {
     cutInstallAt(step);
     block(true);
     std::vector<std::string> recoveryPhases;
-    auto finished = FinishInterruptedInstalls(appDir(), std::chrono::seconds(5),
+    auto finished = finishInterruptedInstalls(appDir(), std::chrono::seconds(5),
                                               [&](std::string_view phase, std::uint64_t) { recoveryPhases.emplace_back(phase); });
     ASSERT_FALSE(finished.ok());
     EXPECT_NE(finished.error().find("the installation is as it was"), std::string::npos) << finished.error();
@@ -170,11 +170,11 @@ TEST_F(CutInstall, ARecoveryThatCannotGoForwardGoesBack) {
       cutInstallAt(step);
       block(true);
       ASSERT_EQ(runCutAt(recoveryStep, [&](const InstallStepHook& hook) {
-                  (void)FinishInterruptedInstalls(appDir(), std::chrono::seconds(5), hook);
+                  (void)finishInterruptedInstalls(appDir(), std::chrono::seconds(5), hook);
                 }),
                 kCut);
       block(false);
-      (void)FinishInterruptedInstalls(appDir());
+      (void)finishInterruptedInstalls(appDir());
       ASSERT_EQ(test::snapshot(app), goingBack ? before : after);
       ASSERT_FALSE(stagingLeft());
     }
@@ -189,21 +189,21 @@ TEST_F(CutInstall, WhatARecoveryLeavesAlone) {
     auto running = StagingFolder::create(appDir());
     ASSERT_TRUE(running.ok()) << running.error();
     ASSERT_TRUE(running.value().writeJournal(JournalState::Staging, {}).ok());
-    auto finished = FinishInterruptedInstalls(appDir(), std::chrono::milliseconds(50));
+    auto finished = finishInterruptedInstalls(appDir(), std::chrono::milliseconds(50));
     ASSERT_FALSE(finished.ok());
     EXPECT_NE(finished.error().find("an install that is running holds it"), std::string::npos) << finished.error();
     EXPECT_TRUE(fs::exists(running.value().root()));
     running.value().keep();  // cut off: its lock goes, the folder stays
   }
   ASSERT_TRUE(stagingLeft());
-  ASSERT_TRUE(FinishInterruptedInstalls(appDir()).ok());
+  ASSERT_TRUE(finishInterruptedInstalls(appDir()).ok());
   EXPECT_FALSE(stagingLeft());
 
   const std::string garbled = std::string(kStagingPrefix) + "garbled";
   dir.write("app/" + garbled + "/journal", "vornix-install-journal-v1\nstate staged\nfile 1 ../outside\nend\n");
   const std::string bare = std::string(kStagingPrefix) + "bare";
   dir.write("app/" + bare + "/new/smsa.dll", "staged, no journal yet");
-  auto finished = FinishInterruptedInstalls(appDir());
+  auto finished = finishInterruptedInstalls(appDir());
   ASSERT_FALSE(finished.ok());
   EXPECT_NE(finished.error().find("not a journal of this program"), std::string::npos) << finished.error();
   EXPECT_TRUE(fs::exists(app / garbled / "journal"));

@@ -55,20 +55,20 @@ TEST(PackTool, AKeyPairWhoseSignaturesTheProgramAccepts) {
   const std::string package = dir.write("update.zip", "package bytes");
   const PackRun signed_ = pack(dir, "sign '" + package + "' '" + priv + "' --role main --version 1.3");
   ASSERT_EQ(signed_.status, 0) << signed_.err;
-  const std::string key = pack::PublicKeyBase64(test::readFile(pub)).value();
+  const std::string key = pack::publicKeyBase64(test::readFile(pub)).value();
   const PackageClaim claim{PackageRole::Main, "1.3", signed_.out};
-  EXPECT_TRUE(VerifyPackageClaim("package bytes", claim, key).ok());
-  EXPECT_FALSE(VerifyPackageClaim("package bytes", claim, test::demoPublicKey()).ok());
-  EXPECT_FALSE(VerifySignature("package bytes", signed_.out, key).ok()) << "the statement is signed, not the bytes";
+  EXPECT_TRUE(verifyPackageClaim("package bytes", claim, key).ok());
+  EXPECT_FALSE(verifyPackageClaim("package bytes", claim, test::demoPublicKey()).ok());
+  EXPECT_FALSE(verifySignature("package bytes", signed_.out, key).ok()) << "the statement is signed, not the bytes";
 
   // The demo key, with its warning above the PEM block, signs as well; the options in any order.
   const PackRun demo = pack(dir, "sign --version 1.0.0.1 '" + package + "' --role updater '" VORNIX_TEST_DEMO_KEY "'");
   ASSERT_EQ(demo.status, 0) << demo.err;
-  EXPECT_TRUE(VerifyPackageClaim("package bytes", {PackageRole::Updater, "1.0.0.1", demo.out}, test::demoPublicKey()).ok());
-  EXPECT_FALSE(VerifyPackageClaim("package bytes", {PackageRole::Main, "1.0.0.1", demo.out}, test::demoPublicKey()).ok());
+  EXPECT_TRUE(verifyPackageClaim("package bytes", {PackageRole::Updater, "1.0.0.1", demo.out}, test::demoPublicKey()).ok());
+  EXPECT_FALSE(verifyPackageClaim("package bytes", {PackageRole::Main, "1.0.0.1", demo.out}, test::demoPublicKey()).ok());
   const PackRun spaced = pack(dir, "sign '" + package + "' '" VORNIX_TEST_DEMO_KEY "' --role main --version '1.3 '");
   ASSERT_EQ(spaced.status, 0) << spaced.err;
-  EXPECT_TRUE(VerifyPackageClaim("package bytes", {PackageRole::Main, "1.3 ", spaced.out}, test::demoPublicKey()).ok())
+  EXPECT_TRUE(verifyPackageClaim("package bytes", {PackageRole::Main, "1.3 ", spaced.out}, test::demoPublicKey()).ok())
       << "the version exactly as given";
 }
 
@@ -131,8 +131,8 @@ TEST(PackTool, AKeyProtectedByAPassphraseTakesItFromAFileAndNeverAsks) {
 
   const PackRun given = pack(dir, "sign --passphrase-file '" + dir.write("pass", "secret\n") + "' " + signArgs);
   ASSERT_EQ(given.status, 0) << given.err;
-  EXPECT_TRUE(VerifyPackageClaim("package bytes", {PackageRole::Main, "1.3", given.out},
-                                 pack::PublicKeyBase64(test::readFile(pub)).value())
+  EXPECT_TRUE(verifyPackageClaim("package bytes", {PackageRole::Main, "1.3", given.out},
+                                 pack::publicKeyBase64(test::readFile(pub)).value())
                   .ok());
   EXPECT_EQ(given.out.find("secret"), std::string::npos);
 
@@ -173,7 +173,7 @@ TEST(PackTool, ZipPacksAFolderAsTheInstallReadsIt) {
   ASSERT_EQ(zipped.status, 0) << zipped.err;
 
   EXPECT_EQ(std::system(("unzip -tq '" + out + "' >/dev/null").c_str()), 0) << "unzip reads it too";
-  auto entries = ReadPackageEntries(test::readFile(out));
+  auto entries = readPackageEntries(test::readFile(out));
   ASSERT_TRUE(entries.ok()) << entries.error();
   std::map<std::string, PackageEntry> byPath;
   for (const PackageEntry& e : entries.value()) byPath[e.path] = e;
@@ -184,7 +184,7 @@ TEST(PackTool, ZipPacksAFolderAsTheInstallReadsIt) {
   EXPECT_EQ(byPath["文档/说明.txt"].size, 5u);
 
   test::TempDir install;
-  ASSERT_TRUE(InstallPackage(test::readFile(out), install.path().string() + "/").ok());
+  ASSERT_TRUE(installPackage(test::readFile(out), install.path().string() + "/").ok());
   EXPECT_EQ(test::readFile(install.file("文档/说明.txt")), "notes");
 }
 

@@ -39,14 +39,14 @@ TEST(FileCrc32, ZeroForWhatCannotBeRead) {
 
 //! The signature of `message` itself (not of a statement), as the primitive sees it.
 std::string signMessage(std::string_view message, const std::string& privatePem = test::demoPrivateKey()) {
-  return pack::SignBytes(message, privatePem).value();
+  return pack::signBytes(message, privatePem).value();
 }
 
 TEST(PackageSignature, OnlyTheBuildKeysSignatureOfTheSameBytesVerifies) {
   const std::string bytes = "PK\x03\x04 package bytes";
   const std::string signature = signMessage(bytes);
   const std::string key = test::demoPublicKey();
-  const std::string rawKey = EncodeBase64(DecodeBase64(key).value().substr(12));  // the 32 bytes after the DER header
+  const std::string rawKey = encodeBase64(decodeBase64(key).value().substr(12));  // the 32 bytes after the DER header
   const test::KeyPair other = test::otherKeyPair();
   std::string tampered = bytes;
   tampered.back() ^= 1;
@@ -69,7 +69,7 @@ TEST(PackageSignature, OnlyTheBuildKeysSignatureOfTheSameBytesVerifies) {
       {"a key that is no Ed25519 key", bytes, signature, "AAAA", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VerifySignature(c.bytes, c.signature, c.key).ok(), c.trusted) << c.what;
+    EXPECT_EQ(verifySignature(c.bytes, c.signature, c.key).ok(), c.trusted) << c.what;
   }
 }
 
@@ -79,7 +79,7 @@ TEST(PackageStatement, TrustedOnlyAsTheRoleVersionAndBytesItWasSignedFor) {
   const std::string older = test::makeZip({{"smsa.dll", "old brand 1.1"}});
   const std::string main13 = test::sign(package, PackageRole::Main, "1.3");
   const std::string key = test::demoPublicKey();
-  EXPECT_EQ(UpdateStatement(PackageRole::Main, "1.3", "abc"),
+  EXPECT_EQ(updateStatement(PackageRole::Main, "1.3", "abc"),
             "vornix-update-v1\nmain\n1.3\n"
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n")
       << "the SHA-256 of \"abc\" (FIPS 180-2)";
@@ -104,14 +104,14 @@ TEST(PackageStatement, TrustedOnlyAsTheRoleVersionAndBytesItWasSignedFor) {
       {"no version", package, {PackageRole::Main, "", test::sign(package, PackageRole::Main, "x")}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(VerifyPackageClaim(c.bytes, c.claim, key).ok(), c.trusted) << c.what;
+    EXPECT_EQ(verifyPackageClaim(c.bytes, c.claim, key).ok(), c.trusted) << c.what;
   }
 }
 
 TEST(SignatureFile, ReadsBackWhatTheDownloadWritesAndNothingElse) {
   const PackageClaim claim{PackageRole::Main, "1.3", "c2ln"};
-  EXPECT_EQ(FormatSignatureFile(claim), "role=main\nversion=1.3\nsignature=c2ln\n");
-  EXPECT_EQ(FormatSignatureFile({PackageRole::Updater, "1.0.0.1", "\r\nc2ln \n"}),
+  EXPECT_EQ(formatSignatureFile(claim), "role=main\nversion=1.3\nsignature=c2ln\n");
+  EXPECT_EQ(formatSignatureFile({PackageRole::Updater, "1.0.0.1", "\r\nc2ln \n"}),
             "role=updater\nversion=1.0.0.1\nsignature=c2ln\n")
       << "the signature as one line";
   struct Case {
@@ -131,7 +131,7 @@ TEST(SignatureFile, ReadsBackWhatTheDownloadWritesAndNothingElse) {
       {"an unknown role", "role=Main\nversion=1.3\nsignature=c2ln\n", std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto read = ParseSignatureFile(c.text);
+    const auto read = parseSignatureFile(c.text);
     EXPECT_EQ(read.ok(), c.read.has_value()) << c.what;
     if (read && c.read) {
       EXPECT_EQ(read.value(), *c.read) << c.what;
@@ -140,9 +140,9 @@ TEST(SignatureFile, ReadsBackWhatTheDownloadWritesAndNothingElse) {
 }
 
 TEST(UpdatePublicKey, IsEmptyOrAnEd25519Key) {
-  const std::string_view key = UpdatePublicKey();
+  const std::string_view key = updatePublicKey();
   if (!key.empty()) {
-    EXPECT_TRUE(IsPublicKey(key)) << "the build setting is no Ed25519 public key";
+    EXPECT_TRUE(isPublicKey(key)) << "the build setting is no Ed25519 public key";
   }
 }
 

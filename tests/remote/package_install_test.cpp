@@ -74,7 +74,7 @@ TEST_F(InstallTest, APackageReplacesAndAddsFiles) {
   ASSERT_EQ(std::system(("cd '" + source.file("pkg") + "' && zip -qr '" + zipped + "' .").c_str()), 0);
 
   std::vector<int> progress;
-  auto installed = InstallPackage(test::readFile(zipped), appDir(), [&](int p) { progress.push_back(p); });
+  auto installed = installPackage(test::readFile(zipped), appDir(), [&](int p) { progress.push_back(p); });
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(content("Vornix"), "new program");
   EXPECT_EQ(modeOf("Vornix"), 0755u) << "the program stays runnable";
@@ -101,7 +101,7 @@ TEST_F(InstallTest, NamesAndPermissionBits) {
       {"Vornix", "new program", std::nullopt, ZIP_OPSYS_DOS},  // no mode: the replaced file's
       {"dos.txt", "dos", std::nullopt, ZIP_OPSYS_DOS},        // no mode, nothing replaced: 0644
   });
-  auto installed = InstallPackage(package, appDir());
+  auto installed = installPackage(package, appDir());
   ASSERT_TRUE(installed.ok()) << installed.error();
   EXPECT_EQ(content("升级说明.txt"), "gbk") << "a GBK name is decoded";
   EXPECT_EQ(content("中文/说明.txt"), "utf8");
@@ -167,7 +167,7 @@ TEST_F(InstallTest, RefusedPackagesChangeNothing) {
   const test::Tree before = test::snapshot(app);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto installed = InstallPackage(c.archive, appDir());
+    const auto installed = installPackage(c.archive, appDir());
     ASSERT_FALSE(installed.ok());
     EXPECT_NE(installed.error().find(c.why), std::string::npos) << installed.error();
     EXPECT_EQ(test::snapshot(app), before);
@@ -186,7 +186,7 @@ TEST_F(InstallTest, AnEntryLargerThanItDeclaresStopsAtItsSize) {
   ASSERT_LT(bomb.size(), std::size_t{1} << 20) << "the zeros compress";
   const test::Tree before = test::snapshot(app);
   std::vector<int> progress;
-  auto installed = InstallPackage(bomb, appDir(), [&](int p) { progress.push_back(p); });
+  auto installed = installPackage(bomb, appDir(), [&](int p) { progress.push_back(p); });
   ASSERT_FALSE(installed.ok());
   EXPECT_NE(installed.error().find("bomb.bin: the entry's data is longer than its recorded size"), std::string::npos)
       << installed.error();
@@ -220,7 +220,7 @@ TEST_F(InstallTest, APackagePastTheCapIsRefusedBeforeAnythingIsUnpacked) {
       declared);
   const test::Tree before = test::snapshot(app);
   std::vector<int> progress;
-  auto installed = InstallPackage(package, appDir(), [&](int p) { progress.push_back(p); });
+  auto installed = installPackage(package, appDir(), [&](int p) { progress.push_back(p); });
   ASSERT_FALSE(installed.ok());
   EXPECT_NE(installed.error().find("more than 2 GiB"), std::string::npos) << installed.error();
   EXPECT_TRUE(progress.empty()) << "unpacking began";
@@ -242,7 +242,7 @@ TEST_F(InstallTest, APackagePastTheFreeSpaceIsRefusedBeforeAnythingIsUnpacked) {
   fs::create_directory(small / "app");
   const std::string package = makeZip({{"smsa.dll", "new brand"}, {"big.bin", std::string(std::size_t{2} << 20, '\0')}});
   std::vector<int> progress;
-  auto installed = InstallPackage(package, (small / "app").string() + "/", [&](int p) { progress.push_back(p); });
+  auto installed = installPackage(package, (small / "app").string() + "/", [&](int p) { progress.push_back(p); });
   ASSERT_FALSE(installed.ok());
   EXPECT_NE(installed.error().find("unpacks to 2097161 bytes"), std::string::npos) << installed.error();
   EXPECT_NE(installed.error().find("bytes free in"), std::string::npos) << installed.error();
@@ -261,7 +261,7 @@ TEST_F(InstallTest, AFailureHalfWayPutsEverythingBack) {
       {"Data", "a file where the installation has a folder"},
       {"later.txt", "never reached"},
   });
-  auto installed = InstallPackage(package, appDir());
+  auto installed = installPackage(package, appDir());
   ASSERT_FALSE(installed.ok());
   EXPECT_NE(installed.error().find("Data"), std::string::npos) << installed.error();
   EXPECT_NE(installed.error().find("as it was"), std::string::npos) << installed.error();
@@ -278,7 +278,7 @@ TEST_F(InstallTest, AFolderOfTheInstallationThatIsALinkIsRefused) {
   fs::remove_all(app / "Data");
   fs::create_directory_symlink(outside, app / "Data");
   const test::Tree before = test::snapshot(app), outsideBefore = test::snapshot(outside);
-  auto installed = InstallPackage(makeZip({{"smsa.dll", "new brand"}, {"Data/extra.txt", "extra"}}), appDir());
+  auto installed = installPackage(makeZip({{"smsa.dll", "new brand"}, {"Data/extra.txt", "extra"}}), appDir());
   ASSERT_FALSE(installed.ok());
   EXPECT_NE(installed.error().find("Data: is not a folder in the installation"), std::string::npos) << installed.error();
   EXPECT_EQ(test::snapshot(app), before);
@@ -291,7 +291,7 @@ TEST_F(InstallTest, AFolderOfTheInstallationThatIsALinkIsRefused) {
 TEST_F(InstallTest, ANewCopyThatCannotBeMovedInPutsItsOldFileBack) {
   const test::Tree before = test::snapshot(app);
   test::FailingRename failing("/new/Vornix", EIO);
-  auto installed = InstallPackage(makeZip({{"smsa.dll", "new brand"},
+  auto installed = installPackage(makeZip({{"smsa.dll", "new brand"},
                                            {"new.txt", "added"},
                                            {"Vornix", "new program"},
                                            {"Data/data.db", "new database"}}),
@@ -323,7 +323,7 @@ TEST_F(InstallTest, AFileThatCannotBeReplacedPutsEverythingBack) {
     fs::permissions(app / "locked", static_cast<fs::perms>(0555));
   }
   const test::Tree before = test::snapshot(app);
-  auto installed = InstallPackage(
+  auto installed = installPackage(
       makeZip({{"smsa.dll", "new brand"}, {"Vornix", "new program"}, {"locked/file.txt", "new locked"}}), appDir());
   const test::Tree after = test::snapshot(app);
   if (immutable) {

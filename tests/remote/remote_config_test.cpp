@@ -40,7 +40,7 @@ std::string document(std::string_view children) {
 }
 
 RemoteConfig read(std::string_view body, UpdaterHost& updater, std::string_view brandVersion = "1.2") {
-  return ReadRemoteConfig(body, RemoteConfigInput{kTestKey, brandVersion, &updater});
+  return readRemoteConfig(body, RemoteConfigInput{kTestKey, brandVersion, &updater});
 }
 
 RemoteConfig readDocument(std::string_view children, UpdaterHost& updater, std::string_view brandVersion = "1.2") {
@@ -234,7 +234,7 @@ TEST(ReadRemoteConfig, BodiesThatChangeNothing) {
       {"a truncated body", good.substr(0, good.size() - 5)},
       {"a body cut at a block", good.substr(0, good.size() - 16)},
       {"sealed with another key", sealGbk(document(std::string(kSystem) + kVersion), "wrong1")},
-      {"plaintext that is no GBK", SealStream("<config><system><default>\x81</default></system></config>", kTestKey).value()},
+      {"plaintext that is no GBK", sealStream("<config><system><default>\x81</default></system></config>", kTestKey).value()},
       {"malformed XML: the root never closes", sealGbk("<config>" + std::string(kSystem) + kVersion)},
       {"malformed XML: mismatched end tag", sealGbk("<config>" + std::string(kSystem) + "</confi>")},
       {"no element at all", sealGbk("just some text")},

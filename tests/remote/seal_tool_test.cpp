@@ -34,7 +34,7 @@ TEST(SealTool, SealsLikeOpensslAndOpensAgain) {
     std::string options;
     std::string keyText;
   };
-  const Case cases[] = {{"the build's key", "", std::string(DataKey())}, {"a key file", "--key-file '" + key + "' ", "other7"}};
+  const Case cases[] = {{"the build's key", "", std::string(dataKey())}, {"a key file", "--key-file '" + key + "' ", "other7"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = dir.file("smsa.dll"), back = dir.file("back.txt");

@@ -87,13 +87,13 @@ inline std::string declareSize(std::string zip, const std::string& name, std::ui
 }
 
 inline std::string demoPrivateKey() { return readFile(VORNIX_TEST_DEMO_KEY); }
-inline std::string demoPublicKey() { return pack::PublicKeyBase64(readFile(VORNIX_TEST_DEMO_PUBLIC_KEY)).value(); }
+inline std::string demoPublicKey() { return pack::publicKeyBase64(readFile(VORNIX_TEST_DEMO_PUBLIC_KEY)).value(); }
 
 //! The base64 signature of the statement of `bytes` as `role` and `version`, under the PEM key
 //! `privatePem` (by default the demo key).
 inline std::string sign(std::string_view bytes, PackageRole role, std::string_view version,
                         const std::string& privatePem = demoPrivateKey()) {
-  auto signature = pack::SignPackage(bytes, role, version, privatePem);
+  auto signature = pack::signPackage(bytes, role, version, privatePem);
   EXPECT_TRUE(signature.ok()) << signature.error();
   return signature ? signature.value() : std::string();
 }
@@ -101,7 +101,7 @@ inline std::string sign(std::string_view bytes, PackageRole role, std::string_vi
 //! "update.zip.sig" as the download writes it for `bytes` signed as the main package `version`.
 inline std::string signatureFile(std::string_view bytes, const std::string& version,
                                  const std::string& privatePem = demoPrivateKey()) {
-  return FormatSignatureFile(PackageClaim{PackageRole::Main, version, sign(bytes, PackageRole::Main, version, privatePem)});
+  return formatSignatureFile(PackageClaim{PackageRole::Main, version, sign(bytes, PackageRole::Main, version, privatePem)});
 }
 
 //! Another Ed25519 key pair: a private PEM text and its public key as base64.
@@ -111,8 +111,8 @@ struct KeyPair {
 };
 inline KeyPair otherKeyPair() {
   TempDir dir;
-  EXPECT_TRUE(pack::GenerateKeyPair(dir.file("k"), dir.file("k.pub")).ok());
-  return {readFile(dir.file("k")), pack::PublicKeyBase64(readFile(dir.file("k.pub"))).value()};
+  EXPECT_TRUE(pack::generateKeyPair(dir.file("k"), dir.file("k.pub")).ok());
+  return {readFile(dir.file("k")), pack::publicKeyBase64(readFile(dir.file("k.pub"))).value()};
 }
 
 //! What a folder holds: every path under it with its type and permission bits, and the bytes

@@ -20,7 +20,7 @@ TEST(IsSourceFileAddress, ExtensionTxtInAnyCase) {
       {"http://h.txt/", false},
       {"", false},
   };
-  for (const auto& [address, intercepted] : cases) EXPECT_EQ(IsSourceFileAddress(address), intercepted) << address;
+  for (const auto& [address, intercepted] : cases) EXPECT_EQ(isSourceFileAddress(address), intercepted) << address;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST(TDataManager, ReadsADatabaseBuiltByTheTool) {
   auto m = created(dir);
   ASSERT_TRUE(m);
   m->ResetQuery();
-  m->SetSQL("select province, city as City, number from tbl_mob order by number");
+  m->setSQL("select province, city as City, number from tbl_mob order by number");
   Result<QueryTable> r = m->RunQuery();
   ASSERT_TRUE(r.ok()) << r.error();
   QueryTable& t = r.value();
@@ -45,7 +45,7 @@ TEST(TDataManager, AcceptsADatabaseKeyedByTheShellAndReadsEveryValueAsText) {
   test::TempDir dir;
   const std::string db = dir.file("Data/data.db");
   std::filesystem::create_directory(dir.file("Data"));
-  ASSERT_EQ(test::runSqlcipher(db, std::string(DatabaseKey()),
+  ASSERT_EQ(test::runSqlcipher(db, std::string(databaseKey()),
                                "create table tbl_mob(province TEXT, city TEXT, number);"
                                "insert into tbl_mob values('北京', NULL, 1390000);"
                                "insert into tbl_mob values('北京', '北京', '1390001 ');"),
@@ -53,7 +53,7 @@ TEST(TDataManager, AcceptsADatabaseKeyedByTheShellAndReadsEveryValueAsText) {
   auto m = created(dir);
   ASSERT_TRUE(m);
   m->ResetQuery();
-  m->SetSQL("select city, number from tbl_mob");
+  m->setSQL("select city, number from tbl_mob");
   Result<QueryTable> r = m->RunQuery();
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(r.value().rowCount(), 2u);
@@ -74,24 +74,24 @@ TEST(TDataManager, BoundValuesNeverBecomeSql) {
   } cases[] = {{"1380013", 1}, {"1380013' or '1'='1", 0}, {"%", 0}};
   for (const auto& c : cases) {
     m->ResetQuery();
-    m->SetSQL("select city from tbl_mob where number = ?1");
-    m->Bind(c.value);
+    m->setSQL("select city from tbl_mob where number = ?1");
+    m->bind(c.value);
     Result<QueryTable> r = m->RunQuery();
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r.value().rowCount(), c.rows) << c.value;
   }
   m->ResetQuery();
-  m->SetSQL("select city from tbl_mob where city like '%' || ?1 || '%' order by number");
-  m->Bind("州");
+  m->setSQL("select city from tbl_mob where city like '%' || ?1 || '%' order by number");
+  m->bind("州");
   Result<QueryTable> like = m->RunQuery();
   ASSERT_TRUE(like.ok()) << like.error();
   ASSERT_EQ(like.value().rowCount(), 1u);
   EXPECT_EQ(like.value().value(0, 0), "广州");
 
   m->ResetQuery();
-  m->SetSQL("select city from tbl_mob where number = ?1");
-  m->Bind("1");
-  m->Bind("2");
+  m->setSQL("select city from tbl_mob where number = ?1");
+  m->bind("1");
+  m->bind("2");
   EXPECT_FALSE(m->RunQuery().ok()) << "more values than parameters";
 
   m->ResetQuery();
@@ -101,15 +101,15 @@ TEST(TDataManager, BoundValuesNeverBecomeSql) {
 }
 
 TEST(TDataManager, FailuresOfOpeningAndOfTheFirstQuery) {
-  const std::string key(DatabaseKey());
+  const std::string key(databaseKey());
   {
     SCOPED_TRACE("a wrong key: the first query fails with SQLite's error 26");
     test::TempDir dir;
     std::filesystem::create_directory(dir.file("Data"));
     ASSERT_EQ(test::runMkdb(dir, "广东,深圳,1380013\n", dir.file("Data/data.db")).exitCode, 0);
-    auto m = TDataManager::Open(dir.file("Data/data.db"), "wrong1");
+    auto m = TDataManager::open(dir.file("Data/data.db"), "wrong1");
     ASSERT_TRUE(m.ok()) << m.error();
-    m.value()->SetSQL("select province,city,number from tbl_mob");
+    m.value()->setSQL("select province,city,number from tbl_mob");
     Result<QueryTable> r = m.value()->RunQuery();
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find("file is encrypted or is not a database (error 26)"), std::string::npos) << r.error();
@@ -130,7 +130,7 @@ TEST(TDataManager, FailuresOfOpeningAndOfTheFirstQuery) {
     std::filesystem::create_directory(dir.file("Data"));
     auto m = created(dir);
     ASSERT_TRUE(m);
-    m->SetSQL("select province,city,number from tbl_mob");
+    m->setSQL("select province,city,number from tbl_mob");
     Result<QueryTable> r = m->RunQuery();
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find(dir.file("Data/data.db")), std::string::npos) << r.error();
@@ -142,7 +142,7 @@ TEST(TDataManager, FailuresOfOpeningAndOfTheFirstQuery) {
     dir.write("Data/data.db", std::string(4096, 'x'));
     auto m = created(dir);
     ASSERT_TRUE(m);
-    m->SetSQL("select 1 from tbl_mob");
+    m->setSQL("select 1 from tbl_mob");
     Result<QueryTable> r = m->RunQuery();
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find("(error 26)"), std::string::npos) << r.error();
@@ -154,7 +154,7 @@ TEST(TDataManager, FailuresOfOpeningAndOfTheFirstQuery) {
     ASSERT_EQ(test::runSqlcipher(dir.file("Data/data.db"), key, "create table other(a);"), 0);
     auto m = created(dir);
     ASSERT_TRUE(m);
-    m->SetSQL("select province,city,number from tbl_mob");
+    m->setSQL("select province,city,number from tbl_mob");
     Result<QueryTable> r = m->RunQuery();
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find("no such table: tbl_mob"), std::string::npos) << r.error();
@@ -167,10 +167,10 @@ TEST(TDataManager, NothingWritesTheDatabase) {
   ASSERT_EQ(test::runMkdb(dir, "广东,深圳,1380013\n", dir.file("Data/data.db")).exitCode, 0);
   auto m = created(dir);
   ASSERT_TRUE(m);
-  m->SetSQL("delete from tbl_mob");
+  m->setSQL("delete from tbl_mob");
   EXPECT_FALSE(m->RunQuery().ok()) << "the connection is read-only";
   m->ResetQuery();
-  m->SetSQL("select count(*) from tbl_mob");
+  m->setSQL("select count(*) from tbl_mob");
   Result<QueryTable> r = m->RunQuery();
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r.value().value(0, 0), "1");

@@ -25,7 +25,7 @@ struct Installation {
   explicit Installation(const std::string& csv) {
     std::filesystem::create_directory(dir.file("Data"));
     const std::string db = dir.file("Data/data.db");
-    if (csv.empty()) EXPECT_TRUE(mkdb::WriteSegmentDatabase({}, db, DatabaseKey()).ok());
+    if (csv.empty()) EXPECT_TRUE(mkdb::writeSegmentDatabase({}, db, databaseKey()).ok());
     else EXPECT_EQ(test::runMkdb(dir, csv, db).exitCode, 0);
     auto m = TDataManager::Create(kDatabaseFileName, dir.path().string() + "/");
     EXPECT_TRUE(m.ok());
@@ -37,9 +37,9 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
   Installation inst("province,city,number\n广东,深圳,1380013\n宁夏,,1350000\n广东,广州,1380020\n北京,北京,1380013\n");
   ASSERT_TRUE(inst.manager);
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
-  EXPECT_TRUE(outcome.complete) << outcome.error;
-  EXPECT_EQ(outcome.rows, 3u);
+  const Result<std::size_t> outcome = loadSegmentMap(*inst.manager, holder);
+  EXPECT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome.value(), 3u);
   const auto map = holder.snapshot();
   ASSERT_EQ(map->size(), 3u);
   EXPECT_EQ(MobileProvinceOf("13800131234", *map), "北京") << "the row read last";
@@ -53,13 +53,13 @@ TEST(LoadSegmentMap, PublishesEveryRowWithTheLastRowOfASegmentWinning) {
 TEST(LoadSegmentMap, SkipsRowsWithoutANumber) {
   Installation inst("广东,深圳,1380013\n");
   ASSERT_TRUE(inst.manager);
-  ASSERT_EQ(test::runSqlcipher(inst.dir.file("Data/data.db"), std::string(DatabaseKey()),
+  ASSERT_EQ(test::runSqlcipher(inst.dir.file("Data/data.db"), std::string(databaseKey()),
                                "insert into tbl_mob values('北京','北京',NULL); insert into tbl_mob values('上海','上海','');"),
             0);
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
-  EXPECT_TRUE(outcome.complete) << outcome.error;
-  EXPECT_EQ(outcome.rows, 1u);
+  const Result<std::size_t> outcome = loadSegmentMap(*inst.manager, holder);
+  EXPECT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome.value(), 1u);
   const auto map = holder.snapshot();
   EXPECT_EQ(map->find(""), nullptr);
   EXPECT_EQ(MobileProvinceOf("", *map), "其他") << "an empty entry has no region";
@@ -71,31 +71,33 @@ TEST(LoadSegmentMap, EndsQuietlyOnAnEmptyTableAndOnAWrongKey) {
     Installation inst("");
     ASSERT_TRUE(inst.manager);
     SegmentMapHolder holder;
-    const SegmentLoadOutcome outcome = LoadSegmentMap(*inst.manager, holder);
-    EXPECT_TRUE(outcome.complete) << outcome.error;
+    const Result<std::size_t> outcome = loadSegmentMap(*inst.manager, holder);
+    EXPECT_TRUE(outcome) << outcome.error();
     EXPECT_TRUE(holder.snapshot()->empty());
   }
   {
     Installation inst("广东,深圳,1380013\n");
-    auto wrong = TDataManager::Open(inst.dir.file("Data/data.db"), "wrong1");
+    auto wrong = TDataManager::open(inst.dir.file("Data/data.db"), "wrong1");
     ASSERT_TRUE(wrong.ok());
     SegmentMapHolder holder;
-    const SegmentLoadOutcome outcome = LoadSegmentMap(*wrong.value(), holder);
-    EXPECT_FALSE(outcome.complete);
-    EXPECT_NE(outcome.error.find("(error 26)"), std::string::npos) << outcome.error;
+    const Result<std::size_t> outcome = loadSegmentMap(*wrong.value(), holder);
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().find("(error 26)"), std::string::npos) << outcome.error();
+    ASSERT_NE(outcome.reached(), nullptr) << "the rows published all the same";
+    EXPECT_EQ(*outcome.reached(), 0u);
     EXPECT_TRUE(holder.snapshot()->empty());
     EXPECT_EQ(MobileProvinceOf("13800131234", *holder.snapshot()), "其他");
   }
 }
 
 TEST(LoadSegmentMap, TheRealSizeDatabase) {
-  auto rows = mkdb::ReadSegmentCsv(VORNIX_TEST_FULL_SEGMENTS "/segments.csv");
+  auto rows = mkdb::readSegmentCsv(VORNIX_TEST_FULL_SEGMENTS "/segments.csv");
   ASSERT_TRUE(rows.ok()) << rows.error();
   auto manager = TDataManager::Create(kDatabaseFileName, VORNIX_TEST_FULL_SEGMENTS "/");
   ASSERT_TRUE(manager.ok()) << manager.error();
   SegmentMapHolder holder;
-  const SegmentLoadOutcome outcome = LoadSegmentMap(*manager.value(), holder);
-  EXPECT_TRUE(outcome.complete) << outcome.error;
+  const Result<std::size_t> outcome = loadSegmentMap(*manager.value(), holder);
+  EXPECT_TRUE(outcome) << outcome.error();
   const auto map = holder.snapshot();
   ASSERT_EQ(map->size(), rows.value().size());
   std::set<std::pair<std::string, std::string>> regions;
@@ -119,16 +121,16 @@ TEST(TLoadMob, LoadsOnItsOwnConnectionWhileTheWindowQueries) {
   // A picker query on the window's manager meanwhile: it neither waits for nor disturbs the loader.
   for (int i = 0; i < 20; ++i) {
     inst.manager->ResetQuery();
-    inst.manager->SetSQL("select count(*) from tbl_mob where number like ?1");
-    inst.manager->Bind("13%");
+    inst.manager->setSQL("select count(*) from tbl_mob where number like ?1");
+    inst.manager->bind("13%");
     Result<QueryTable> r = inst.manager->RunQuery();
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r.value().value(0, 0), "20000");
     const auto seen = holder.snapshot()->size();
     EXPECT_TRUE(seen == 0 || seen == 20000u) << "a reader sees no map but a whole one";
   }
-  const SegmentLoadOutcome& outcome = loader.wait();
-  EXPECT_TRUE(outcome.complete) << outcome.error;
+  const Result<std::size_t>& outcome = loader.wait();
+  EXPECT_TRUE(outcome) << outcome.error();
   EXPECT_TRUE(loader.finished());
   EXPECT_EQ(holder.snapshot()->size(), 20000u);
 }
@@ -153,7 +155,7 @@ TEST(TLoadMob, ReadersLookUpWhileLoadersPublish) {
         if (map->empty()) continue;
         whole.fetch_add(1);
         const int i = static_cast<int>((static_cast<unsigned>(r) + n * 997u) % kSegments);
-        const TAreaInfo* found = FindSegment(*map, std::to_string(1380000 + i) + "1234");
+        const TAreaInfo* found = findSegment(*map, std::to_string(1380000 + i) + "1234");
         if (map->size() != static_cast<std::size_t>(kSegments) || !found ||
             found->Province != (i % 2000 < 1000 ? "广东" : "北京"))
           wrong.fetch_add(1);
@@ -164,8 +166,8 @@ TEST(TLoadMob, ReadersLookUpWhileLoadersPublish) {
   // new map while the readers keep the ones they hold.
   for (int round = 0; round < 3; ++round) {
     TLoadMob loader(*inst.manager, holder);
-    const SegmentLoadOutcome& outcome = loader.wait();
-    EXPECT_TRUE(outcome.complete) << outcome.error;
+    const Result<std::size_t>& outcome = loader.wait();
+    EXPECT_TRUE(outcome) << outcome.error();
   }
   loading.store(false);
   for (std::thread& t : readers) t.join();
@@ -180,7 +182,7 @@ TEST(TLoadMob, ADatabaseWithoutItsFileLeavesTheMapEmpty) {
   ASSERT_TRUE(manager.ok());
   SegmentMapHolder holder;
   TLoadMob loader(*manager.value(), holder);
-  EXPECT_FALSE(loader.wait().complete);
+  EXPECT_FALSE(loader.wait());
   EXPECT_TRUE(holder.snapshot()->empty());
 }
 

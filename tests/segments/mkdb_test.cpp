@@ -11,7 +11,7 @@
 namespace vornix {
 namespace {
 
-using mkdb::ParseSegmentCsv;
+using mkdb::parseSegmentCsv;
 using mkdb::SegmentRow;
 
 std::vector<std::string> flat(const std::vector<SegmentRow>& rows) {
@@ -35,7 +35,7 @@ TEST(SegmentCsv, Rows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = ParseSegmentCsv(c.text);
+    auto r = parseSegmentCsv(c.text);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(flat(r.value()), c.rows);
   }
@@ -63,7 +63,7 @@ TEST(SegmentCsv, MalformedLinesNameTheirLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = ParseSegmentCsv(c.text);
+    auto r = parseSegmentCsv(c.text);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
   }
@@ -124,7 +124,7 @@ TEST(VornixMkdb, ReplacesADatabaseThroughALinkKeepingItsMode) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_TRUE(fs::is_symlink(dir.file("current.db")));
   EXPECT_EQ(fs::status(db).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(test::runSqlcipher(db, std::string(DatabaseKey()), "select count(*) from tbl_mob;"), 0);
+  EXPECT_EQ(test::runSqlcipher(db, std::string(databaseKey()), "select count(*) from tbl_mob;"), 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("data")), {}), 1) << "no temporary file";
 
   const std::string longName = dir.file(std::string(255, 'd'));
@@ -138,7 +138,7 @@ TEST(VornixMkdb, TheOutputIsEncryptedWithTheBuildKey) {
   ASSERT_EQ(test::runMkdb(dir, "广东,深圳,1380013\n", out).exitCode, 0);
   EXPECT_EQ(test::readFile(out).find("SQLite format 3"), std::string::npos) << "no plain SQLite header";
   EXPECT_EQ(test::readFile(out).find("1380013"), std::string::npos);
-  EXPECT_EQ(test::runSqlcipher(out, std::string(DatabaseKey()), "select count(*) from tbl_mob;"), 0);
+  EXPECT_EQ(test::runSqlcipher(out, std::string(databaseKey()), "select count(*) from tbl_mob;"), 0);
   EXPECT_NE(test::runSqlcipher(out, "wrong1", "select count(*) from tbl_mob;"), 0);
 }
 

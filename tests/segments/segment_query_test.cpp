@@ -36,7 +36,7 @@ protected:
     manager = std::move(m.value());
   }
   Segments query(const SegmentQuery& q) {
-    Result<Segments> r = QuerySegments(*manager, q);
+    Result<Segments> r = querySegments(*manager, q);
     EXPECT_TRUE(r.ok()) << r.error();
     return r.ok() ? r.value() : Segments{};
   }
@@ -73,7 +73,7 @@ TEST_F(SegmentQueryTest, RegionCarrierAndRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SegmentQuery q{c.region, CarrierConditionItems(c.choice, prefixes), std::nullopt};
+    SegmentQuery q{c.region, carrierConditionItems(c.choice, prefixes), std::nullopt};
     if (c.choice == RangeChoice::Custom) q.range = std::pair{c.start, c.end};
     EXPECT_EQ(query(q), c.expected);
   }
@@ -94,7 +94,7 @@ TEST_F(SegmentQueryTest, AFailingQueryIsAnError) {
   std::filesystem::remove(dir.file("Data/data.db"));
   auto m = TDataManager::Create(kDatabaseFileName, dir.path().string() + "/");
   ASSERT_TRUE(m.ok());
-  EXPECT_FALSE(QuerySegments(*m.value(), {std::string("深圳"), {}, std::nullopt}).ok());
+  EXPECT_FALSE(querySegments(*m.value(), {std::string("深圳"), {}, std::nullopt}).ok());
 }
 
 TEST(Generation, TenThousandNumbersPerSegmentInOrder) {
@@ -113,14 +113,14 @@ TEST(Generation, TenThousandNumbersPerSegmentInOrder) {
   EXPECT_EQ(list[20000], "075512349999");
 
   std::string lines;
-  AppendSegmentLines(lines, "1380013", "\r\n");
+  appendSegmentLines(lines, "1380013", "\r\n");
   std::string expected;
   for (int n = 0; n < 10000; ++n) expected += "1380013" + PadSuffix(n) + "\r\n";
   EXPECT_EQ(lines, expected);
 }
 
 TEST(Generation, TheTypedSegmentCheck) {
-  TAreaUnit areas = TAreaUnit::FromText("head\n0755 广东-深圳\n010 北京-北京\n");
+  TAreaUnit areas = TAreaUnit::fromText("head\n0755 广东-深圳\n010 北京-北京\n");
   const Classifier classifier(PrefixTexts{"13", "138", "130", "133"}, NumberMode::Mobile, &areas, nullptr);
   const struct {
     const char* segment;
@@ -140,7 +140,7 @@ TEST(Generation, TheTypedSegmentCheck) {
       {"075512345", NumberMode::Landline, SegmentCheck::TooLong},
       {"1380013", NumberMode::Landline, SegmentCheck::UnknownPrefix},
   };
-  for (const auto& c : cases) EXPECT_EQ(CheckTypedSegment(c.segment, c.mode, classifier), c.check) << c.segment;
+  for (const auto& c : cases) EXPECT_EQ(checkTypedSegment(c.segment, c.mode, classifier), c.check) << c.segment;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ private:
 
 struct Data {
   PrefixSettings prefixes{"13;15;18", "134;135;138", "130;135;186", "133;189"};
-  TAreaUnit areas = TAreaUnit::FromText("区号\n010 北京-北京\n0755 广东-深圳\n");
+  TAreaUnit areas = TAreaUnit::fromText("区号\n010 北京-北京\n0755 广东-深圳\n");
   std::shared_ptr<SegmentRegionMap> segments = std::make_shared<SegmentRegionMap>();
   Data() { segments->insert("1380755", "广东", "深圳"); }
   Classifier classifier(NumberMode mode) const { return Classifier(prefixTextsOf(prefixes), mode, &areas, segments); }
@@ -54,7 +54,7 @@ TEST(TableExport, CsvHasTheMarkTheHeaderAndARowPerEntry) {
   const Data data;
   const NumberList list = listOf({"13807551234", "13000001234", "", "a,\"b\"", "\xD6\xD0\xB9\xFA", "075512345678"});
   StringOutput mobile;
-  ASSERT_TRUE(writeClassifiedCsv(list, data.classifier(NumberMode::Mobile), mobile, nullptr, {kXlsxRowsPerSheet, 2}));
+  ASSERT_TRUE(writeClassifiedCsv(list, data.classifier(NumberMode::Mobile), mobile, {kXlsxRowsPerSheet, 2}));
   EXPECT_EQ(mobile.text,
             "\xEF\xBB\xBF号码,运营商,省份,城市\r\n"
             "13807551234,移动,广东,深圳\r\n"
@@ -80,12 +80,12 @@ TEST(TableExport, XlsxReadBackByOpenpyxlEqualsVornixCliClassify) {
   const std::string folder = dir.path().string() + "/";
   SettingsFile settings(folder + "pas.dt");
   const PrefixSettings prefixes = readPrefixSettings(settings);
-  Result<TAreaUnit> areas = TAreaUnit::Load(folder + "des.dll");
+  Result<TAreaUnit> areas = TAreaUnit::load(folder + "des.dll");
   ASSERT_TRUE(areas) << areas.error();
   Result<std::unique_ptr<TDataManager>> manager = TDataManager::Create("data.db", folder);
   ASSERT_TRUE(manager) << manager.error();
   SegmentMapHolder holder;
-  ASSERT_TRUE(LoadSegmentMap(*manager.value(), holder).complete);
+  ASSERT_TRUE(loadSegmentMap(*manager.value(), holder));
 
   const std::vector<std::string> entries = {"13807551234", "18989001234", "13557101234", "13000001234", "",
                                             "075512345678", "02012345678", "1380755"};
@@ -101,7 +101,7 @@ TEST(TableExport, XlsxReadBackByOpenpyxlEqualsVornixCliClassify) {
                                 &areas.value(), holder.snapshot());
     const std::string out = dir.file("table.xlsx");
     const Result<void> written =
-        exportClassifiedTable(list, classifier, out, TableFormat::Xlsx, nullptr, TableExportOptions{3, 2});
+        exportClassifiedTable(list, classifier, out, TableFormat::Xlsx, TableExportOptions{3, 2});
     ASSERT_TRUE(written) << written.error();
 
     std::vector<std::string> args = {"--appdir", folder, "--lf", "classify", in};
@@ -146,10 +146,10 @@ TEST(TableExport, AFailedExportLeavesNoFileAndKeepsAnOldOne) {
 }
 
 TEST(TableExport, TheFormatFollowsTheName) {
-  EXPECT_EQ(TableFormatOf("a.xlsx"), TableFormat::Xlsx);
-  EXPECT_EQ(TableFormatOf("/x/表.XLSX"), TableFormat::Xlsx);
-  EXPECT_EQ(TableFormatOf("a.csv"), TableFormat::Csv);
-  EXPECT_EQ(TableFormatOf("xlsx"), TableFormat::Csv);
+  EXPECT_EQ(tableFormatOf("a.xlsx"), TableFormat::Xlsx);
+  EXPECT_EQ(tableFormatOf("/x/表.XLSX"), TableFormat::Xlsx);
+  EXPECT_EQ(tableFormatOf("a.csv"), TableFormat::Csv);
+  EXPECT_EQ(tableFormatOf("xlsx"), TableFormat::Csv);
 }
 
 }  // namespace

@@ -113,17 +113,16 @@ TEST(TableImport, ABrokenTableGivesAnErrorAndNoNumbers) {
   EXPECT_NE(imported.error().find("line 5002: a quoted field is not closed"), std::string::npos) << imported.error();
 }
 
-TEST(TableImport, AStopGivesNoNumbers) {
+TEST(TableImport, AStopEndsItAsStopped) {
   test::TempDir dir;
   std::string text;
   for (int i = 0; i < 20000; ++i) text += std::to_string(13800000000LL + i) + "\n";
   StopFlag stop{true};
   const Result<TableImport> imported =
       importTableColumn(TableImportRequest{sourceOf(dir.write("t.csv", text), TableKind::Csv), 0, false, true},
-                        nullptr, &stop);
-  ASSERT_TRUE(imported) << imported.error();
-  EXPECT_TRUE(imported.value().stopped);
-  EXPECT_TRUE(imported.value().numbers.empty());
+                        WorkControl{nullptr, &stop});
+  ASSERT_FALSE(imported);
+  EXPECT_EQ(imported.errorKind(), ErrorKind::Stopped);
 }
 
 TEST(TableSource, TheColumnOfNumbersAndTheHeaderAreGuessed) {
@@ -133,12 +132,12 @@ TEST(TableSource, TheColumnOfNumbersAndTheHeaderAreGuessed) {
       {"李四", "", "+86 139 0013 9000"},
       {"13700137000", "", "abc"},
   };
-  EXPECT_EQ(GuessNumberColumn(rows, true), 2u);
-  EXPECT_TRUE(GuessHeader(rows, 2));
+  EXPECT_EQ(guessNumberColumn(rows, true), 2u);
+  EXPECT_TRUE(guessHeader(rows, 2));
   const std::vector<std::vector<std::string>> tie = {{"13800138000", "13900139000"}, {"x", "y"}};
-  EXPECT_EQ(GuessNumberColumn(tie, false), 0u);
-  EXPECT_FALSE(GuessHeader(tie, 0));
-  EXPECT_EQ(GuessNumberColumn({{"a", "b"}}, false), 0u);
+  EXPECT_EQ(guessNumberColumn(tie, false), 0u);
+  EXPECT_FALSE(guessHeader(tie, 0));
+  EXPECT_EQ(guessNumberColumn({{"a", "b"}}, false), 0u);
 }
 
 TEST(TableSource, KindsByContentAndName) {
@@ -181,7 +180,7 @@ TEST(TableSource, PreviewAndNamedSheetsAndColumns) {
     std::optional<std::size_t> index;
   } sheetCases[] = {{"名单", 0}, {"2", 1}, {"1", 0}, {"3", std::nullopt}, {"其他", std::nullopt}};
   for (const auto& c : sheetCases) {
-    Result<std::size_t> r = ResolveSheet(sheets, c.spec);
+    Result<std::size_t> r = resolveSheet(sheets, c.spec);
     EXPECT_EQ(r ? std::optional<std::size_t>(r.value()) : std::nullopt, c.index) << c.spec;
   }
   const struct {
@@ -191,7 +190,7 @@ TEST(TableSource, PreviewAndNamedSheetsAndColumns) {
   } columnCases[] = {{"2", false, 1}, {"电话", true, 1}, {"电话", false, std::nullopt}, {"C", false, 2},
                      {"AA", false, 26}, {"0", false, std::nullopt}, {"nope", true, std::nullopt}};
   for (const auto& c : columnCases) {
-    Result<std::size_t> r = ResolveColumn(preview.value(), c.spec, c.header);
+    Result<std::size_t> r = resolveColumn(preview.value(), c.spec, c.header);
     EXPECT_EQ(r ? std::optional<std::size_t>(r.value()) : std::nullopt, c.index) << c.spec;
   }
 }

@@ -111,7 +111,7 @@ TEST_F(UpdaterWindow, AnUntrustedPackageIsNotInstalled) {
   std::string tampered = package;
   tampered[tampered.size() / 2] ^= 1;
   const auto claim = [&](PackageRole role, const std::string& version, PackageRole signedAs, const std::string& signedFor) {
-    return FormatSignatureFile({role, version, test::sign(package, signedAs, signedFor)});
+    return formatSignatureFile({role, version, test::sign(package, signedAs, signedFor)});
   };
   struct Case {
     const char* what;

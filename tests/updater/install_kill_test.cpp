@@ -89,7 +89,7 @@ protected:
     test::Installation reference(test::memoryFolder());
     fs::remove_all(reference.app);
     fs::copy(install.app, reference.app, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    ASSERT_TRUE(InstallPackage(package(), reference.appDir()).ok());
+    ASSERT_TRUE(installPackage(package(), reference.appDir()).ok());
     after = test::snapshot(reference.app);
   }
 

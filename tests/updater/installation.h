@@ -36,7 +36,7 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 30000) {
 
 //! A brand file "smsa.dll" of `version`, sealed with the build's data key as the programs read it.
 inline std::string brandFile(const std::string& version) {
-  return sealGbk("http://127.0.0.1:1/sms.html\r\nVornix\r\n" + version + "\r\n", DataKey());
+  return sealGbk("http://127.0.0.1:1/sms.html\r\nVornix\r\n" + version + "\r\n", dataKey());
 }
 
 class Installation {
@@ -85,6 +85,6 @@ public:
 };
 
 //! The updater program trusts the build's key; the tests sign with the demo key.
-inline bool buildTrustsTheDemoKey() { return UpdatePublicKey() == demoPublicKey(); }
+inline bool buildTrustsTheDemoKey() { return updatePublicKey() == demoPublicKey(); }
 
 }  // namespace vornix::test

@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sealed(const std::string& utf8) { return test::sealGbk(utf8, DataKey()); }
+std::string sealed(const std::string& utf8) { return test::sealGbk(utf8, dataKey()); }
 using test::brandFile;
 
 class Messages : public MessagePort {

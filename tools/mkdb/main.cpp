@@ -14,12 +14,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   vornix::platform::removeTemporaryFilesOnTermination();
-  auto rows = vornix::mkdb::ReadSegmentCsv(argv[1]);
+  auto rows = vornix::mkdb::readSegmentCsv(argv[1]);
   if (!rows) {
     std::fprintf(stderr, "vornix-mkdb: %s\n", rows.error().c_str());
     return 1;
   }
-  if (auto written = vornix::mkdb::WriteSegmentDatabase(rows.value(), argv[2], vornix::DatabaseKey()); !written) {
+  if (auto written = vornix::mkdb::writeSegmentDatabase(rows.value(), argv[2], vornix::databaseKey()); !written) {
     std::fprintf(stderr, "vornix-mkdb: %s\n", written.error().c_str());
     return 1;
   }

@@ -91,7 +91,7 @@ bool isSegment(std::string_view s) {
 
 }  // namespace
 
-Result<std::vector<SegmentRow>> ParseSegmentCsv(std::string_view text) {
+Result<std::vector<SegmentRow>> parseSegmentCsv(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   // The line rules end a text at a zero byte; here that would drop rows without a word.
   if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos)
@@ -122,10 +122,10 @@ Result<std::vector<SegmentRow>> ParseSegmentCsv(std::string_view text) {
   return rows;
 }
 
-Result<std::vector<SegmentRow>> ReadSegmentCsv(const std::string& path) {
+Result<std::vector<SegmentRow>> readSegmentCsv(const std::string& path) {
   Result<std::string> bytes = platform::readExistingFile(path);
-  if (!bytes) return makeError(bytes.error());
-  Result<std::vector<SegmentRow>> rows = ParseSegmentCsv(bytes.value());
+  if (!bytes) return bytes.failure();
+  Result<std::vector<SegmentRow>> rows = parseSegmentCsv(bytes.value());
   if (!rows) return makeError(path + ": " + rows.error());
   return rows;
 }

@@ -31,7 +31,7 @@ std::string sqliteFailure(sqlite3* db, std::string_view what) {
 
 }  // namespace
 
-Result<void> WriteSegmentDatabase(const std::vector<SegmentRow>& rows, const std::string& outPath, std::string_view key) {
+Result<void> writeSegmentDatabase(const std::vector<SegmentRow>& rows, const std::string& outPath, std::string_view key) {
   // SQLite writes the file by its name, so a device or a FIFO cannot take a database; looked at
   // before the AtomicFile opens it, which for a FIFO would wait for a reader.
   std::error_code ec;

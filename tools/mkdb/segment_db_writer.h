@@ -13,6 +13,6 @@
 
 namespace vornix::mkdb {
 
-Result<void> WriteSegmentDatabase(const std::vector<SegmentRow>& rows, const std::string& outPath, std::string_view key);
+Result<void> writeSegmentDatabase(const std::vector<SegmentRow>& rows, const std::string& outPath, std::string_view key);
 
 }  // namespace vornix::mkdb

@@ -39,7 +39,7 @@ int fail(const std::string& message) {
 //! The passphrase held by `path`, without one final line break.
 vornix::Result<std::string> readPassphrase(const std::string& path) {
   auto text = vornix::platform::readExistingFile(path);
-  if (!text) return vornix::makeError(text.error());
+  if (!text) return text.failure();
   std::string passphrase = std::move(text.value());
   if (!passphrase.empty() && passphrase.back() == '\n') passphrase.pop_back();
   if (!passphrase.empty() && passphrase.back() == '\r') passphrase.pop_back();
@@ -70,8 +70,8 @@ std::optional<SignRequest> signRequest(const std::vector<std::string>& args) {
     }
   }
   if (positional.size() != 2 || !role || !version) return std::nullopt;
-  const auto parsedRole = vornix::RoleFromName(*role);
-  if (!parsedRole || !vornix::IsStatementVersion(*version)) return std::nullopt;
+  const auto parsedRole = vornix::roleFromName(*role);
+  if (!parsedRole || !vornix::isStatementVersion(*version)) return std::nullopt;
   return SignRequest{positional[0], positional[1], *version, passphraseFile, *parsedRole};
 }
 
@@ -86,7 +86,7 @@ int sign(const SignRequest& request) {
   if (!package) return fail(package.error());
   auto key = vornix::platform::readExistingFile(request.key);
   if (!key) return fail(key.error());
-  auto signature = vornix::pack::SignPackage(package.value(), request.role, request.version, key.value(), passphrase);
+  auto signature = vornix::pack::signPackage(package.value(), request.role, request.version, key.value(), passphrase);
   if (passphrase) OPENSSL_cleanse(passphrase->data(), passphrase->size());
   if (!signature) return fail(signature.error());
   std::printf("%s\n", signature.value().c_str());
@@ -105,11 +105,11 @@ int main(int argc, char** argv) {
   }
   if (args.size() != 3) return usage();
   if (command == "keygen") {
-    auto made = vornix::pack::GenerateKeyPair(args[1], args[2]);
+    auto made = vornix::pack::generateKeyPair(args[1], args[2]);
     return made ? 0 : fail(made.error());
   }
   if (command == "zip") {
-    auto zipped = vornix::pack::ZipFolder(args[1], args[2]);
+    auto zipped = vornix::pack::zipFolder(args[1], args[2]);
     return zipped ? 0 : fail(zipped.error());
   }
   return usage();

@@ -82,7 +82,7 @@ std::string bioText(BIO* bio) {
 
 }  // namespace
 
-Result<void> GenerateKeyPair(const std::string& privateFile, const std::string& publicFile) {
+Result<void> generateKeyPair(const std::string& privateFile, const std::string& publicFile) {
   if (privateFile == publicFile) return makeError("the two key files must differ");
   Key key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
   if (!key) return makeError(opensslError("no Ed25519 key could be made"));
@@ -99,7 +99,7 @@ Result<void> GenerateKeyPair(const std::string& privateFile, const std::string& 
   return {};
 }
 
-Result<std::string> SignBytes(std::string_view bytes, std::string_view privatePem,
+Result<std::string> signBytes(std::string_view bytes, std::string_view privatePem,
                               const std::optional<std::string>& passphrase) {
   Bio in(BIO_new_mem_buf(privatePem.data(), static_cast<int>(privatePem.size())));
   PassphraseAnswer answer{passphrase};
@@ -120,16 +120,16 @@ Result<std::string> SignBytes(std::string_view bytes, std::string_view privatePe
                      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1)
     return makeError(opensslError("the package could not be signed"));
   signature.resize(length);
-  return EncodeBase64(signature);
+  return encodeBase64(signature);
 }
 
-Result<std::string> SignPackage(std::string_view package, PackageRole role, std::string_view version,
+Result<std::string> signPackage(std::string_view package, PackageRole role, std::string_view version,
                                 std::string_view privatePem, const std::optional<std::string>& passphrase) {
-  if (!IsStatementVersion(version)) return makeError("the version must be one line of text, not empty");
-  return SignBytes(UpdateStatement(role, version, package), privatePem, passphrase);
+  if (!isStatementVersion(version)) return makeError("the version must be one line of text, not empty");
+  return signBytes(updateStatement(role, version, package), privatePem, passphrase);
 }
 
-Result<std::string> PublicKeyBase64(std::string_view publicPem) {
+Result<std::string> publicKeyBase64(std::string_view publicPem) {
   Bio in(BIO_new_mem_buf(publicPem.data(), static_cast<int>(publicPem.size())));
   Key key(in ? PEM_read_bio_PUBKEY(in.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!key) return makeError(opensslError("no PEM public key"));
@@ -137,12 +137,12 @@ Result<std::string> PublicKeyBase64(std::string_view publicPem) {
   unsigned char* der = nullptr;
   const int n = i2d_PUBKEY(key.get(), &der);
   if (n <= 0) return makeError(opensslError("the public key could not be encoded"));
-  std::string text = EncodeBase64(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n)));
+  std::string text = encodeBase64(std::string_view(reinterpret_cast<const char*>(der), static_cast<std::size_t>(n)));
   OPENSSL_free(der);
   return text;
 }
 
-Result<void> ZipFolder(const std::string& folder, const std::string& out) {
+Result<void> zipFolder(const std::string& folder, const std::string& out) {
   std::error_code ec;
   if (!fs::is_directory(fs::symlink_status(folder, ec))) return makeError(folder + ": not a folder");
   // Sorted, so that the same folder always gives the same order of entries.

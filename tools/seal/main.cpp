@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   const std::string& in = args[1];
   const std::string& out = args[2];
 
-  std::string key(vornix::DataKey());
+  std::string key(vornix::dataKey());
   if (keyFile) {
     auto text = readKeyFile(*keyFile);
     if (!text) return fail(text.error());
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
 
   std::string output;
   if (args[0] == "seal") {
-    auto sealed = vornix::SealStream(input.value(), key);
+    auto sealed = vornix::sealStream(input.value(), key);
     if (!sealed) return fail(sealed.error());
     output = std::move(sealed).value();
   } else if (auto opened = vornix::DecryptStream(input.value(), key, &output); !opened) {

@@ -1,4 +1,4 @@
-#include "classify/gbk.h"
+#include "common/gbk.h"
 
 #include <iconv.h>
 
@@ -54,7 +54,7 @@ Result<std::string> GbkDecoder::decode(std::string_view bytes) {
   return out;
 }
 
-Result<std::string> GbkToUtf8(std::string_view bytes) {
+Result<std::string> gbkToUtf8(std::string_view bytes) {
   GbkDecoder decoder;
   return decoder.decode(bytes);
 }

@@ -26,6 +26,6 @@ private:
 };
 
 //! `bytes` (GBK) as UTF-8, by one GbkDecoder.
-Result<std::string> GbkToUtf8(std::string_view bytes);
+Result<std::string> gbkToUtf8(std::string_view bytes);
 
 }  // namespace vornix

@@ -1,0 +1,90 @@
+// The one boundary of the window's commands on its lists: it takes the holds, drives the gauge,
+// runs the work on a worker or in a loop on the window's thread, hands the work's value to the
+// command's last step and tells a failure, the lists left as the work left them.
+
+#include "app/gauge.h"
+#include "app/main_window.h"
+#include "common/failure_text.h"
+#include "common/messages.h"
+
+namespace vornix {
+
+//! One command on its way: what it is, its holds and its last step.
+struct Tfhmain::CommandRun {
+  ListCommand command;
+  std::vector<std::shared_ptr<ListHold>> holds;
+  std::function<void()> then;
+};
+
+bool Tfhmain::mayRun(const ListCommand& command) const {
+  if (loop_.closing()) return false;
+  for (ListSide side : command.held()) {
+    const bool continued = command.continues && command.continues->side() == side;
+    if (holds_.isHeld(side) && !continued) return false;
+  }
+  return true;
+}
+
+bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<void()> then) {
+  if (!mayRun(command)) return false;
+  auto run = std::make_shared<CommandRun>();
+  run->command = std::move(command);
+  run->then = std::move(then);
+  for (ListSide side : run->command.held()) run->holds.push_back(holds_.hold(side));
+  if (observer_) observer_->commandStarting(run->command);
+  const bool counted = run->command.gauge == GaugeShows::Count;
+  if (run->command.gauge == GaugeShows::Busy) gauge_->setBusy(true);
+  if (run->command.runs == RunOn::Worker) {
+    auto outcome = std::make_shared<Result<void>>();
+    tasks_.run(
+        [this, work = std::move(work), outcome, counted](const StopFlag& stop) {
+          PostedProgress progress(this);
+          *outcome = work(WorkControl{counted ? &progress : nullptr, &stop});
+        },
+        [this, run, outcome](const std::optional<Error>& thrown) {
+          finishCommand(*run, thrown ? Result<void>(*thrown) : std::move(*outcome));
+        });
+    return true;
+  }
+  Result<void> outcome;
+  {
+    UiThreadLoop::Scope scope(loop_);
+    UiThreadLoop::Progress progress(loop_, *gauge_);
+    try {
+      outcome = work(WorkControl{counted ? &progress : nullptr, &loop_.closingFlag()});
+    } catch (...) {
+      outcome = currentError();
+    }
+  }
+  finishCommand(*run, std::move(outcome));
+  return true;
+}
+
+void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
+  if (run.command.gauge == GaugeShows::Busy) gauge_->setBusy(false);
+  else if (run.command.gauge == GaugeShows::Count) gauge_->end();  // also after work that ended early
+  run.holds.clear();  // the lists are free again before the last step shows anything
+  if (outcome && loop_.closing()) outcome = stoppedError();  // a closing window changes nothing more
+  if (outcome) {
+    try {
+      run.then();
+    } catch (...) {
+      outcome = currentError();  // a last step that fails changes nothing (say, an append)
+    }
+  }
+  run.then = nullptr;  // what it holds (a drop's own hold) goes now
+  if (!outcome) tellFailure(run.command, outcome.failure());
+  if (observer_) observer_->commandEnded(run.command, outcome ? nullptr : &outcome.failure());
+}
+
+void Tfhmain::tellFailure(const ListCommand& command, const Error& error) {
+  if (loop_.closing()) return;  // a closing window reports nothing more
+  if (command.failed) command.failed();
+  const std::string lead = command.name + "失败";
+  const std::string text = command.failureText ? command.failureText(error)
+                           : command.file.empty() ? workFailureText(lead, error)
+                                                  : fileReadFailureText(lead, command.file, error);
+  ShowSkinMessage(text, "提示", MessageKind::Information);
+}
+
+}  // namespace vornix
