@@ -74,7 +74,10 @@ Tfrmimporttable::Tfrmimporttable(Tfhmain* owner, TableSource source, TablePrevie
   rows_->setObjectName(name("tblrows"));
   rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   rows_->setSelectionMode(QAbstractItemView::NoSelection);
-  rows_->verticalHeader()->setVisible(true);
+  // No row header and no header past the last column: their empty parts would be drawn in the
+  // style's own light colour in the dark skins.
+  rows_->verticalHeader()->setVisible(false);
+  rows_->horizontalHeader()->setStretchLastSection(true);
   rows_->setMinimumSize(460, 220);
   v->addWidget(rows_, 1);
 
@@ -185,6 +188,8 @@ Tfrmnormalized::Tfrmnormalized(Tfhmain* owner, std::size_t rewritten, NumberList
   setWindowTitle(QStringLiteral("规范号码格式"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
   auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(20, 16, 20, 12);
+  v->setSpacing(14);
   auto* report = new QLabel(QStringLiteral("已规范%1个号码，%2个号码无法识别（保留原样）")
                                 .arg(rewritten)
                                 .arg(unreadable_.size()),

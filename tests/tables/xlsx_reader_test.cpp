@@ -201,10 +201,11 @@ TEST(XlsxReader, BadWorkbooksEndWithAClearError) {
   const std::string zipOfText = dir.file("notes.zip");
   ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && echo hello > a.txt && zip -q notes.zip a.txt").c_str()), 0);
   const std::string wide = dir.file("wide.xlsx");
-  runWorkbooks(dir, {"wide", wide, "10000000"});
+  // Just past the limits: 10 million columns or a cell of 100 MB are refused at the same point.
+  runWorkbooks(dir, {"wide", wide, "16385"});
   const std::string bigInline = dir.file("big-inline.xlsx"), bigShared = dir.file("big-shared.xlsx");
-  runWorkbooks(dir, {"bigcell", bigInline, std::to_string(100 << 20), "inline"});
-  runWorkbooks(dir, {"bigcell", bigShared, std::to_string(100 << 20), "shared"});
+  runWorkbooks(dir, {"bigcell", bigInline, std::to_string((1 << 20) + 1), "inline"});
+  runWorkbooks(dir, {"bigcell", bigShared, std::to_string((1 << 20) + 1), "shared"});
   const struct {
     const char* name;
     std::string path;
@@ -221,9 +222,9 @@ TEST(XlsxReader, BadWorkbooksEndWithAClearError) {
        "a document type declaration"},
       {"a column past XFD", raw("xfe.xlsx", head + R"(<row r="1"><c r="XFE1"><v>1</v></c></row></sheetData></worksheet>)"),
        "row 1: more than 16384 columns"},
-      {"ten million columns in one row", wide, "row 1: more than 16384 columns"},
-      {"an inline cell of 100 MB", bigInline, "row 1: a cell longer than 1048576 bytes"},
-      {"a shared string of 100 MB", bigShared, "shared string 0 is longer than 1048576 bytes"},
+      {"16,385 columns in one row, no references", wide, "row 1: more than 16384 columns"},
+      {"an inline cell past 1 MiB", bigInline, "row 1: a cell longer than 1048576 bytes"},
+      {"a shared string past 1 MiB", bigShared, "shared string 0 is longer than 1048576 bytes"},
       {"no such file", dir.file("missing.xlsx"), "missing.xlsx: No such file"},
   };
   for (const auto& c : cases) {
