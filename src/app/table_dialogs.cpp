@@ -125,7 +125,6 @@ void Tfrmimporttable::showPreview() {
       rows_->setItem(r, static_cast<int>(c), new QTableWidgetItem(shownCell(row[c])));
   }
   rows_->resizeColumnsToContents();
-  ok_->setEnabled(ok_->isEnabled() && preview_.columns > 0);
 }
 
 void Tfrmimporttable::fillColumns() {
@@ -148,6 +147,10 @@ void Tfrmimporttable::sheetChosen(int index) {
   Result<TablePreview> read = previewTable(sheet);
   if (!read) {
     owner_->showMessage(qtext(fileReadFailureText("导入文件失败", source_.path, read.failure())));
+    // The sheet shown, and imported, stays the one before.
+    sheets_->blockSignals(true);
+    sheets_->setCurrentIndex(static_cast<int>(source_.sheet));
+    sheets_->blockSignals(false);
     return;
   }
   source_ = std::move(sheet);
@@ -165,7 +168,6 @@ TableImportRequest Tfrmimporttable::request() const {
 }
 
 void Tfrmimporttable::btnskinClick() {
-  if (columns_->count() == 0) return;
   // The import goes on after the dialog: the drop's next file follows it, not the dialog.
   if (!owner_->importTable(request(), continues_, next_)) return;  // the list is held: the dialog stays
   next_ = nullptr;
