@@ -5,6 +5,7 @@
 namespace vornix {
 
 QString numberFileFilter() { return QStringLiteral("文本文件 (*.txt)"); }
+QString tableFileFilter() { return QStringLiteral("表格文件 (*.csv *.xlsx)"); }
 
 QString DialogFileChooser::openFile(QWidget* parent, const QString& filter, const QString& folder) {
   return QFileDialog::getOpenFileName(parent, QString(), folder, filter);

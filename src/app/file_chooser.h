@@ -10,10 +10,12 @@ namespace vornix {
 
 //! The filter of every number file dialog: "文本文件|*.txt".
 QString numberFileFilter();
+//! "表格文件|*.csv;*.xlsx": the tables that "导入文件" also takes and "导出为表格" writes.
+QString tableFileFilter();
 
 //! What a file is saved for: each kind remembers its own last name and folder, so that the
 //! statistics' CSV name is never offered for an export, nor an export's name for a CSV.
-enum class SaveKind { Export, Statistics };
+enum class SaveKind { Export, Statistics, Table, Unreadable };
 
 class FileChooser {
 public:

@@ -36,6 +36,7 @@
 #include "remote/update_key.h"
 #include "segments/generation.h"
 #include "settings/settings_file.h"
+#include "tables/table_import.h"
 
 class QAbstractButton;
 class QActionGroup;
@@ -185,10 +186,23 @@ public:
 
   //! Counts `side`'s list on a worker and then shows "号码统计"; false when the list is empty or held.
   bool showStats(ListSide side);
+
+  // Messy numbers and tables.
+  //! "规范号码格式": normalises `side`'s list in place on a worker (entries it cannot read stay as
+  //! they are), then reports in Tfrmnormalized; false when the list is empty or held.
+  bool normalizeNumbers(ListSide side);
+  //! Takes a column of a table into the source list as "导入文件" takes a file (appended, or the
+  //! list itself when it is empty) and tells how many numbers came and how many could not be
+  //! read; false when the list is held. `continues` and `loaded`: as a drop's file has them.
+  bool importTable(TableImportRequest request, std::shared_ptr<ListHold> continues = nullptr,
+                   std::function<void()> loaded = nullptr);
+  //! "导出为表格": the list chosen for export as a classified table, CSV or XLSX by the chosen
+  //! name's ending; the list is left as it is.
+  void exportTable();
   FileChooser* fileChooser() const { return chooser_; }
   //! A number file to open, or a file to save as `kind`, through the chooser; the dialog starts
   //! in the folder last chosen for its kind, which "pas.dt" keeps across starts.
-  QString chooseOpenFile();
+  QString chooseOpenFile(const QString& filter = numberFileFilter());
   QString chooseSaveFile(QWidget* parent, SaveKind kind, const QString& filter, const QString& defaultSuffix,
                          bool confirmOverwrite);
   //! A message in the window's own box (caption "提示").
@@ -363,6 +377,9 @@ private:
   bool loadSourceFile(const QString& path, std::shared_ptr<ListHold> continues, std::function<void()> loaded,
                       std::function<void()> failed = nullptr);
   void dropNext(QStringList paths, std::shared_ptr<ListHold> hold);
+  //! A file chosen or dropped: a table by its content opens "导入表格" (false: it is no table).
+  //! A table whose first rows cannot be read is told, and the drop ends.
+  bool openIfTable(const QString& path, std::shared_ptr<ListHold> continues, std::function<void()> next);
   void sortList(ListSide side);
   //! The clear of `side`'s view once its list is empty: no page, its overlay shown.
   void showCleared(ListSide side);

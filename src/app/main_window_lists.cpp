@@ -32,8 +32,10 @@ bool isDroppableTextFile(const QString& path) {
 
 void Tfhmain::spSkinButton1Click() {
   if (holds_.isHeld(ListSide::Source)) return;
-  const QString path = chooseOpenFile();
+  const QString path = chooseOpenFile(numberFileFilter() + QStringLiteral(";;") + tableFileFilter());
   if (path.isEmpty()) return;
+  // A .txt file is a number file, read as it always was; another may be a table by its content.
+  if (!path.endsWith(QStringLiteral(".txt")) && openIfTable(path, nullptr, nullptr)) return;
   loadSourceFile(path, nullptr, nullptr);
 }
 
@@ -77,11 +79,13 @@ void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
     RefreshSourceView();
     QTimer::singleShot(0, this, [this, paths, hold] { dropNext(paths, hold); });
   };
-  if (!isDroppableTextFile(path)) {
-    continueWithRest();
+  if (isDroppableTextFile(path)) {
+    loadSourceFile(path, hold, continueWithRest);
     return;
   }
-  loadSourceFile(path, hold, continueWithRest);
+  // A table, by its content whatever its name, opens "导入表格"; the drop goes on after it.
+  if (QFileInfo(path).isFile() && openIfTable(path, hold, continueWithRest)) return;
+  continueWithRest();
 }
 
 void Tfhmain::replaceList(ListSide side, NumberList numbers) {

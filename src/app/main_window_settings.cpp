@@ -69,16 +69,17 @@ void Tfhmain::spSkinButton12Click() {
   dialog->show();
 }
 
-QString Tfhmain::chooseOpenFile() {
+QString Tfhmain::chooseOpenFile(const QString& filter) {
   const QString folder = SettingsFile_ ? qtext(SettingsFile_->readText(kSettingsSection, kOpenFolderKey, "")) : QString();
-  const QString chosen = chooser_->openFile(this, numberFileFilter(), folder);
+  const QString chosen = chooser_->openFile(this, filter, folder);
   rememberFolder(kOpenFolderKey, chosen);
   return chosen;
 }
 
 QString Tfhmain::chooseSaveFile(QWidget* parent, SaveKind kind, const QString& filter, const QString& defaultSuffix,
                                 bool confirmOverwrite) {
-  const char* key = kind == SaveKind::Export ? kExportFolderKey : kStatsFolderKey;
+  // The statistics table has a folder of its own; every list written out shares the export folder.
+  const char* key = kind == SaveKind::Statistics ? kStatsFolderKey : kExportFolderKey;
   const QString folder = SettingsFile_ ? qtext(SettingsFile_->readText(kSettingsSection, key, "")) : QString();
   const QString chosen = chooser_->saveFile(parent, kind, filter, defaultSuffix, confirmOverwrite, folder);
   rememberFolder(key, chosen);

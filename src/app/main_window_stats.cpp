@@ -1,5 +1,5 @@
-// The statistics of a list: from the list views' context menu, counted on a worker while the
-// list is held, then shown in "号码统计".
+// The list views' context menu ("号码统计", "规范号码格式", "导出为表格") and the statistics of a
+// list: counted on a worker while the list is held, then shown in "号码统计".
 
 #include <QContextMenuEvent>
 #include <QListView>
@@ -16,10 +16,21 @@ void Tfhmain::setUpListMenus() {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QListView::customContextMenuRequested, this, [this, view, side](const QPoint& at) {
       QMenu menu(this);
+      const bool idle = !holds_.isHeld(side) && !list(side).empty();
       QAction* stats = menu.addAction(QStringLiteral("号码统计"));
       stats->setObjectName(QStringLiteral("actstats"));
-      stats->setEnabled(!holds_.isHeld(side) && !list(side).empty());
-      if (menu.exec(view->viewport()->mapToGlobal(at)) == stats) showStats(side);
+      stats->setEnabled(idle);
+      QAction* normalize = menu.addAction(QStringLiteral("规范号码格式"));
+      normalize->setObjectName(QStringLiteral("actnormalize"));
+      normalize->setEnabled(idle);
+      // The table goes out of the list chosen for export, whichever view the menu is opened on.
+      QAction* table = menu.addAction(QStringLiteral("导出为表格"));
+      table->setObjectName(QStringLiteral("actexporttable"));
+      table->setEnabled(!holds_.isHeld(exportSide()));
+      QAction* chosen = menu.exec(view->viewport()->mapToGlobal(at));
+      if (chosen == stats) showStats(side);
+      else if (chosen == normalize) normalizeNumbers(side);
+      else if (chosen == table) exportTable();
     });
   }
 }

@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/progress_bar.h"
 #include "lists/number_file.h"
 
 namespace vornix::cli {
+
+namespace fs = std::filesystem;
 
 void reportError(std::string_view text) {
   std::fprintf(stderr, "vornix-cli: %.*s\n", static_cast<int>(text.size()), text.data());
@@ -95,6 +99,32 @@ bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Option
     return false;
   }
   bar.done();
+  return true;
+}
+
+//! Whether two OUTs lead to one file that writing both would spoil: the same regular file, or
+//! the same name yet to be made, by whatever names (links, "..", "-" for a standard output that
+//! is such a file). A device or FIFO, and standard output named twice, take both one after the other.
+bool spoilEachOther(const std::string& firstPath, const std::string& secondPath) {
+  if (firstPath == kStandardStream && secondPath == kStandardStream) return false;
+  const std::optional<platform::FileIdentity> first = identifyArgument(firstPath, FileRole::Out);
+  const std::optional<platform::FileIdentity> second = identifyArgument(secondPath, FileRole::Out);
+  return first && second && platform::sameFile(*first, *second) && (!first->exists || first->regular);
+}
+
+bool commitBoth(NumberFileWriter& firstOut, const std::string& firstPath, bool firstInPlace,
+                NumberFileWriter& secondOut, const std::string& secondPath, bool secondInPlace) {
+  std::error_code ec;
+  const bool firstIsNew = !firstInPlace && !fs::exists(firstPath, ec) && !ec;
+  // A writer that is not published removes its temporary file when it goes.
+  if (!firstInPlace && !firstOut.finish()) return false;
+  if (!secondInPlace && !secondOut.finish()) return false;
+  if (!firstInPlace && !firstOut.publish()) return false;
+  if (!secondInPlace && !secondOut.publish()) {
+    if (firstIsNew) fs::remove(fs::canonical(firstPath, ec), ec);
+    else if (!firstInPlace) reportError(firstPath + " holds the output of this run; " + secondPath + " was not written");
+    return false;
+  }
   return true;
 }
 

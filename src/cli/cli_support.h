@@ -83,4 +83,19 @@ bool writeNumbers(NumberFileWriter& writer, const NumberList& list, const Option
 //! The same through a NumberFileWriter opened on `path`.
 bool writeNumbers(const std::string& path, const NumberList& list, const Options& options);
 
+//! Whether two OUTs lead to one file that writing both would spoil: the same regular file, or
+//! the same name yet to be made, by whatever names (links, "..", "-" for a standard output that
+//! is such a file). A device or FIFO, and standard output named twice, take both one after the
+//! other.
+bool spoilEachOther(const std::string& firstPath, const std::string& secondPath);
+
+//! Commits two outputs, both or neither as far as can be known before the first rename: both
+//! are written out and synced under their temporary names first, and only then renamed into
+//! place, the first first. Should the second's rename then fail, a first that did not exist
+//! before is removed again (one that replaced a file keeps the new text, and the error says so).
+//! What went into a device or FIFO was committed as it was written (`firstInPlace`,
+//! `secondInPlace`: as the outputs were opened). Reports a failure and returns false.
+bool commitBoth(NumberFileWriter& firstOut, const std::string& firstPath, bool firstInPlace,
+                NumberFileWriter& secondOut, const std::string& secondPath, bool secondInPlace);
+
 }  // namespace vornix::cli

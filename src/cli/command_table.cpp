@@ -17,6 +17,8 @@ std::span<const Command> commands() {
       Command{"generate", "OUT", 1, "write the 10000 numbers of every segment chosen (see below)", runGenerate},
       Command{"stats", "IN", 1, "count the entries by carrier, province, city or prefix (see below)", runStats},
       Command{"export", "KIND IN BASE", kFormArguments, "write IN's entries to files named after BASE (see below)", runExport},
+      Command{"normalize", "IN OUT", 2, "write every entry in the canonical form of its number where it has one", runNormalize},
+      Command{"import", "TABLE OUT", 2, "write the numbers of a column of a CSV or XLSX table (see below)", runImport},
   };
   return table;
 }

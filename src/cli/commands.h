@@ -52,5 +52,9 @@ int runStripNonLandline(const Invocation& invocation);
 int runGenerate(const Invocation& invocation);
 int runStats(const Invocation& invocation);
 int runExport(const Invocation& invocation);
+int runNormalize(const Invocation& invocation);
+int runImport(const Invocation& invocation);
+//! export table IN OUT (runExport hands it on).
+int runExportTable(const Invocation& invocation);
 
 }  // namespace vornix::cli

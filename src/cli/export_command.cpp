@@ -22,7 +22,8 @@ namespace vornix::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: vornix-cli export all|batches N|prefix L|repeat|region province|city|carrier IN BASE";
+    "usage: vornix-cli export all|batches N|prefix L|repeat|region province|city|carrier IN BASE\n"
+    "       vornix-cli export table IN OUT.csv|OUT.xlsx";
 
 struct Form {
   std::string_view name;
@@ -131,6 +132,7 @@ private:
 }  // namespace
 
 int runExport(const Invocation& invocation) {
+  if (!invocation.arguments.empty() && invocation.arguments[0] == "table") return runExportTable(invocation);
   const Options& options = invocation.options;
   std::string usage;
   const std::optional<ExportRequest> request = requestOf(invocation, usage);

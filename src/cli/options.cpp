@@ -50,6 +50,9 @@ std::string takeText(OptionValues& values, Options& options) {
 constexpr char kRegionMissing[] = "--region needs a name";
 constexpr char kCarrierMissing[] = "--carrier needs 移动, 联通 or 电信";
 constexpr char kSegmentsMissing[] = "--segments needs a file";
+constexpr char kRejectsMissing[] = "--rejects needs a file";
+constexpr char kSheetMissing[] = "--sheet needs a number or a name";
+constexpr char kColumnMissing[] = "--column needs a number, letters or a name";
 
 std::string takeRange(OptionValues& values, Options& options) {
   const std::string* start = values.next();
@@ -88,12 +91,12 @@ constexpr std::array kOptions{
            "the same for every N",
            takeThreads},
     Option{"--landline", "",
-           "classify: name provinces and cities by area code (des.dll);\n"
-           "generate --segments: check landline segments",
+           "classify, export table: name provinces and cities by area code\n"
+           "(des.dll); generate --segments: check landline segments",
            takeFlag<&Options::landline>},
     Option{"--appdir", "DIR",
            "the installation folder with pas.dt, des.dll and Data/data.db\n"
-           "(classify, strip-*, generate, export); default: the program's own\n"
+           "(classify, strip-*, generate, stats, export); default: the program's own\n"
            "folder. A file there that the command needs is missing or\n"
            "unreadable: an error (exit 1), nothing is written",
            takeAppDir},
@@ -115,6 +118,19 @@ constexpr std::array kOptions{
            "stats: what the entries are counted by (default carrier);\n"
            "province and city by segment, or with --landline by area code",
            takeBy},
+    Option{"--rejects", "FILE",
+           "normalize, import --normalize: the entries that read as no number,\n"
+           "one line each: line (import: row) TAB reason TAB entry",
+           takeText<&Options::rejectsFile, kRejectsMissing>},
+    Option{"--sheet", "N|NAME", "import: the sheet of an XLSX workbook, by number (from 1) or name;\ndefault the first",
+           takeText<&Options::sheet, kSheetMissing>},
+    Option{"--column", "N|NAME",
+           "import: the column, by number (from 1), letters (B) or, with\n"
+           "--header, its first cell; default the one with the most numbers",
+           takeText<&Options::column, kColumnMissing>},
+    Option{"--header", "", "import: the first row is a header, not a number", takeFlag<&Options::header>},
+    Option{"--normalize", "", "import: normalise the numbers as the normalize command does",
+           takeFlag<&Options::normalize>},
     Option{"--help", "", "show this help", nullptr, "-h"},
 };
 

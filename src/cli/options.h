@@ -29,6 +29,12 @@ struct Options {
   // stats: what the entries are counted by.
   std::optional<std::string> statsBy;  //!< --by carrier|province|city|prefix
   std::size_t statsPrefix = 3;         //!< the N of --by prefix N
+  // normalize, import: where the unreadable entries go; import: what is taken of the table.
+  std::optional<std::string> rejectsFile;  //!< --rejects FILE
+  std::optional<std::string> sheet;        //!< --sheet N|NAME
+  std::optional<std::string> column;       //!< --column N|NAME
+  bool header = false;                     //!< --header
+  bool normalize = false;                  //!< --normalize
 };
 
 //! The arguments after an option, taken as its values one at a time.

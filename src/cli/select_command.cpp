@@ -117,39 +117,6 @@ std::optional<std::string PrefixSettings::*> carrierSetting(std::string_view nam
   return std::nullopt;
 }
 
-//! Whether MATCHED and REST lead to one file that writing both would spoil: the same regular
-//! file, or the same name yet to be made, by whatever names (links, "..", "-" for a standard
-//! output that is such a file). A device or FIFO, and standard output named twice, take both
-//! lists one after the other.
-bool spoilEachOther(const std::string& matchedPath, const std::string& restPath) {
-  if (matchedPath == kStandardStream && restPath == kStandardStream) return false;
-  const std::optional<platform::FileIdentity> matched = identifyArgument(matchedPath, FileRole::Out);
-  const std::optional<platform::FileIdentity> rest = identifyArgument(restPath, FileRole::Out);
-  return matched && rest && platform::sameFile(*matched, *rest) && (!matched->exists || matched->regular);
-}
-
-//! Commits both outputs, both or neither as far as can be known before the first rename: both
-//! are written out and synced under their temporary names first, and only then renamed into
-//! place, MATCHED first. Should REST's rename then fail, a MATCHED that did not exist before is
-//! removed again (one that replaced a file keeps the new matches, and the error says so). What
-//! went into a device or FIFO was committed as it was written (`matchedInPlace`, `restInPlace`:
-//! as the outputs were opened).
-bool commitBoth(NumberFileWriter& matchedOut, const std::string& matchedPath, bool matchedInPlace,
-                NumberFileWriter& restOut, const std::string& restPath, bool restInPlace) {
-  std::error_code ec;
-  const bool matchedIsNew = !matchedInPlace && !fs::exists(matchedPath, ec) && !ec;
-  // A writer that is not published removes its temporary file when it goes.
-  if (!matchedInPlace && !matchedOut.finish()) return false;
-  if (!restInPlace && !restOut.finish()) return false;
-  if (!matchedInPlace && !matchedOut.publish()) return false;
-  if (!restInPlace && !restOut.publish()) {
-    if (matchedIsNew) fs::remove(fs::canonical(matchedPath, ec), ec);
-    else if (!matchedInPlace) reportError(matchedPath + " holds the matches of this run; " + restPath + " was not written");
-    return false;
-  }
-  return true;
-}
-
 //! Writes both lists and commits them: both are written out before either is renamed into
 //! place (commitBoth). What goes into a device or FIFO is sent at once, before the other list,
 //! so that one stream receives the two lists in order.

@@ -3,7 +3,6 @@
 // built by vornix-mkdb, in a temporary folder.
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,22 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/encodings.h"
 #include "support/temp_dir.h"
 
 namespace vornix::test {
-
-inline std::string toGbk(const std::string& utf8) {
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  std::string out(utf8.size() * 2, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size(), outLeft = out.size();
-  char* o = out.data();
-  EXPECT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), static_cast<size_t>(-1));
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
-}
 
 //! pas.dt with `settings`, des.dll with `regions` (given in UTF-8, written in GBK) and
 //! Data/data.db from the CSV `segments` (province,city,number) in `dir`.
