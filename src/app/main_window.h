@@ -20,6 +20,7 @@
 #include "app/background_task.h"
 #include "app/list_command.h"
 #include "app/list_hold.h"
+#include "app/list_history.h"
 #include "app/ui_thread_loop.h"
 #include "classify/classification.h"
 #include "classify/number_mode.h"
@@ -146,6 +147,16 @@ public:
   //! otherwise. (A run that failed part-way is told by the boundary: both lists shown as they
   //! now are, and how many entries moved.)
   void selectionDone(const Selection& result);
+  //! The undo and redo steps of both lists.
+  const ListHistory& history() const { return history_; }
+  //! A running command hands over the old list of `side` that its undo gives back (moved).
+  void setAside(ListSide side, NumberList&& old) { history_.setAside(side, std::move(old)); }
+  //! Undo and redo of `side`'s latest step, and of the latest step of either list (Ctrl+Z,
+  //! Ctrl+Y); false, nothing done, when there is none or a list it covers is held.
+  bool undo(ListSide side);
+  bool redo(ListSide side);
+  bool undoLatest();
+  bool redoLatest();
   //! Every command on the lists is told to `observer` (nullptr: to none); not owned.
   void setCommandObserver(ListCommandObserver* observer) { observer_ = observer; }
 
@@ -268,6 +279,10 @@ public Q_SLOTS:
   void spSkinButton35Click();  // export by repeat count
   void spSkinButton36Click();  // export by region
   void btnyyClick();           // export by carrier
+  void btnundoClick();         // undo and redo of the source list's steps
+  void btnredoClick();
+  void btnDundoClick();        // and of the target list's
+  void btnDredoClick();
 
 protected:
   bool event(QEvent* event) override;
@@ -369,6 +384,13 @@ private:
   void finishCommand(CommandRun& run, Result<void> outcome);
   void tellFailure(const ListCommand& command, const Error& error);
 
+  // Undo and redo (main_window_undo.cpp).
+  void buildHistoryButtons(QWidget* group, ListSide side);
+  bool runStep(std::shared_ptr<ListStep> step, bool undo);
+  //! The undo and redo buttons' state and tooltips, after every change of the steps or holds.
+  void showHistory();
+  void showListAfterStep(ListSide side);
+
   // Paging.
   void showPage(ListSide side);
   void jumpToPage(ListSide side);
@@ -406,6 +428,7 @@ private:
   SegmentMapHolder segmentMap_;
   std::unique_ptr<TLoadMob> loader_;
 
+  ListHistory history_{SourceNumbers, TargetNumbers};
   ListHolds holds_;
   BackgroundTasks tasks_{this};
   UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing
@@ -436,6 +459,7 @@ private:
   QPushButton *btnyy = nullptr, *btnfp = nullptr, *btnall = nullptr, *btnskin = nullptr;
   LinkLabel* lblurl = nullptr;
   QProgressBar* pro1 = nullptr;
+  QPushButton *btnundo = nullptr, *btnredo = nullptr, *btnDundo = nullptr, *btnDredo = nullptr;
   Gauge* gauge_ = nullptr;
   QTimer* tmrweb = nullptr;
   QMenu* popskin = nullptr;
