@@ -34,6 +34,8 @@ std::shared_ptr<ListStep> ListHistory::starting(const ListCommand& command) {
     part.keeps = command.keeps;
     part.mark = list(side).mark();
     part.count = list(side).size();
+    // A copy beyond the whole budget would be dropped at once: the list goes without undo.
+    if (part.keeps == UndoKeeps::Copy && list(side).memoryBytes() > budget_) part.keeps = UndoKeeps::Nothing;
     step->parts.push_back(std::move(part));
   }
   if (step->parts.empty()) return nullptr;

@@ -66,10 +66,10 @@ void Tfhmain::buildHistoryButtons(QWidget* group, ListSide side) {
   (new TitleRowPin(group, row))->place();
   if (source) {
     // Once for the window: the latest step of either list.
-    auto* undoKey = new QShortcut(QKeySequence::Undo, this);
+    auto* undoKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
     connect(undoKey, &QShortcut::activated, this, &Tfhmain::undoLatest);
-    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Redo), QKeySequence(Qt::CTRL | Qt::Key_Y),
-                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
+    // Both redo keys on every desktop (a key bound twice would fire neither).
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}) {
       auto* redoKey = new QShortcut(keys, this);
       connect(redoKey, &QShortcut::activated, this, &Tfhmain::redoLatest);
     }
