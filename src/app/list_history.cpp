@@ -71,7 +71,20 @@ void ListHistory::ended(const std::shared_ptr<ListStep>& step, bool succeeded) {
   if (!step) return;
   for (const ListStep::Part& p : step->parts)
     if (pending_[index(p.side)] == step) pending_[index(p.side)] = nullptr;
-  if (!succeeded) return;
+  if (!succeeded) {
+    // A failed command leaves its lists as they were, but a selection that failed part-way:
+    // what it moved is a step its copies can undo; any other change leaves the lists' steps unfit.
+    bool changed = false, copies = true;
+    for (const ListStep::Part& p : step->parts) {
+      changed = changed || list(p.side).size() != p.mark.entries;
+      copies = copies && p.keeps == UndoKeeps::Copy;
+    }
+    if (!changed) return;
+    if (!copies) {
+      for (const ListStep::Part& p : step->parts) forget(p.side);
+      return;
+    }
+  }
   bool whole = true;
   for (ListStep::Part& p : step->parts) {
     const NumberList& now = list(p.side);

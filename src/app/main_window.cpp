@@ -32,6 +32,7 @@
 #include "remote/auto_update.h"
 #include "remote/http_create.h"
 #include "segments/load_mob.h"
+#include "session/session_writer.h"
 
 // The skins are compiled into this library; their registration must be named outside any namespace.
 static void initSkinResources() { Q_INIT_RESOURCE(skins); }
@@ -104,6 +105,7 @@ Result<void> Tfhmain::startUp() {
   setAcceptDrops(true);
   SetModeLayout(NumberMode::Mobile);
   if (Result<void> r = LoadBrandFile(); !r) return r;
+  restoreSession();
   startSegmentLoader();
   return {};
 }
@@ -212,6 +214,7 @@ void Tfhmain::FormDestroy() {
     httpCreate_.reset();
     AutoUpdater.reset();
     tasks_.stopAndWaitAll();
+    session_.reset();  // what it was handed is written first
     loader_.reset();
     dataManager_.reset();
     areas_.reset();
@@ -245,7 +248,11 @@ void Tfhmain::SetModeLayout(NumberMode mode) {
 
 void Tfhmain::Image5Click() { QDesktopServices::openUrl(QUrl(QStringLiteral(VORNIX_SITE_URL))); }
 
-void Tfhmain::spSkinButton40Click() { close(); }
+void Tfhmain::spSkinButton40Click() {
+  // A clean end: nothing is offered at the next start.
+  if (session_) static_cast<void>(session_->finishAndClear());
+  close();
+}
 
 bool Tfhmain::event(QEvent* e) {
   if (e->type() == ListProgressEvent::eventType()) {

@@ -55,6 +55,10 @@ class QWebEnginePage;
 class QWebEngineView;
 
 namespace vornix {
+class SessionWriter;
+}
+
+namespace vornix {
 
 class FileChooser;
 class Gauge;
@@ -92,6 +96,8 @@ struct StartupOptions {
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
   std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
   std::string updateKey = std::string(updatePublicKey());  //!< update packages must be signed with it
+  //! The lists of a session that did not end cleanly are restored without asking (the update's restart).
+  bool restoreWithoutAsking = false;
 };
 
 class Tfhmain : public QWidget {
@@ -157,6 +163,8 @@ public:
   bool redo(ListSide side);
   bool undoLatest();
   bool redoLatest();
+  //! Waits until the session's writer has written what it was handed (for the tests).
+  void flushSession();
   //! Every command on the lists is told to `observer` (nullptr: to none); not owned.
   void setCommandObserver(ListCommandObserver* observer) { observer_ = observer; }
 
@@ -391,6 +399,13 @@ private:
   void showHistory();
   void showListAfterStep(ListSide side);
 
+  // The session (main_window_session.cpp).
+  //! Offers the lists of a session that did not end cleanly, then starts writing this one.
+  void restoreSession();
+  //! Hands the lists named (and any the session has not had yet) to the session's writer.
+  void saveSession(bool source, bool target);
+  void sessionWriteFailed(const Error& error);
+
   // Paging.
   void showPage(ListSide side);
   void jumpToPage(ListSide side);
@@ -433,6 +448,9 @@ private:
   BackgroundTasks tasks_{this};
   UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing
   ListCommandObserver* observer_ = nullptr;
+  std::unique_ptr<SessionWriter> session_;
+  bool sessionHas_[2] = {};         //!< the session has had the source (target) list
+  bool sessionFailureShown_ = false;  //!< a failed write is told once
   bool shownOnce_ = false;
 
   QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen

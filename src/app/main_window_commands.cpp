@@ -15,6 +15,7 @@ struct Tfhmain::CommandRun {
   std::vector<std::shared_ptr<ListHold>> holds;
   std::function<void()> then;
   std::shared_ptr<ListStep> step;  //!< what its undo keeps, or null
+  std::size_t sizes[2] = {};       //!< of the source and target lists when it started
 };
 
 bool Tfhmain::mayRun(const ListCommand& command) const {
@@ -32,6 +33,8 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
   run->command = std::move(command);
   run->then = std::move(then);
   for (ListSide side : run->command.held()) run->holds.push_back(holds_.hold(side));
+  run->sizes[0] = SourceNumbers.size();
+  run->sizes[1] = TargetNumbers.size();
   run->step = history_.starting(run->command);
   if (observer_) observer_->commandStarting(run->command);
   const bool counted = run->command.gauge == GaugeShows::Count;
@@ -81,6 +84,15 @@ void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
   history_.ended(run.step, bool(outcome));
   run.step = nullptr;
   showHistory();
+  // The session follows every list the command changed (a failed one changed none, but a
+  // selection that failed part-way).
+  bool changed[2] = {};
+  for (ListSide side : run.command.changes) {
+    if (side == ListSide::Clipboard) continue;
+    const std::size_t i = side == ListSide::Source ? 0 : 1;
+    changed[i] = outcome || list(side).size() != run.sizes[i];
+  }
+  if (changed[0] || changed[1]) saveSession(changed[0], changed[1]);
   if (observer_) observer_->commandEnded(run.command, outcome ? nullptr : &outcome.failure());
 }
 

@@ -96,6 +96,7 @@ void Tfhmain::replaceList(ListSide side, NumberList numbers) {
   list(side).swap(numbers);
   history_.forget(side);  // changed outside the commands: its steps no longer fit
   showHistory();
+  saveSession(side == ListSide::Source, side == ListSide::Target);
   refresh(side);
 }
 
