@@ -142,16 +142,20 @@ Result<void> SessionStore::write(const NumberList* source, const NumberList* tar
   const NumberList* lists[2] = {source, target};
   const bool empty = (source ? source->empty() : last_[0] && last_[0]->entries == 0) &&
                      (target ? target->empty() : last_[1] && last_[1]->entries == 0);
+  if (empty && !holdsState() && last_[0] && last_[1]) return {};  // emptied already
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   if (ec) return makeError(folder_ + ": " + ec.message());
   std::optional<Entry> next[2] = {last_[0], last_[1]};
   for (int i = 0; i < 2; ++i) {
-    if (!lists[i]) {
-      if (next[i]) continue;
-      return makeError(folder_ + ": the " + (i == 0 ? "source" : "target") + " list was never written");
+    static const NumberList none;
+    const NumberList* list = lists[i];
+    if (!list) {
+      if (!next[i]) return makeError(folder_ + ": the " + (i == 0 ? "source" : "target") + " list was never written");
+      if (!next[i]->file.empty()) continue;
+      list = &none;  // empty when the folder was emptied, and still so
     }
-    Result<Entry> written = writeList(i == 0 ? "source" : "target", *lists[i], reached);
+    Result<Entry> written = writeList(i == 0 ? "source" : "target", *list, reached);
     if (!written) return written.failure();
     next[i] = std::move(written).value();
   }
@@ -165,8 +169,10 @@ Result<void> SessionStore::write(const NumberList* source, const NumberList* tar
   last_[0] = next[0];
   last_[1] = next[1];
   if (empty) {
-    // Nothing to restore: the folder is emptied, so that a start offers nothing.
+    // Nothing to restore: the folder is emptied, so that a start offers nothing; both lists
+    // are known to be empty, without a file.
     if (Result<void> r = clear(); !r) return r;
+    last_[0] = last_[1] = Entry{};
   } else {
     removeUnnamed();
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/list_history.h"
+#include "lists/failing_allocation.h"
 #include "support/number_lists.h"
 
 namespace vornix::test {
@@ -64,6 +65,19 @@ TEST(ListHistory, TheBudgetDropsTheOldestCopiesWhileAppendsCostNothing) {
   appends.applyRedo(*last);
   appends.redone(last);
   EXPECT_EQ(appended.size(), 30000u);
+}
+
+TEST(ListHistory, ACopyThatRunsOutOfMemoryLetsTheCommandRunWithoutUndo) {
+  NumberList source = entries(1000, 0), target;
+  ListHistory history(source, target);
+  command(history, UndoKeeps::Copy, [&] { source = entries(1000, 1000); });
+  ASSERT_EQ(history.undoDepth(ListSide::Source), 1u);
+  failAllocation({0, source.memoryBytes() / 2, nullptr});
+  command(history, UndoKeeps::Copy, [&] { source = entries(10, 0); });
+  EXPECT_FALSE(allocationFailurePending());
+  cancelAllocationFailure();
+  EXPECT_EQ(contents(source), contents(entries(10, 0))) << "the command ran";
+  EXPECT_EQ(history.undoDepth(ListSide::Source), 0u) << "no step, and none before it that would now be wrong";
 }
 
 TEST(ListHistory, AListBeyondTheWholeBudgetIsNotCopiedAndLosesItsSteps) {

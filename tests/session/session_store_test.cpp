@@ -55,6 +55,9 @@ TEST(SessionStore, BothListsComeBackExactlyAsWordsOrAsRecords) {
   const Result<std::optional<SessionLists>> read = SessionStore(sessionFolder(dir)).read();
   ASSERT_TRUE(read);
   EXPECT_FALSE(read.value().has_value());
+  // After that, a list handed as unchanged is the empty one.
+  ASSERT_TRUE(store.write(&next, nullptr));
+  expectLists(SessionStore(sessionFolder(dir)).read(), next, none);
 }
 
 TEST(SessionStore, AKillAtAnyMomentOfAWriteLeavesTheStateBeforeOrAfterIt) {
