@@ -239,6 +239,14 @@ int main(int argc, char** argv) {
     window.flushSession();
     for (const auto& step : steps) {
       const qint64 took = timeClick(window.findChild<QWidget*>(QString::fromLatin1(step[1])));
+      // The lists' copies for the session are taken as the command ends: the pause they make
+      // shows at the ticks that follow.
+      ticker.start();
+      for (QElapsedTimer after; !after.isValid() || after.elapsed() < 100;) {
+        if (!after.isValid()) after.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      }
+      ticker.stop();
       QElapsedTimer written;
       written.start();
       window.flushSession();

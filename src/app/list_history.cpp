@@ -47,7 +47,7 @@ void ListHistory::keepBefore(ListStep& step) {
   for (ListStep::Part& p : step.parts) {
     if (p.keeps != UndoKeeps::Copy) continue;
     try {
-      p.list = list(p.side);
+      p.list = list(p.side).parallelCopy();
     } catch (const std::bad_alloc&) {
       p.keeps = UndoKeeps::Nothing;  // recorded as a list that cannot be undone
       p.list.clear();

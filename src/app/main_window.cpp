@@ -65,6 +65,14 @@ void Tfhmain::FormCreate() {
     }
   }();
   static_cast<void>(started);  // nothing to tell: what was not set up stays absent
+  // The lists survive whatever step start-up ended at; a program that ends with it asks nothing.
+  if (!brandFailed_) {
+    try {
+      restoreSession();
+    } catch (...) {
+      showInformation(qtext(workFailureText("恢复上次的号码失败", currentError())));
+    }
+  }
   // From here the window may take its configuration, unless the program ends with start-up.
   startupDone_ = true;
 }
@@ -105,7 +113,6 @@ Result<void> Tfhmain::startUp() {
   setAcceptDrops(true);
   SetModeLayout(NumberMode::Mobile);
   if (Result<void> r = LoadBrandFile(); !r) return r;
-  restoreSession();
   startSegmentLoader();
   return {};
 }

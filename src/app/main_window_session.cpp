@@ -55,8 +55,8 @@ void Tfhmain::saveSession(bool source, bool target) {
   target = target || !sessionHas_[1];
   try {
     // Copies: the lists go on changing while the writer works.
-    auto sourceCopy = source ? std::make_shared<const NumberList>(SourceNumbers) : nullptr;
-    auto targetCopy = target ? std::make_shared<const NumberList>(TargetNumbers) : nullptr;
+    auto sourceCopy = source ? std::make_shared<const NumberList>(SourceNumbers.parallelCopy()) : nullptr;
+    auto targetCopy = target ? std::make_shared<const NumberList>(TargetNumbers.parallelCopy()) : nullptr;
     session_->save(std::move(sourceCopy), std::move(targetCopy));
     sessionHas_[0] = sessionHas_[0] || source;
     sessionHas_[1] = sessionHas_[1] || target;
