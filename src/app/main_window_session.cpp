@@ -54,10 +54,16 @@ void Tfhmain::saveSession(bool source, bool target) {
   source = source || !sessionHas_[0];
   target = target || !sessionHas_[1];
   try {
-    // Copies: the lists go on changing while the writer works.
-    auto sourceCopy = source ? std::make_shared<const NumberList>(SourceNumbers.parallelCopy()) : nullptr;
-    auto targetCopy = target ? std::make_shared<const NumberList>(TargetNumbers.parallelCopy()) : nullptr;
-    session_->save(std::move(sourceCopy), std::move(targetCopy));
+    // Copies, the lists going on changing while the writer works: into the memory of the last
+    // snapshot written where it fits well (touching fresh pages is most of a large copy's time).
+    auto snapshot = [this](int side) {
+      const NumberList& from = side == 0 ? SourceNumbers : TargetNumbers;
+      SessionWriter::Snapshot to = session_->takeSpare(side);
+      if (to->memoryBytes() > 2 * from.memoryBytes() + (std::size_t{1} << 20)) to = std::make_shared<NumberList>();
+      from.parallelCopyTo(*to);
+      return to;
+    };
+    session_->save(source ? snapshot(0) : nullptr, target ? snapshot(1) : nullptr);
     sessionHas_[0] = sessionHas_[0] || source;
     sessionHas_[1] = sessionHas_[1] || target;
   } catch (const std::bad_alloc&) {

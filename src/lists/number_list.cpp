@@ -62,6 +62,12 @@ void NumberList::append(const NumberList& other, std::size_t first, std::size_t 
 
 NumberList NumberList::parallelCopy() const {
   NumberList copy;
+  parallelCopyTo(copy);
+  return copy;
+}
+
+void NumberList::parallelCopyTo(NumberList& copy) const {
+  assert(&copy != this);
   copy.entries_.resize(entries_.size());  // left unset: every slice is written below
   copy.arena_.resize(arena_.size());
   constexpr std::size_t kSliceBytes = std::size_t{4} << 20;
@@ -79,7 +85,6 @@ NumberList NumberList::parallelCopy() const {
     else
       slice(copy.arena_.data(), arena_.data(), arena_.size(), arenaSlices, part - entrySlices);
   });
-  return copy;
 }
 
 void NumberList::appendAll(std::span<const NumberList> parts) {

@@ -105,6 +105,8 @@ public:
   //! of the arena (they keep their places, so the records stay valid): a large list is copied in a
   //! fraction of the time one thread takes, and its pages are first touched by those threads.
   NumberList parallelCopy() const;
+  //! The same into `to`, whose memory is reused where it has room (no page of it is new then).
+  void parallelCopyTo(NumberList& to) const;
   //! Appends the entries of every list of `parts`, in order; the parts are copied in parallel.
   void appendAll(std::span<const NumberList> parts);
   //! Appends `count` entries, unset, and room for `arenaBytes` bytes of long entries, for

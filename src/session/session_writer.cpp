@@ -30,6 +30,12 @@ void SessionWriter::save(Snapshot source, Snapshot target) {
   changed_.notify_all();
 }
 
+SessionWriter::Snapshot SessionWriter::takeSpare(int side) {
+  std::lock_guard lock(mutex_);
+  Snapshot spare = std::move(spare_[side]);
+  return spare ? spare : std::make_shared<NumberList>();
+}
+
 void SessionWriter::flush() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !hasPending_ && !writing_; });
@@ -61,10 +67,9 @@ void SessionWriter::run() {
     }
     if (!written && failed_) failed_(written.failure());
     lock.lock();
-    if (!written) {
-      // Written again with the next state: the folder still names the one before.
-      for (int i = 0; i < 2; ++i)
-        if (!pending_[i]) pending_[i] = std::move(lists[i]);
+    for (int i = 0; i < 2; ++i) {
+      if (!written && !pending_[i]) pending_[i] = std::move(lists[i]);  // written again with the next state
+      else if (lists[i] && lists[i].use_count() == 1) spare_[i] = std::move(lists[i]);
     }
     writing_ = false;
     changed_.notify_all();
