@@ -53,6 +53,13 @@ void Tfhmain::saveSession(bool source, bool target) {
   if (!session_ || loop_.closing()) return;
   source = source || !sessionHas_[0];
   target = target || !sessionHas_[1];
+  // A list that work holds is changing: never copied now. Its command's end writes it, with the
+  // other list if the session has never had that one.
+  const bool sourceHeld = holds_.isHeld(ListSide::Source), targetHeld = holds_.isHeld(ListSide::Target);
+  if ((sourceHeld && !sessionHas_[0]) || (targetHeld && !sessionHas_[1])) return;
+  source = source && !sourceHeld;
+  target = target && !targetHeld;
+  if (!source && !target) return;
   try {
     // Copies, the lists going on changing while the writer works: into the memory of the last
     // snapshot written where it fits well (touching fresh pages is most of a large copy's time).

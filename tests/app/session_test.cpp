@@ -1,5 +1,9 @@
 #include <QPushButton>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,6 +91,28 @@ TEST_F(Session, TheUpdateRestartRestoresWithoutAskingAndExitEndsTheSessionCleanl
   startAgain();
   EXPECT_EQ(answering.texts, std::vector<std::string>{});
   EXPECT_TRUE(window->sourceNumbers().empty());
+}
+
+TEST_F(Session, AListThatWorkHoldsIsWrittenWhenItsWorkHasEnded) {
+  start();
+  const std::string fifo = dir.file("slow.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  chooser.answers = {QString::fromStdString(fifo)};
+  click("spSkinButton6");  // the source list is held by an import that waits for its pipe
+  ASSERT_TRUE(window->isHeld(ListSide::Source));
+  window->replaceList(ListSide::Target, numbered(7, 50));  // ends while the source is held
+  window->flushSession();
+  EXPECT_FALSE(SessionStore(folder()).holdsState()) << "nothing written beside the held list";
+  const int in = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(in, 0);
+  ASSERT_EQ(::write(in, "1\n2\n", 4), 4);
+  ::close(in);
+  waitIdle();
+  endUncleanly();
+  startAgain();
+  EXPECT_EQ(answering.texts, std::vector<std::string>{question(2, 7)});
+  EXPECT_EQ(contents(window->sourceNumbers()), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(contents(window->targetNumbers()), contents(numbered(7, 50)));
 }
 
 TEST_F(Session, ADamagedSessionIsIgnoredWithAMessage) {
