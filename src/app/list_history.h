@@ -39,8 +39,7 @@ struct ListStep {
 
 class ListHistory {
 public:
-  //! At least this many steps per list are kept while the budget allows.
-  static constexpr std::size_t kMinSteps = 20;
+  //! The steps a list keeps at most (well above the twenty asked for); fewer when the budget is reached.
   static constexpr std::size_t kMaxSteps = 100;
 
   ListHistory(NumberList& source, NumberList& target) : lists_{&source, &target} {}
