@@ -20,6 +20,7 @@
 #include "app/background_task.h"
 #include "app/list_command.h"
 #include "app/list_hold.h"
+#include "app/list_history.h"
 #include "app/ui_thread_loop.h"
 #include "classify/classification.h"
 #include "classify/number_mode.h"
@@ -53,6 +54,10 @@ class QTreeWidget;
 class QUrl;
 class QWebEnginePage;
 class QWebEngineView;
+
+namespace vornix {
+class SessionWriter;
+}
 
 namespace vornix {
 
@@ -92,6 +97,8 @@ struct StartupOptions {
   bool createBrowsers = true;         //!< the web views (overlays and wb2)
   std::string configUrl = std::string(ConfigUrl());  //!< the configuration's address; empty: not fetched
   std::string updateKey = std::string(updatePublicKey());  //!< update packages must be signed with it
+  //! The lists of a session that did not end cleanly are restored without asking (the update's restart).
+  bool restoreWithoutAsking = false;
 };
 
 class Tfhmain : public QWidget {
@@ -147,6 +154,18 @@ public:
   //! otherwise. (A run that failed part-way is told by the boundary: both lists shown as they
   //! now are, and how many entries moved.)
   void selectionDone(const Selection& result);
+  //! The undo and redo steps of both lists.
+  const ListHistory& history() const { return history_; }
+  //! A running command hands over the old list of `side` that its undo gives back (moved).
+  void setAside(ListSide side, NumberList&& old) { history_.setAside(side, std::move(old)); }
+  //! Undo and redo of `side`'s latest step, and of the latest step of either list (Ctrl+Z,
+  //! Ctrl+Y); false, nothing done, when there is none or a list it covers is held.
+  bool undo(ListSide side);
+  bool redo(ListSide side);
+  bool undoLatest();
+  bool redoLatest();
+  //! Waits until the session's writer has written what it was handed (for the tests).
+  void flushSession();
   //! Every command on the lists is told to `observer` (nullptr: to none); not owned.
   void setCommandObserver(ListCommandObserver* observer) { observer_ = observer; }
 
@@ -282,6 +301,10 @@ public Q_SLOTS:
   void spSkinButton35Click();  // export by repeat count
   void spSkinButton36Click();  // export by region
   void btnyyClick();           // export by carrier
+  void btnundoClick();         // undo and redo of the source list's steps
+  void btnredoClick();
+  void btnDundoClick();        // and of the target list's
+  void btnDredoClick();
 
 protected:
   bool event(QEvent* event) override;
@@ -386,6 +409,20 @@ private:
   void finishCommand(CommandRun& run, Result<void> outcome);
   void tellFailure(const ListCommand& command, const Error& error);
 
+  // Undo and redo (main_window_undo.cpp).
+  void buildHistoryButtons(QWidget* group, ListSide side);
+  bool runStep(std::shared_ptr<ListStep> step, bool undo);
+  //! The undo and redo buttons' state and tooltips, after every change of the steps or holds.
+  void showHistory();
+  void showListAfterStep(ListSide side);
+
+  // The session (main_window_session.cpp).
+  //! Offers the lists of a session that did not end cleanly, then starts writing this one.
+  void restoreSession();
+  //! Hands the lists named (and any the session has not had yet) to the session's writer.
+  void saveSession(bool source, bool target);
+  void sessionWriteFailed(const Error& error);
+
   // Paging.
   void showPage(ListSide side);
   void jumpToPage(ListSide side);
@@ -423,10 +460,14 @@ private:
   SegmentMapHolder segmentMap_;
   std::unique_ptr<TLoadMob> loader_;
 
+  ListHistory history_{SourceNumbers, TargetNumbers};
   ListHolds holds_;
   BackgroundTasks tasks_{this};
   UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing
   ListCommandObserver* observer_ = nullptr;
+  std::unique_ptr<SessionWriter> session_;
+  bool sessionHas_[2] = {};         //!< the session has had the source (target) list
+  bool sessionFailureShown_ = false;  //!< a failed write is told once
   bool shownOnce_ = false;
 
   QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen
@@ -453,6 +494,7 @@ private:
   QPushButton *btnyy = nullptr, *btnfp = nullptr, *btnall = nullptr, *btnskin = nullptr;
   LinkLabel* lblurl = nullptr;
   QProgressBar* pro1 = nullptr;
+  QPushButton *btnundo = nullptr, *btnredo = nullptr, *btnDundo = nullptr, *btnDredo = nullptr;
   Gauge* gauge_ = nullptr;
   QTimer* tmrweb = nullptr;
   QMenu* popskin = nullptr;

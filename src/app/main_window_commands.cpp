@@ -14,6 +14,8 @@ struct Tfhmain::CommandRun {
   ListCommand command;
   std::vector<std::shared_ptr<ListHold>> holds;
   std::function<void()> then;
+  std::shared_ptr<ListStep> step;  //!< what its undo keeps, or null
+  std::size_t sizes[2] = {};       //!< of the source and target lists when it started
 };
 
 bool Tfhmain::mayRun(const ListCommand& command) const {
@@ -31,13 +33,17 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
   run->command = std::move(command);
   run->then = std::move(then);
   for (ListSide side : run->command.held()) run->holds.push_back(holds_.hold(side));
+  run->sizes[0] = SourceNumbers.size();
+  run->sizes[1] = TargetNumbers.size();
+  run->step = history_.starting(run->command);
   if (observer_) observer_->commandStarting(run->command);
   const bool counted = run->command.gauge == GaugeShows::Count;
   if (run->command.gauge == GaugeShows::Busy) gauge_->setBusy(true);
   if (run->command.runs == RunOn::Worker) {
     auto outcome = std::make_shared<Result<void>>();
     tasks_.run(
-        [this, work = std::move(work), outcome, counted](const StopFlag& stop) {
+        [this, work = std::move(work), outcome, counted, step = run->step](const StopFlag& stop) {
+          if (step) history_.keepBefore(*step);
           PostedProgress progress(this);
           *outcome = work(WorkControl{counted ? &progress : nullptr, &stop});
         },
@@ -51,6 +57,7 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
     UiThreadLoop::Scope scope(loop_);
     UiThreadLoop::Progress progress(loop_, *gauge_);
     try {
+      if (run->step) history_.keepBefore(*run->step);
       outcome = work(WorkControl{counted ? &progress : nullptr, &loop_.closingFlag()});
     } catch (...) {
       outcome = currentError();
@@ -74,6 +81,18 @@ void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
   }
   run.then = nullptr;  // what it holds (a drop's own hold) goes now
   if (!outcome) tellFailure(run.command, outcome.failure());
+  history_.ended(run.step, bool(outcome));
+  run.step = nullptr;
+  showHistory();
+  // The session follows every list the command changed (a failed one changed none, but a
+  // selection that failed part-way).
+  bool changed[2] = {};
+  for (ListSide side : run.command.changes) {
+    if (side == ListSide::Clipboard) continue;
+    const std::size_t i = side == ListSide::Source ? 0 : 1;
+    changed[i] = outcome || list(side).size() != run.sizes[i];
+  }
+  if (changed[0] || changed[1]) saveSession(changed[0], changed[1]);
   if (observer_) observer_->commandEnded(run.command, outcome ? nullptr : &outcome.failure());
 }
 

@@ -106,7 +106,8 @@ void Tfhmain::runExport(ExportRequest request) {
        .failureText =
            [](const Error& error) {
              return workFailureText("导出失败", error, "文件无法写入") + "\n列表中的号码未被清除。";
-           }},
+           },
+       .keeps = UndoKeeps::SetAside},
       [numbers, request = std::move(request), classifier](const WorkControl& control) -> Result<NumberList> {
         DiskExportWriter writer;
         Result<ExportOutcome> exported = vornix::runExport(*numbers, request, *classifier, writer, control);
@@ -116,6 +117,7 @@ void Tfhmain::runExport(ExportRequest request) {
       [this, side](NumberList& remaining) {
         const std::size_t left = remaining.size();
         list(side).swap(remaining);
+        setAside(side, std::move(remaining));  // the files stay written; undo gives the list back
         refresh(side);
         if (left == 0) showInformation(QStringLiteral("导出成功！"));
         else showInformation(QStringLiteral("导出成功！\n有%1个号码未写入任何文件，仍保留在列表中。").arg(left));

@@ -328,6 +328,7 @@ void Tfhmain::buildSourceGroup(QWidget* page) {
   btnpre = paging.prev;
   btnnext = paging.next;
   lblpage = paging.counter;
+  buildHistoryButtons(group, ListSide::Source);
   v->addWidget(paging.cell);
   connect(spSkinLinkLabel3, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel3Click);
   connect(btnpre, &LinkLabel::clicked, this, &Tfhmain::btnpreClick);
@@ -417,6 +418,7 @@ void Tfhmain::buildTargetGroup(QWidget* page) {
   btnDpre = paging.prev;
   btnDnext = paging.next;
   lbldpage = paging.counter;
+  buildHistoryButtons(spSkinGroupBox1, ListSide::Target);
   row->addWidget(paging.cell, 1);
   connect(spSkinLinkLabel4, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel4Click);
   connect(btnDpre, &LinkLabel::clicked, this, &Tfhmain::btnDpreClick);

@@ -2,6 +2,8 @@
 // clear and shuffle.
 
 #include <QFileInfo>
+
+#include <utility>
 #include <QListView>
 #include <QTimer>
 #include <QWebEngineView>
@@ -47,7 +49,8 @@ bool Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> cont
   const std::string file = nativePath(path);
   return runOnLists(
       {.name = "导入文件", .changes = {ListSide::Source}, .gauge = GaugeShows::Busy, .file = file,
-       .continues = std::move(continues), .failed = std::move(failed)},
+       .continues = std::move(continues), .failed = std::move(failed),
+       .keeps = append ? UndoKeeps::Length : UndoKeeps::SetAside},
       [file, append](const WorkControl&) -> Result<NumberList> {
         NumberList read;
         if (auto r = appendNumberFile(file, read, append ? EmptyLines::Skip : EmptyLines::Keep); !r)
@@ -56,7 +59,10 @@ bool Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> cont
       },
       [this, append, loaded = std::move(loaded)](NumberList& read) {
         if (append) SourceNumbers.append(read);  // all or nothing
-        else SourceNumbers.swap(read);
+        else {
+          SourceNumbers.swap(read);
+          setAside(ListSide::Source, std::move(read));
+        }
         RefreshSourceView();
         if (loaded) loaded();
       });
@@ -92,6 +98,9 @@ void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
 void Tfhmain::replaceList(ListSide side, NumberList numbers) {
   if (holds_.isHeld(side)) return;
   list(side).swap(numbers);
+  history_.forget(side);  // changed outside the commands: its steps no longer fit
+  showHistory();
+  saveSession(side == ListSide::Source, side == ListSide::Target);
   refresh(side);
 }
 
@@ -118,7 +127,7 @@ void Tfhmain::spSkinButton33Click() { copyList(ListSide::Target, false); }
 void Tfhmain::spSkinButton8Click() {
   // A paste that fails leaves both lists as they were.
   runOnLists({.name = "粘贴号码", .changes = {ListSide::Source, ListSide::Clipboard}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count},
+              .gauge = GaugeShows::Count, .keeps = UndoKeeps::Length},
              [this](const WorkControl& control) {
                return AppendEntries(ClipboardNumbers, SourceNumbers, control);
              },
@@ -130,9 +139,9 @@ void Tfhmain::spSkinButton8Click() {
 
 void Tfhmain::clearList(ListSide side) {
   runOnLists({.name = side == ListSide::Source ? "清空数据" : "清空列表", .changes = {side},
-              .runs = RunOn::WindowThread, .gauge = GaugeShows::Nothing},
+              .runs = RunOn::WindowThread, .gauge = GaugeShows::Nothing, .keeps = UndoKeeps::SetAside},
              [this, side](const WorkControl&) -> Result<void> {
-               list(side).clear();
+               setAside(side, std::exchange(list(side), NumberList()));  // undo gives it back
                return {};
              },
              [this, side] { showCleared(side); });

@@ -15,6 +15,9 @@ namespace vornix {
 
 inline constexpr const char* kSettingsFileName = "pas.dt";
 inline constexpr const char* kSettingsSection = "config";
+//! The memory that the undo steps of both lists may take, in MiB (0: no undo).
+inline constexpr const char* kUndoMemoryKey = "UndoMemoryMiB";
+inline constexpr long long kDefaultUndoMemoryMiB = 1024;
 
 class SettingsFile {
 public:
