@@ -1,8 +1,6 @@
 // vornix-cli stats IN: the list counted by carrier, province, city or prefix, as a table on
 // standard output, with the totals on standard error.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/installation.h"
+#include "cli/number_input.h"
 #include "cli/progress_bar.h"
 #include "lists/number_file.h"
 
@@ -41,21 +40,18 @@ int runStats(const Invocation& invocation) {
   }
   const Classifier classifier(prefixTextsOf(*prefixes), options.landline ? NumberMode::Landline : NumberMode::Mobile,
                               &*areas, std::move(segments));
-  // Counted as the lines come: the list itself is never held.
-  StatsCounter counter(by, classifier, options.statsPrefix);
+  // Counted on every thread: a file of phone numbers as words, by their de-duplication buckets.
+  NumberInput input;
+  if (!input.read(invocation.arguments[0], LineWord::Distinct, options)) return kExitFailed;
   ProgressBar bar(options.progress, "stats");
-  bar.start(0);
-  const std::string& in = invocation.arguments[0];
-  auto count = [&](std::string_view line) { counter.add(line); };
-  if (Result<void> read = in == kStandardStream ? forEachLineInStream(STDIN_FILENO, "standard input", count)
-                                                : forEachLineInFile(in, count);
-      !read) {
+  const StatsBy one[] = {by};
+  Result<std::vector<ListStats>> counted = input.stats(one, classifier, options.statsPrefix, {.progress = &bar});
+  if (!counted) {
     bar.abandon();
-    reportError("cannot read " + read.error());
+    reportError(counted.error());
     return kExitFailed;
   }
-  bar.done();
-  const ListStats stats = counter.finish();
+  const ListStats& stats = counted.value().front();
   const std::string table = statsTable(stats, "\t", options.lineFeedOnly ? "\n" : "\r\n");
   if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
     reportError("cannot write to standard output");
