@@ -108,6 +108,12 @@ public:
     return disk_.prepareFile(path, entries);
   }
   bool concurrent() const override { return disk_.concurrent(); }
+  std::size_t filesSyncedTogether() const override { return disk_.filesSyncedTogether(); }
+  Result<std::unique_ptr<Pending>> prepareUnsynced(const std::string& path, const ExportEntries& entries) override {
+    return disk_.prepareUnsynced(path, entries);
+  }
+  Result<void> syncPrepared() override { return disk_.syncPrepared(); }
+  Result<void> syncPublished() override { return disk_.syncPublished(); }
   Result<void> checkPaths(const std::vector<std::string>& paths) override {
     if (!in_) return {};
     for (const std::string& path : paths) {
