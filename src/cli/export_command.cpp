@@ -150,6 +150,8 @@ int runExport(const Invocation& invocation) {
   const Classifier classifier(data.prefixes ? prefixTextsOf(*data.prefixes) : PrefixTexts{},
                               options.landline ? NumberMode::Landline : NumberMode::Mobile, &data.areas,
                               std::move(data.segments));
+  if (const std::optional<std::size_t> files = exportFileCount(list, *request); files && *files > kManyExportFiles)
+    std::fprintf(stderr, "%zu files to write\n", *files);
   ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
   ProgressBar bar(options.progress, "export");
   const Result<ExportOutcome> exported = runExport(list, *request, classifier, writer, {.progress = &bar});

@@ -4,6 +4,7 @@
 #include "export/export.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <absl/strings/string_view.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "common/text.h"
 #include "export/text_tally.h"
 #include "lists/list_ops.h"
+#include "lists/parallel.h"
 #include "lists/text_keys.h"
 #include "platform/thread.h"
 
@@ -454,6 +456,32 @@ void plan(const NumberList& list, const ExportRequest& request, const Classifier
 }
 
 }  // namespace
+
+std::optional<std::size_t> exportFileCount(const NumberList& list, const ExportRequest& request) {
+  if (request.kind == ExportKind::Batches) {
+    if (request.batchSize <= 0) return std::nullopt;
+    const auto size = static_cast<std::size_t>(request.batchSize);
+    return (list.size() + size - 1) / size;
+  }
+  if (request.kind != ExportKind::Prefix || request.prefixLength < 0) return std::nullopt;
+  const auto length = static_cast<std::size_t>(request.prefixLength);
+  // Each part's prefixes in a set of its own, then all in one.
+  const std::size_t parts = std::clamp<std::size_t>(list.size() >> 14, 1, workerThreads());
+  std::vector<absl::flat_hash_set<absl::string_view>> prefixes(parts);
+  parallelFor(parts, [&](std::size_t p) {
+    const PartRange range = partRange(list.size(), parts, p);
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+      const std::string_view entry = list[i];
+      if (entry.size() >= length) prefixes[p].insert(absl::string_view(entry.data(), length));
+    }
+  });
+  for (std::size_t p = 1; p < parts; ++p) prefixes[0].insert(prefixes[p].begin(), prefixes[p].end());
+  return prefixes[0].size();
+}
+
+std::string manyExportFilesQuestion(std::size_t files) {
+  return "将生成约" + std::to_string(files) + "个文件，继续吗？";
+}
 
 std::string ExportBase(std::string_view chosenName) {
   const std::size_t nameStart = chosenName.rfind(kPathSeparator) + 1;  // npos + 1 == 0

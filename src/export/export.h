@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +137,17 @@ struct ExportOutcome {
 //! ExportBase: the chosen name without its last extension (TextBeforeLast of "."), looked for
 //! in the last path component only: a dot in a folder's name is no extension.
 std::string ExportBase(std::string_view chosenName);
+
+//! Above this many files an export asks first (the window) or says how many (vornix-cli).
+inline constexpr std::size_t kManyExportFiles = 10000;
+
+//! The files an export of `list` by `request` makes, where they can be many: batches (the
+//! entries over the batch size, rounded up) and prefix (the distinct prefixes of the entries
+//! long enough, counted on every thread); no value for the others, which make at most one file,
+//! four (carrier) or one a region or a repeat count.
+std::optional<std::size_t> exportFileCount(const NumberList& list, const ExportRequest& request);
+//! The question before an export of `files` files: "将生成约N个文件，继续吗？" (UTF-8).
+std::string manyExportFilesQuestion(std::size_t files);
 
 //! Runs one export of `list`. `classifier` answers RegionOf (by its mode) and CarrierOf; it is
 //! read by the exports by region and by carrier only. Progress (repeat count and region only):
