@@ -1,22 +1,195 @@
-// vornix-cli dedup IN OUT: one copy of every distinct entry, and the window's message.
+// vornix-cli dedup IN OUT: one copy of every distinct entry, and the window's message. An IN
+// larger than the memory allowed (--memory) goes through temporary files, by bucket.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/number_input.h"
 #include "cli/progress_bar.h"
 #include "lists/list_ops.h"
+#include "lists/number_file.h"
+#include "lists/spill.h"
 
 namespace vornix::cli {
+namespace {
+
+std::uint64_t memoryOf(const Options& options) { return options.memory ? *options.memory : defaultMemoryBudget(); }
+
+//! The folder the temporary folder is made in: --temp, else OUT's, else (standard output, a
+//! device or FIFO) the system's.
+std::string spillParent(const Options& options, const std::string& out) {
+  if (options.temp) return *options.temp;
+  struct stat st {};
+  const bool replaced = out != kStandardStream && (::stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode));
+  if (replaced) {
+    const std::string folder = std::filesystem::path(out).parent_path().string();
+    return folder.empty() ? "." : folder;
+  }
+  const char* system = std::getenv("TMPDIR");
+  return system && *system ? system : "/tmp";
+}
+
+//! A sink that spills what it is handed into one partition, in order.
+class SpillSink final : public TextSink {
+public:
+  explicit SpillSink(SpillPartitions& to) : to_(to) {}
+  void put(std::string_view text) override { to_.put(0, text); }
+
+private:
+  SpillPartitions& to_;
+};
+
+//! IN spilled into temporary files by bucket, and for a stream, which cannot be read twice, in
+//! order as well.
+class DedupSpill {
+public:
+  DedupSpill(const Options& options, bool stream) : options_(options), stream_(stream) {}
+  //! Makes the folder and its files beside `out`. Reports a failure and returns false.
+  bool start(const std::string& out) {
+    if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
+      reportError("cannot make a temporary folder: " + made.error());
+      return false;
+    }
+    if (Result<void> opened = buckets_.open(); !opened || !(opened = order_.open())) {
+      reportError("cannot write temporary files: " + opened.error());
+      return false;
+    }
+    return true;
+  }
+  void add(std::string_view line) {
+    buckets_.putByBucket(line);
+    if (stream_) order_.put(0, line);
+  }
+  //! Writes out the files. Reports a failure and returns false.
+  bool finish() {
+    Result<void> done = buckets_.finish();
+    if (done) done = order_.finish();
+    if (!done) reportError("cannot write temporary files: " + done.error());
+    return done.ok();
+  }
+  //! De-duplicates the buckets into OUT and says how many were removed; the exit status.
+  int write(const std::string& in, const std::string& out);
+
+private:
+  const Options& options_;
+  const bool stream_;
+  SpillFolder folder_;
+  SpillPartitions buckets_{folder_, "bucket-", 256};
+  SpillPartitions order_{folder_, "order-", stream_ ? 1u : 0u};
+};
+
+int DedupSpill::write(const std::string& in, const std::string& out) {
+  NumberFileWriter writer(options_);
+  if (!writer.open(out)) return kExitFailed;
+  // Into a device or FIFO nothing can be taken back: the survivors wait in a file of their own
+  // until it is known whether any entry was removed.
+  SpillPartitions survivors(folder_, "survivors-", writer.writesInPlace() ? 1 : 0);
+  SpillSink waiting(survivors);
+  Result<void> ready = survivors.open();
+  TextSink& to = survivors.count() ? static_cast<TextSink&>(waiting) : writer;
+  Result<std::size_t> r = ready ? forEachDistinctSpilled(buckets_, memoryOf(options_), to) : ready.failure();
+  if (r && survivors.count()) ready = survivors.finish();
+  if (!r || !ready) {
+    reportError("dedup failed: " + (r ? ready.error() : r.error()));
+    return kExitFailed;
+  }
+  // Like the source list, a file without duplicates keeps its order.
+  Result<void> copied;
+  if (r.value() == 0 || survivors.count()) {
+    if (!writer.writesInPlace()) {
+      writer.discard();
+      if (!writer.open(out)) return kExitFailed;
+    }
+    copied = r.value() > 0 ? copyLines(survivors.path(0), writer)
+             : stream_     ? copyLines(order_.path(0), writer)
+                           : copyLines(in, writer);
+  }
+  if (!copied) {
+    reportError("cannot read " + copied.error());
+    return kExitFailed;
+  }
+  if (!writer.commit()) return kExitFailed;
+  reportMessage(duplicatesRemovedMessage(r.value()));
+  return kExitOk;
+}
+
+//! A regular IN larger than the memory allowed, through temporary files.
+int dedupFileBeyondMemory(const std::string& in, const std::string& out, const Options& options) {
+  DedupSpill spill(options, false);
+  if (!spill.start(out)) return kExitFailed;
+  if (Result<void> read = forEachLineInFile(in, [&](std::string_view line) { spill.add(line); }); !read) {
+    reportError("cannot read " + read.error());
+    return kExitFailed;
+  }
+  if (!spill.finish()) return kExitFailed;
+  return spill.write(in, out);
+}
+
+//! A stream as IN (standard input, a FIFO): read into `list` while it takes no more than a third
+//! of the memory allowed (the de-duplication holds about twice the list beside it), else on
+//! through temporary files. No value: it was read whole into `list`; else the exit status.
+std::optional<int> dedupStream(const std::string& in, const std::string& out, const Options& options, NumberList& list) {
+  Result<int> opened = in == kStandardStream ? Result<int>(STDIN_FILENO) : openNumberFile(in);
+  if (!opened) {
+    reportError("cannot read " + opened.error());
+    return kExitFailed;
+  }
+  const ClosesFile closes{in == kStandardStream ? -1 : opened.value()};
+  const std::uint64_t room = memoryOf(options) / 3;
+  std::optional<DedupSpill> spill;
+  bool failed = false;
+  auto take = [&](std::string_view line) {
+    if (failed) return;
+    if (spill) return spill->add(line);
+    list.append(line);
+    if (16 * static_cast<std::uint64_t>(list.size()) <= room) return;
+    spill.emplace(options, true);
+    if (!(failed = !spill->start(out)))
+      for (std::size_t i = 0; i < list.size(); ++i) spill->add(list[i]);
+    list = NumberList();
+  };
+  const std::string name = in == kStandardStream ? "standard input" : in;
+  if (Result<void> read = forEachLineInStream(opened.value(), name, take); !read) {
+    reportError("cannot read " + read.error());
+    return kExitFailed;
+  }
+  if (failed) return kExitFailed;
+  if (!spill) return std::nullopt;
+  if (!spill->finish()) return kExitFailed;
+  return spill->write(in, out);
+}
+
+//! Whether IN is a regular file larger than the memory allowed.
+bool fileBeyondMemory(const std::string& in, const Options& options) {
+  struct stat st {};
+  return in != kStandardStream && ::stat(in.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<std::uint64_t>(st.st_size) > memoryOf(options);
+}
+
+}  // namespace
 
 int runDedup(const Invocation& invocation) {
   const std::string& in = invocation.arguments[0];
   const std::string& out = invocation.arguments[1];
   const Options& options = invocation.options;
-  // A file of phone numbers is read as words, half the memory of a list and without one; not
-  // for standard output, which takes the list (see below).
+  if (fileBeyondMemory(in, options)) return dedupFileBeyondMemory(in, out, options);
   NumberInput input;
-  if (!(out != kStandardStream ? input.read(in, LineWord::Distinct, options) : input.readList(in, options)))
+  struct stat st {};
+  if (in == kStandardStream || (::stat(in.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+    NumberList list;
+    if (const std::optional<int> spilled = dedupStream(in, out, options, list)) return *spilled;
+    input.adopt(std::move(list));
+  } else if (!(out != kStandardStream ? input.read(in, LineWord::Distinct, options) : input.readList(in, options))) {
+    // A file of phone numbers is read as words, half the memory of a list and without one; not
+    // for standard output, which takes the list (see below).
     return kExitFailed;
+  }
   NumberFileWriter writer(options);
   if (!writer.open(out)) return kExitFailed;
   // The survivors of the window's source de-duplication, written as they come; but what went

@@ -33,6 +33,12 @@ public:
   //! Reads `path` as a list, whatever its lines. Reports a failure and returns false.
   bool readList(const std::string& path, const Options& options);
 
+  //! Takes `list` as what was read (a list).
+  void adopt(NumberList&& list) {
+    words_.reset();
+    list_ = std::move(list);
+  }
+
   bool isWords() const { return words_.has_value(); }
   //! The entries (or words) read.
   std::size_t size() const { return words_ ? words_->words.size() : list_.size(); }

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "lists/spill.h"
+
 #include <algorithm>
 #include <array>
 
@@ -72,6 +74,14 @@ std::string takeBy(OptionValues& values, Options& options) {
   return {};
 }
 
+std::string takeMemory(OptionValues& values, Options& options) {
+  const std::string* size = values.next();
+  options.memory = size ? parseMemorySize(*size) : std::nullopt;
+  if (!options.memory) return "--memory needs a size such as 2G, 512M or 65536";
+  return {};
+}
+constexpr char kTempMissing[] = "--temp needs a folder";
+
 //! A flag: `field` set.
 template <bool Options::*field>
 std::string takeFlag(OptionValues&, Options& options) {
@@ -115,6 +125,13 @@ constexpr std::array kOptions{
            "stats: what the entries are counted by (default carrier);\n"
            "province and city by segment, or with --landline by area code",
            takeBy},
+    Option{"--memory", "SIZE",
+           "dedup: the memory the list may take (K, M, G: powers of 1024);\n"
+           "default half of what the system has available. A larger IN is\n"
+           "worked on in parts through temporary files beside OUT",
+           takeMemory},
+    Option{"--temp", "DIR", "the folder of those temporary files instead of OUT's",
+           takeText<&Options::temp, kTempMissing>},
     Option{"--help", "", "show this help", nullptr, "-h"},
 };
 

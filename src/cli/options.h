@@ -4,6 +4,7 @@
 // how its values are taken.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -29,6 +30,9 @@ struct Options {
   // stats: what the entries are counted by.
   std::optional<std::string> statsBy;  //!< --by carrier|province|city|prefix
   std::size_t statsPrefix = 3;         //!< the N of --by prefix N
+  // Lists larger than memory.
+  std::optional<std::uint64_t> memory;  //!< --memory SIZE, in bytes; none: defaultMemoryBudget()
+  std::optional<std::string> temp;      //!< --temp DIR
 };
 
 //! The arguments after an option, taken as its values one at a time.

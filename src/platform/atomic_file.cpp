@@ -279,7 +279,14 @@ Result<void> writeFileAtomically(const std::string& destination, std::string_vie
 void removeTemporaryFiles() noexcept {
   for (const std::atomic<const char*>& slot : g_temporaries)
     if (const char* path = slot.load()) ::unlink(path);
+  // Folders once the files in them are gone (unlink refuses a folder).
+  for (const std::atomic<const char*>& slot : g_temporaries)
+    if (const char* path = slot.load()) ::rmdir(path);
 }
+
+int registerTemporaryPath(const char* path) noexcept { return registerTemporary(path); }
+
+void unregisterTemporaryPath(int& slot) noexcept { unregisterTemporary(slot); }
 
 void removeTemporaryFilesOnTermination() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

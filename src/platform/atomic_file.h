@@ -96,8 +96,16 @@ private:
 //! Writes a whole file in one step through an AtomicFile.
 Result<void> writeFileAtomically(const std::string& destination, std::string_view bytes);
 
-//! Removes the temporary file of every AtomicFile of the process that is open. Async-signal-safe.
+//! Removes the temporary file of every AtomicFile of the process that is open, and every path
+//! registered by registerTemporaryPath (files first, then folders). Async-signal-safe.
 void removeTemporaryFiles() noexcept;
+
+//! Registers `path` (a file, or a folder emptied by the files registered with it) for
+//! removeTemporaryFiles(); the text must stay valid until it is unregistered. Returns its slot,
+//! -1 when every slot is taken.
+int registerTemporaryPath(const char* path) noexcept;
+//! Unregisters a slot of registerTemporaryPath (nothing for -1) and sets it to -1.
+void unregisterTemporaryPath(int& slot) noexcept;
 
 //! Makes SIGINT, SIGTERM and SIGHUP (unless ignored) remove the temporary files and then end the
 //! program as the signal would have.
