@@ -194,7 +194,10 @@ Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::ui
     parallelFor(last - first, [&](std::size_t k) {
       failed[k] = failureOf([&] {
         NumberList texts;
-        if (Result<void> read = appendNumberFile(parts.path(first + k), texts, EmptyLines::Keep); !read)
+        // A small partition is read through a buffer of its size, not a whole block.
+        const std::size_t block = static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(parts.bytes(first + k) + 1, kSpillBuffer, kNumberFileBlockSize));
+        if (Result<void> read = appendNumberFile(parts.path(first + k), texts, EmptyLines::Keep, block); !read)
           throw std::runtime_error(read.error());
         gathered[k] = std::make_unique<Gathered>(end);
         Result<std::size_t> distinct = forEachDistinct(texts, *gathered[k]);
