@@ -1,11 +1,6 @@
 // vornix-cli dedup IN OUT: one copy of every distinct entry, and the window's message. An IN
 // larger than the memory allowed (--memory) goes through temporary files, by bucket.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "cli/cli_support.h"
@@ -18,22 +13,6 @@
 
 namespace vornix::cli {
 namespace {
-
-std::uint64_t memoryOf(const Options& options) { return options.memory ? *options.memory : defaultMemoryBudget(); }
-
-//! The folder the temporary folder is made in: --temp, else OUT's, else (standard output, a
-//! device or FIFO) the system's.
-std::string spillParent(const Options& options, const std::string& out) {
-  if (options.temp) return *options.temp;
-  struct stat st {};
-  const bool replaced = out != kStandardStream && (::stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode));
-  if (replaced) {
-    const std::string folder = std::filesystem::path(out).parent_path().string();
-    return folder.empty() ? "." : folder;
-  }
-  const char* system = std::getenv("TMPDIR");
-  return system && *system ? system : "/tmp";
-}
 
 //! A sink that spills what it is handed into one partition, in order.
 class SpillSink final : public TextSink {
@@ -135,41 +114,19 @@ int dedupFileBeyondMemory(const std::string& in, const std::string& out, const O
 //! of the memory allowed (the de-duplication holds about twice the list beside it), else on
 //! through temporary files. No value: it was read whole into `list`; else the exit status.
 std::optional<int> dedupStream(const std::string& in, const std::string& out, const Options& options, NumberList& list) {
-  Result<int> opened = in == kStandardStream ? Result<int>(STDIN_FILENO) : openNumberFile(in);
-  if (!opened) {
-    reportError("cannot read " + opened.error());
-    return kExitFailed;
-  }
-  const ClosesFile closes{in == kStandardStream ? -1 : opened.value()};
-  const std::uint64_t room = memoryOf(options) / 3;
   std::optional<DedupSpill> spill;
-  bool failed = false;
-  auto take = [&](std::string_view line) {
-    if (failed) return;
-    if (spill) return spill->add(line);
-    list.append(line);
-    if (16 * static_cast<std::uint64_t>(list.size()) <= room) return;
+  auto overflow = [&](NumberList& head) {
     spill.emplace(options, true);
-    if (!(failed = !spill->start(out)))
-      for (std::size_t i = 0; i < list.size(); ++i) spill->add(list[i]);
-    list = NumberList();
+    if (!spill->start(out)) return false;
+    for (std::size_t i = 0; i < head.size(); ++i) spill->add(head[i]);
+    head = NumberList();
+    return true;
   };
-  const std::string name = in == kStandardStream ? "standard input" : in;
-  if (Result<void> read = forEachLineInStream(opened.value(), name, take); !read) {
-    reportError("cannot read " + read.error());
+  if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
     return kExitFailed;
-  }
-  if (failed) return kExitFailed;
   if (!spill) return std::nullopt;
   if (!spill->finish()) return kExitFailed;
   return spill->write(in, out);
-}
-
-//! Whether IN is a regular file larger than the memory allowed.
-bool fileBeyondMemory(const std::string& in, const Options& options) {
-  struct stat st {};
-  return in != kStandardStream && ::stat(in.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         static_cast<std::uint64_t>(st.st_size) > memoryOf(options);
 }
 
 }  // namespace
@@ -180,8 +137,7 @@ int runDedup(const Invocation& invocation) {
   const Options& options = invocation.options;
   if (fileBeyondMemory(in, options)) return dedupFileBeyondMemory(in, out, options);
   NumberInput input;
-  struct stat st {};
-  if (in == kStandardStream || (::stat(in.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+  if (isStream(in)) {
     NumberList list;
     if (const std::optional<int> spilled = dedupStream(in, out, options, list)) return *spilled;
     input.adopt(std::move(list));

@@ -458,7 +458,7 @@ TEST(Cli, HelpTablesKeepOneColumnForTheirTexts) {
     ASSERT_NE(text, std::string::npos);
     EXPECT_EQ(columnsOf(std::string_view(line).substr(0, text)), 29u);
   }
-  EXPECT_EQ(rows, 11u + 11u);  // the commands and the options
+  EXPECT_EQ(rows, 11u + 13u);  // the commands and the options
 }
 
 }  // namespace

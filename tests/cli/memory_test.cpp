@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_installation.h"
 #include "cli/cli_run.h"
 #include "support/temp_dir.h"
 
@@ -72,6 +73,32 @@ TEST(CliMemory, DedupThroughTemporaryFilesGivesTheBytesOfDedupInMemory) {
     EXPECT_TRUE(test::readFile(dir.file("got.txt")) == test::readFile(dir.file("want.txt")));
     EXPECT_EQ(namesIn(dir.path().string()), (std::vector<std::string>{"got.txt", "in.txt", "want.txt"}))
         << "no temporary folder left beside OUT";
+  }
+}
+
+TEST(CliMemory, StatsThroughTemporaryFilesGiveTheFiguresOfStatsInMemory) {
+  test::TempDir dir;
+  test::writeInstallation(dir, "[config]\r\nhm=13;18\r\nydhm=138\r\nlthm=130\r\ndxhm=133;189\r\n",
+                          "区号 省份-城市\r\n010 北京-北京\r\n0755 广东-深圳\r\n",
+                          "province,city,number\n广东,深圳,1380755\n西藏,,1898900\n");
+  const std::string in = dir.write("in.txt", inputOf(true));
+  for (const char* by : {"carrier", "city"}) {
+    SCOPED_TRACE(by);
+    const std::string stats = std::string("'") + VORNIX_TEST_CLI_EXE + "' --appdir '" + dir.path().string() +
+                              "' --by " + by + " --temp '" + dir.path().string() + "'";
+    const CliRun inMemory = runCli(dir, {"-c", stats + " stats '" + in + "'"}, "/bin/sh");
+    ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
+    for (const bool piped : {false, true}) {
+      const CliRun run = runCli(
+          dir, {"-c", piped ? "cat '" + in + "' | " + stats + " --memory 16K stats -" : stats + " --memory 16K stats '" + in + "'"},
+          "/bin/sh");
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out, inMemory.out) << (piped ? "piped" : "a file");
+      EXPECT_EQ(run.err, inMemory.err) << (piped ? "piped" : "a file");
+      const std::vector<std::string> names = namesIn(dir.path().string());
+      EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".vx-"); }))
+          << "no temporary folder left";
+    }
   }
 }
 
