@@ -1,11 +1,10 @@
 #include "cli/options.h"
 
-#include "lists/spill.h"
-
 #include <algorithm>
 #include <array>
 
 #include "common/text.h"
+#include "lists/spill.h"
 
 namespace vornix::cli {
 namespace {
