@@ -45,6 +45,8 @@ public:
     buckets_.putByBucket(line);
     if (stream_) order_.put(0, line);
   }
+  //! The lines of a file's round (no stream: nothing is kept in order).
+  void addPieces(std::span<const NumberList> pieces) { buckets_.putByBucket(pieces); }
   //! Writes out the files. Reports a failure and returns false.
   bool finish() {
     Result<void> done = buckets_.finish();
@@ -102,7 +104,15 @@ int DedupSpill::write(const std::string& in, const std::string& out) {
 int dedupFileBeyondMemory(const std::string& in, const std::string& out, const Options& options) {
   DedupSpill spill(options, false);
   if (!spill.start(out)) return kExitFailed;
-  if (Result<void> read = forEachLineInFile(in, [&](std::string_view line) { spill.add(line); }); !read) {
+  // Read in rounds of pieces, each piece spilled on its own thread.
+  Result<int> fd = openNumberFile(in);
+  Result<void> read = fd ? Result<void>() : Result<void>(fd.failure());
+  if (fd) {
+    const ClosesFile closes{fd.value()};
+    read = forEachNumberRound(fd.value(), in, EmptyLines::Keep,
+                              [&](std::span<NumberList> pieces) { spill.addPieces(pieces); });
+  }
+  if (!read) {
     reportError("cannot read " + read.error());
     return kExitFailed;
   }

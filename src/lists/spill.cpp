@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 
 #include "common/failure_text.h"
@@ -149,19 +150,49 @@ void SpillPartitions::put(std::size_t p, std::string_view text) {
   if (part.buffer.size() >= kSpillBuffer) flush(part);
 }
 
+void SpillPartitions::putByBucket(std::span<const NumberList> pieces) {
+  if (pieceLines_.size() < pieces.size()) {
+    pieceLines_.resize(pieces.size(), std::vector<std::string>(parts_.size()));
+    pieceTexts_.resize(pieces.size(), std::vector<std::uint64_t>(parts_.size()));
+  }
+  parallelFor(pieces.size(), [&](std::size_t p) {
+    const NumberList& texts = pieces[p];
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string_view text = texts[i];
+      const std::uint8_t b = duplicateBucket(text);
+      pieceLines_[p][b].append(text).push_back('\n');
+      ++pieceTexts_[p][b];
+    }
+  });
+  parallelFor(parts_.size(), [&](std::size_t b) {
+    Part& part = parts_[b];
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+      part.buffer += pieceLines_[p][b];
+      part.texts += std::exchange(pieceTexts_[p][b], 0);
+      pieceLines_[p][b].clear();
+    }
+    if (part.buffer.size() >= kSpillBuffer) flush(part);
+  });
+}
+
 void SpillPartitions::flush(Part& part) {
   std::string_view bytes = part.buffer;
-  while (!bytes.empty() && !error_) {
+  while (!bytes.empty()) {
     const ssize_t n = ::write(part.fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error_ = failure(*part.path, n < 0 ? errno : ENOSPC);
-    else bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n <= 0) {
+      std::lock_guard lock(errorMutex_);
+      if (!error_) error_ = failure(*part.path, n < 0 ? errno : ENOSPC);
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   part.bytes += part.buffer.size();
   part.buffer.clear();
 }
 
 Result<void> SpillPartitions::finish() {
+  std::vector<std::vector<std::string>>().swap(pieceLines_);
   for (Part& part : parts_) {
     flush(part);
     std::string().swap(part.buffer);

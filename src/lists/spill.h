@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lists/list_ops.h"
+#include "lists/number_list.h"
 #include "platform/result.h"
 
 namespace vornix {
@@ -59,6 +62,10 @@ public:
   void put(std::size_t part, std::string_view text);
   //! Puts `text` into the partition of its de-duplication bucket (for 256 partitions).
   void putByBucket(std::string_view text) { put(duplicateBucket(text), text); }
+  //! Puts every entry of `pieces` into the partition of its bucket, as putByBucket would (in
+  //! piece order within a partition), on every thread: each piece sorted into buckets on its own
+  //! thread, each partition's lines then written on its own.
+  void putByBucket(std::span<const NumberList> pieces);
   //! Writes out every buffer and closes the files; the first failure ("PATH: No space left on
   //! device").
   Result<void> finish();
@@ -80,6 +87,10 @@ private:
   SpillFolder& folder_;
   std::string name_;
   std::vector<Part> parts_;
+  //! Of putByBucket(pieces): each piece's lines by bucket, and their counts, reused.
+  std::vector<std::vector<std::string>> pieceLines_;
+  std::vector<std::vector<std::uint64_t>> pieceTexts_;
+  std::mutex errorMutex_;
   std::optional<Error> error_;
 };
 
