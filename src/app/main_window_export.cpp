@@ -12,6 +12,7 @@
 #include "app/qt_text.h"
 #include "classify/classification.h"
 #include "common/failure_text.h"
+#include "common/messages.h"
 #include "export/export.h"
 
 namespace vornix {
@@ -92,6 +93,9 @@ void Tfhmain::runExport(ExportRequest request) {
   if (holds_.isHeld(side) || loop_.closing()) return;
   // The list may have emptied while the export's dialog was open, or while the save dialog was.
   if (!hasNumbersToSave(side)) return;
+  // Hundreds of thousands of files are seldom what was meant: asked before the name is chosen.
+  if (const std::optional<std::size_t> files = exportFileCount(list(side), request); files && *files > kManyExportFiles)
+    if (ShowSkinMessage(manyExportFilesQuestion(*files), "提示", MessageKind::Question) != kMessageOk) return;
   const QString chosen = chooser_->saveFile(this, SaveKind::Export, numberFileFilter(), QStringLiteral("txt"), false);
   if (chosen.isEmpty() || holds_.isHeld(side) || loop_.closing() || !hasNumbersToSave(side)) return;
   request.chosenName = nativePath(chosen);

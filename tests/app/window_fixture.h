@@ -28,10 +28,14 @@ class RecordingMessages : public MessagePort {
 public:
   std::vector<std::string> texts;
   std::vector<std::string> captions;
-  int show(MessageStyle, MessageKind, std::string_view text, std::string_view caption) override {
+  std::deque<int> replies;  //!< the answers to questions, in turn; OK once they run out
+  int show(MessageStyle, MessageKind kind, std::string_view text, std::string_view caption) override {
     texts.emplace_back(text);
     captions.emplace_back(caption);
-    return kMessageOk;
+    if (kind != MessageKind::Question || replies.empty()) return kMessageOk;
+    const int reply = replies.front();
+    replies.pop_front();
+    return reply;
   }
 };
 
