@@ -10,7 +10,9 @@
 // (the last two on the window's own thread, which lets events run at their progress steps):
 // each with its time, the longest event-loop pause and the peak memory above the list's own.
 // With "region", the 10 million source numbers are exported by province (a temporary folder,
-// removed afterwards).
+// removed afterwards). With "undo", the 10 million source numbers are cleared, the clear undone
+// and redone and undone again, then sorted and the sort undone: each with its time, the longest
+// event-loop pause, and the time the session's background write of the changed list took after it.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,8 +116,9 @@ int main(int argc, char** argv) {
   const bool select = argc > 1 && std::string(argv[1]) == "select";
   const bool listWork = argc > 1 && std::string(argv[1]) == "listwork";
   const bool region = argc > 1 && std::string(argv[1]) == "region";
+  const bool undo = argc > 1 && std::string(argv[1]) == "undo";
   const long long count = longLines                                  ? 95
-                          : segments || select || listWork || region ? 10'000'000
+                          : segments || select || listWork || region || undo ? 10'000'000
                           : argc > 1           ? std::atoll(argv[1])
                                                : 10'000'000;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -124,7 +127,7 @@ int main(int argc, char** argv) {
   vornix::prepareApplication(app);
 
   const std::string file = segments    ? std::string()
-                           : select || listWork || region ? makeFile(count)
+                           : select || listWork || region || undo ? makeFile(count)
                            : longLines ? makeLongLinesFile(static_cast<int>(count), 10'000'000)
                                        : makeFile(count);
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "vornix-bench-window";
@@ -229,6 +232,29 @@ int main(int argc, char** argv) {
                   step.what, entries, static_cast<long long>(took), static_cast<long long>(longestPause),
                   above / 1048576.0, static_cast<double>(listBytes) / 1048576.0,
                   listBytes ? 1.0 + above / static_cast<double>(listBytes) : 0.0);
+    }
+  }
+  if (undo) {
+    const char* steps[][2] = {{"清空数据", "spSkinButton2"}, {"撤销 (the clear)", "btnundo"},
+                              {"重做 (the clear)", "btnredo"},  {"撤销 (the clear again)", "btnundo"},
+                              {"号码排序", "spSkinButton4"},    {"撤销 (the sort)", "btnundo"}};
+    window.flushSession();
+    for (const auto& step : steps) {
+      const qint64 took = timeClick(window.findChild<QWidget*>(QString::fromLatin1(step[1])));
+      // The lists' copies for the session are taken as the command ends: the pause they make
+      // shows at the ticks that follow.
+      ticker.start();
+      for (QElapsedTimer after; !after.isValid() || after.elapsed() < 100;) {
+        if (!after.isValid()) after.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      }
+      ticker.stop();
+      QElapsedTimer written;
+      written.start();
+      window.flushSession();
+      std::printf("%-28s %9zu entries after it: %5lld ms; longest event-loop pause %3lld ms; session written %5lld ms later\n",
+                  step[0], window.sourceNumbers().size(), static_cast<long long>(took),
+                  static_cast<long long>(longestPause), static_cast<long long>(written.elapsed()));
     }
   }
   if (region) {

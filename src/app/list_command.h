@@ -27,6 +27,15 @@ enum class GaugeShows {
   Count,  //!< the work's own start, positions and done
 };
 
+//! What undo keeps of each list a command changes, to give it back as it was before.
+enum class UndoKeeps {
+  Copy,      //!< a copy of the list, taken on the work's thread before the work (an edit in place)
+  Length,    //!< where the list ended: the command only appends to it
+  SetAside,  //!< the old list itself, which the command hands over with Tfhmain::setAside (a clear, an
+             //!< export, a replacement): moved, never copied
+  Nothing,   //!< no step (undo and redo themselves)
+};
+
 struct ListCommand {
   //! As the user knows it ("号码排序"); a failure is told as "NAME失败：…".
   std::string name{};
@@ -49,6 +58,9 @@ struct ListCommand {
   bool stoppable = false;
   //! What is said once the user has stopped it; unset: nothing.
   std::function<std::string()> stoppedText{};
+  //! What undo keeps of the source and target lists it changes (the clipboard is not undone);
+  //! a list handed over with setAside is kept as handed whatever this says.
+  UndoKeeps keeps = UndoKeeps::Copy;
 
   //! Every list it holds: those it changes, then those it reads.
   std::vector<ListSide> held() const {

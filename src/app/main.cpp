@@ -1,8 +1,11 @@
-// Vornix: the program main. It reads no command-line arguments (the updater passes "-start").
+// Vornix: the program main. Its one argument, "-start", comes from the updater's restart: the
+// lists of the session it ended are restored without asking.
 
 #include <QApplication>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/qt_message_port.h"
@@ -25,7 +28,10 @@ int main(int argc, char* argv[]) {
   vornix::QtMessagePort messages;
   vornix::setMessagePort(&messages);
   if (!finished) vornix::ShowSystemMessage("上次升级未能完成，程序文件可能不完整：" + finished.error(), "提示", vornix::MessageKind::Warning);
-  vornix::Tfhmain window(vornix::StartupOptions{appDir});
+  vornix::StartupOptions options{appDir};
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "-start") options.restoreWithoutAsking = true;
+  vornix::Tfhmain window(std::move(options));
   messages.setMainWindow(&window);
   if (window.brandFailed()) return 1;  // its message has been shown
   window.show();

@@ -32,6 +32,7 @@
 #include "remote/auto_update.h"
 #include "remote/http_create.h"
 #include "segments/load_mob.h"
+#include "session/session_writer.h"
 
 // The skins are compiled into this library; their registration must be named outside any namespace.
 static void initSkinResources() { Q_INIT_RESOURCE(skins); }
@@ -64,6 +65,14 @@ void Tfhmain::FormCreate() {
     }
   }();
   static_cast<void>(started);  // nothing to tell: what was not set up stays absent
+  // The lists survive whatever step start-up ended at; a program that ends with it asks nothing.
+  if (!brandFailed_) {
+    try {
+      restoreSession();
+    } catch (...) {
+      showInformation(qtext(workFailureText("恢复上次的号码失败", currentError())));
+    }
+  }
   // From here the window may take its configuration, unless the program ends with start-up.
   startupDone_ = true;
 }
@@ -216,6 +225,7 @@ void Tfhmain::FormDestroy() {
     httpCreate_.reset();
     AutoUpdater.reset();
     tasks_.stopAndWaitAll();
+    session_.reset();  // what it was handed is written first
     loader_.reset();
     dataManager_.reset();
     areas_.reset();
@@ -249,7 +259,11 @@ void Tfhmain::SetModeLayout(NumberMode mode) {
 
 void Tfhmain::Image5Click() { QDesktopServices::openUrl(QUrl(QStringLiteral(VORNIX_SITE_URL))); }
 
-void Tfhmain::spSkinButton40Click() { close(); }
+void Tfhmain::spSkinButton40Click() {
+  // A clean end: nothing is offered at the next start.
+  if (session_) static_cast<void>(session_->finishAndClear());
+  close();
+}
 
 bool Tfhmain::event(QEvent* e) {
   if (e->type() == ListProgressEvent::eventType()) {

@@ -24,6 +24,7 @@
 #include "app/list_command.h"
 #include "app/list_hold.h"
 #include "app/list_selection.h"
+#include "app/list_history.h"
 #include "app/ui_thread_loop.h"
 #include "classify/classification.h"
 #include "classify/number_mode.h"
@@ -58,6 +59,10 @@ class QTreeWidget;
 class QUrl;
 class QWebEnginePage;
 class QWebEngineView;
+
+namespace vornix {
+class SessionWriter;
+}
 
 namespace vornix {
 
@@ -99,6 +104,8 @@ struct StartupOptions {
   std::string updateKey = std::string(updatePublicKey());  //!< update packages must be signed with it
   //! The most entries "复制" puts on the system clipboard as text (tests shrink it).
   std::size_t maxClipboardEntries = kMaxClipboardEntries;
+  //! The lists of a session that did not end cleanly are restored without asking (the update's restart).
+  bool restoreWithoutAsking = false;
 };
 
 class Tfhmain : public QWidget {
@@ -156,6 +163,18 @@ public:
   //! otherwise. (A run that failed part-way is told by the boundary: both lists shown as they
   //! now are, and how many entries moved.)
   void selectionDone(const Selection& result);
+  //! The undo and redo steps of both lists.
+  const ListHistory& history() const { return history_; }
+  //! A running command hands over the old list of `side` that its undo gives back (moved).
+  void setAside(ListSide side, NumberList&& old) { history_.setAside(side, std::move(old)); }
+  //! Undo and redo of `side`'s latest step, and of the latest step of either list (Ctrl+Z,
+  //! Ctrl+Y); false, nothing done, when there is none or a list it covers is held.
+  bool undo(ListSide side);
+  bool redo(ListSide side);
+  bool undoLatest();
+  bool redoLatest();
+  //! Waits until the session's writer has written what it was handed (for the tests).
+  void flushSession();
   //! Every command on the lists is told to `observer` (nullptr: to none); not owned.
   void setCommandObserver(ListCommandObserver* observer) { observer_ = observer; }
 
@@ -296,6 +315,10 @@ public Q_SLOTS:
   void spSkinButton35Click();  // export by repeat count
   void spSkinButton36Click();  // export by region
   void btnyyClick();           // export by carrier
+  void btnundoClick();         // undo and redo of the source list's steps
+  void btnredoClick();
+  void btnDundoClick();        // and of the target list's
+  void btnDredoClick();
 
 protected:
   bool event(QEvent* event) override;
@@ -443,6 +466,19 @@ private:
   bool findKeyEvent(QObject* watched, QEvent* event);
   void findNext(ListSide side);
   void showFound(ListSide side, std::size_t index);
+  // Undo and redo (main_window_undo.cpp).
+  void buildHistoryButtons(QWidget* group, ListSide side);
+  bool runStep(std::shared_ptr<ListStep> step, bool undo);
+  //! The undo and redo buttons' state and tooltips, after every change of the steps or holds.
+  void showHistory();
+  void showListAfterStep(ListSide side);
+
+  // The session (main_window_session.cpp).
+  //! Offers the lists of a session that did not end cleanly, then starts writing this one.
+  void restoreSession();
+  //! Hands the lists named (and any the session has not had yet) to the session's writer.
+  void saveSession(bool source, bool target);
+  void sessionWriteFailed(const Error& error);
 
   // Paging.
   void showPage(ListSide side);
@@ -487,6 +523,7 @@ private:
   //! The system clipboard changed after the own copy was made: a paste takes its text. At start
   //! the own copy is empty, and whatever the desktop holds is newer.
   bool systemClipboardNewer_ = true;
+  ListHistory history_{SourceNumbers, TargetNumbers};
   ListHolds holds_;
   BackgroundTasks tasks_{this};
   UiThreadLoop loop_{this};  //!< the loops on this thread, and whether the window is closing
@@ -494,6 +531,9 @@ private:
   static constexpr int kStopOfferMs = 1000;
   std::vector<std::weak_ptr<CommandRun>> stoppable_;  //!< running commands that "停止" ends
   QTimer stopOffer_;
+  std::unique_ptr<SessionWriter> session_;
+  bool sessionHas_[2] = {};         //!< the session has had the source (target) list
+  bool sessionFailureShown_ = false;  //!< a failed write is told once
   bool shownOnce_ = false;
 
   QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen
@@ -521,6 +561,7 @@ private:
   LinkLabel* lblurl = nullptr;
   QProgressBar* pro1 = nullptr;
   QPushButton* btnstop = nullptr;
+  QPushButton *btnundo = nullptr, *btnredo = nullptr, *btnDundo = nullptr, *btnDredo = nullptr;
   Gauge* gauge_ = nullptr;
   QTimer* tmrweb = nullptr;
   QMenu* popskin = nullptr;

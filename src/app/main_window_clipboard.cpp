@@ -60,7 +60,7 @@ void Tfhmain::spSkinButton8Click() {
   }
   // A paste that fails leaves both lists as they were.
   runOnLists({.name = "粘贴号码", .changes = {ListSide::Source, ListSide::Clipboard}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count, .stoppable = true},
+              .gauge = GaugeShows::Count, .stoppable = true, .keeps = UndoKeeps::Length},
              [this](const WorkControl& control) {
                return AppendEntries(ClipboardNumbers, SourceNumbers, control);
              },
@@ -75,7 +75,8 @@ void Tfhmain::pasteSystemClipboard() {
   // The text's lines by the import rule: an empty list takes every line, a full one gains the
   // non-empty ones. They are cut apart on a worker; the list gains them all or none.
   const bool keepEmpty = SourceNumbers.empty();
-  runOnLists({.name = "粘贴号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Busy, .stoppable = true},
+  runOnLists({.name = "粘贴号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Busy, .stoppable = true,
+              .keeps = UndoKeeps::Length},
              [text = QGuiApplication::clipboard()->text().toUtf8(), keepEmpty](const WorkControl&) {
                return entriesOfText(text, keepEmpty);
              },

@@ -18,6 +18,8 @@ struct Tfhmain::CommandRun {
   std::function<void()> then;
   StopFlag stopped{false};  //!< "停止" was pressed (read by the work before it starts)
   std::uint64_t task = 0;   //!< its worker, once started
+  std::shared_ptr<ListStep> step;  //!< what its undo keeps, or null
+  std::size_t sizes[2] = {};       //!< of the source and target lists when it started
 };
 
 void Tfhmain::setUpStopButton() {
@@ -56,6 +58,9 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
   run->command = std::move(command);
   run->then = std::move(then);
   for (ListSide side : run->command.held()) run->holds.push_back(holds_.hold(side));
+  run->sizes[0] = SourceNumbers.size();
+  run->sizes[1] = TargetNumbers.size();
+  run->step = history_.starting(run->command);
   if (observer_) observer_->commandStarting(run->command);
   if (run->command.stoppable) {
     // Offered once the command has run a while: a short one ends before the button could help.
@@ -67,12 +72,13 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
   if (run->command.runs == RunOn::Worker) {
     auto outcome = std::make_shared<Result<void>>();
     run->task = tasks_.run(
-        [this, work = std::move(work), outcome, counted, run = run.get()](const StopFlag& stop) {
+        [this, work = std::move(work), outcome, counted, run = run.get(), step = run->step](const StopFlag& stop) {
           // A stop pressed before the thread started (its flag set before it was made).
           if (run->stopped.load()) {
             *outcome = stoppedError();
             return;
           }
+          if (step) history_.keepBefore(*step);
           PostedProgress progress(this);
           *outcome = work(WorkControl{counted ? &progress : nullptr, &stop});
         },
@@ -87,8 +93,12 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
     UiThreadLoop::Progress progress(loop_, *gauge_, &run->stopped);
     try {
       // "停止" and a close end the loop at its next step, through its progress and its flag.
-      outcome = run->stopped.load() ? Result<void>(stoppedError())
-                                    : work(WorkControl{counted ? &progress : nullptr, &run->stopped});
+      if (run->stopped.load()) {
+        outcome = stoppedError();
+      } else {
+        if (run->step) history_.keepBefore(*run->step);
+        outcome = work(WorkControl{counted ? &progress : nullptr, &run->stopped});
+      }
     } catch (...) {
       outcome = currentError();
     }
@@ -124,6 +134,18 @@ void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
   } else if (!outcome) {
     tellFailure(run.command, outcome.failure());
   }
+  history_.ended(run.step, bool(outcome));
+  run.step = nullptr;
+  showHistory();
+  // The session follows every list the command changed (a failed one changed none, but a
+  // selection that failed part-way).
+  bool changed[2] = {};
+  for (ListSide side : run.command.changes) {
+    if (side == ListSide::Clipboard) continue;
+    const std::size_t i = side == ListSide::Source ? 0 : 1;
+    changed[i] = outcome || list(side).size() != run.sizes[i];
+  }
+  if (changed[0] || changed[1]) saveSession(changed[0], changed[1]);
   if (observer_) observer_->commandEnded(run.command, outcome ? nullptr : &outcome.failure());
   updateToolTips();  // the clipboard's count, and a list changed without a page shown
 }

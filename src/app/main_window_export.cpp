@@ -12,6 +12,7 @@
 #include "app/qt_text.h"
 #include "classify/classification.h"
 #include "common/failure_text.h"
+#include "common/messages.h"
 #include "export/export.h"
 
 namespace vornix {
@@ -102,6 +103,9 @@ void Tfhmain::runExport(ExportRequest request) {
   if (holds_.isHeld(side) || loop_.closing()) return;
   // The list may have emptied while the export's dialog was open, or while the save dialog was.
   if (!hasNumbersToSave(side)) return;
+  // Hundreds of thousands of files are seldom what was meant: asked before the name is chosen.
+  if (const std::optional<std::size_t> files = exportFileCount(list(side), request); files && *files > kManyExportFiles)
+    if (ShowSkinMessage(manyExportFilesQuestion(*files), "提示", MessageKind::Question) != kMessageOk) return;
   const QString chosen = chooseSaveFile(this, SaveKind::Export, numberFileFilter(), QStringLiteral("txt"), false);
   if (chosen.isEmpty() || holds_.isHeld(side) || loop_.closing() || !hasNumbersToSave(side)) return;
   request.chosenName = nativePath(chosen);
@@ -119,7 +123,8 @@ void Tfhmain::runExport(ExportRequest request) {
              return workFailureText("导出失败", error, "文件无法写入") + "\n列表中的号码未被清除。";
            },
        .stoppable = true,
-       .stoppedText = [written] { return exportStoppedText(*written); }},
+       .stoppedText = [written] { return exportStoppedText(*written); },
+       .keeps = UndoKeeps::SetAside},
       [numbers, request = std::move(request), classifier, written](const WorkControl& control) -> Result<NumberList> {
         DiskExportWriter writer;
         Result<ExportOutcome> exported = vornix::runExport(*numbers, request, *classifier, writer, control);
@@ -130,6 +135,7 @@ void Tfhmain::runExport(ExportRequest request) {
       [this, side](NumberList& remaining) {
         const std::size_t left = remaining.size();
         list(side).swap(remaining);
+        setAside(side, std::move(remaining));  // the files stay written; undo gives the list back
         refresh(side);
         if (left == 0) showInformation(QStringLiteral("导出成功！"));
         else showInformation(QStringLiteral("导出成功！\n有%1个号码未写入任何文件，仍保留在列表中。").arg(left));

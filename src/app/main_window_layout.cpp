@@ -328,6 +328,7 @@ void Tfhmain::buildSourceGroup(QWidget* page) {
   btnpre = paging.prev;
   btnnext = paging.next;
   lblpage = paging.counter;
+  buildHistoryButtons(group, ListSide::Source);
   // The find bar, shown by Ctrl+F, in the free space right of the paging bar.
   auto* pagerRow = new QHBoxLayout();
   pagerRow->setContentsMargins(0, 0, 0, 0);
@@ -422,6 +423,7 @@ void Tfhmain::buildTargetGroup(QWidget* page) {
   btnDpre = paging.prev;
   btnDnext = paging.next;
   lbldpage = paging.counter;
+  buildHistoryButtons(spSkinGroupBox1, ListSide::Target);
   row->addWidget(paging.cell, 1);
   row->addWidget(buildFindBar(ListSide::Target, bottom));
   connect(spSkinLinkLabel4, &LinkLabel::clicked, this, &Tfhmain::spSkinLinkLabel4Click);

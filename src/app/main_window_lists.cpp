@@ -2,6 +2,8 @@
 // main_window_clipboard.cpp).
 
 #include <QFileInfo>
+
+#include <utility>
 #include <QListView>
 #include <QTimer>
 #include <QWebEngineView>
@@ -46,7 +48,8 @@ bool Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> cont
   const std::string file = nativePath(path);
   return runOnLists(
       {.name = "导入文件", .changes = {ListSide::Source}, .gauge = GaugeShows::Busy, .file = file,
-       .continues = std::move(continues), .failed = std::move(failed), .stoppable = true},
+       .continues = std::move(continues), .failed = std::move(failed), .stoppable = true,
+       .keeps = append ? UndoKeeps::Length : UndoKeeps::SetAside},
       [file, append](const WorkControl&) -> Result<NumberList> {
         NumberList read;
         if (auto r = appendNumberFile(file, read, append ? EmptyLines::Skip : EmptyLines::Keep); !r)
@@ -55,7 +58,10 @@ bool Tfhmain::loadSourceFile(const QString& path, std::shared_ptr<ListHold> cont
       },
       [this, append, loaded = std::move(loaded)](NumberList& read) {
         if (append) SourceNumbers.append(read);  // all or nothing
-        else SourceNumbers.swap(read);
+        else {
+          SourceNumbers.swap(read);
+          setAside(ListSide::Source, std::move(read));
+        }
         RefreshSourceView();
         if (loaded) loaded();
       });
@@ -91,14 +97,17 @@ void Tfhmain::dropNext(QStringList paths, std::shared_ptr<ListHold> hold) {
 void Tfhmain::replaceList(ListSide side, NumberList numbers) {
   if (holds_.isHeld(side)) return;
   list(side).swap(numbers);
+  history_.forget(side);  // changed outside the commands: its steps no longer fit
+  showHistory();
+  saveSession(side == ListSide::Source, side == ListSide::Target);
   refresh(side);
 }
 
 void Tfhmain::clearList(ListSide side) {
   runOnLists({.name = side == ListSide::Source ? "清空数据" : "清空列表", .changes = {side},
-              .runs = RunOn::WindowThread, .gauge = GaugeShows::Nothing},
+              .runs = RunOn::WindowThread, .gauge = GaugeShows::Nothing, .keeps = UndoKeeps::SetAside},
              [this, side](const WorkControl&) -> Result<void> {
-               list(side).clear();
+               setAside(side, std::exchange(list(side), NumberList()));  // undo gives it back
                return {};
              },
              [this, side] { showCleared(side); });

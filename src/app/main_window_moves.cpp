@@ -2,6 +2,7 @@
 // something to move, the starters of the three selections and their completion, moving all.
 
 #include <functional>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/move_dialogs.h"
@@ -108,13 +109,14 @@ void Tfhmain::moveAll(MoveWay direction) {
   const ListSide emptied = direction == MoveWay::SourceToTarget ? ListSide::Source : ListSide::Target;
   const ListSide filled = emptied == ListSide::Source ? ListSide::Target : ListSide::Source;
   // A failed or stopped append added nothing, and nothing is cleared.
+  // Undo cuts the appended entries off the filled list and gives the emptied one back.
   runOnLists({.name = "移动号码", .changes = {ListSide::Source, ListSide::Target}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count, .stoppable = true},
+              .gauge = GaugeShows::Count, .stoppable = true, .keeps = UndoKeeps::Length},
              [this, emptied, filled](const WorkControl& control) {
                return AppendEntries(list(emptied), list(filled), control);
              },
              [this, emptied, filled] {
-               list(emptied).clear();
+               setAside(emptied, std::exchange(list(emptied), NumberList()));
                showCleared(emptied);
                refresh(filled);
              });

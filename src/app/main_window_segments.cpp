@@ -55,10 +55,12 @@ bool Tfhmain::insertSegments(std::vector<std::string> segments) {
   // Built aside on a worker, the list held meanwhile: a thousand segments are ten million
   // numbers, and the window keeps answering while they are made.
   return runOnLists(
-      {.name = "生成号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Count, .stoppable = true},
+      {.name = "生成号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Count, .stoppable = true,
+       .keeps = UndoKeeps::SetAside},
       [segments = std::move(segments)](const WorkControl& control) { return generateSegmentNumbers(segments, control); },
       [this](NumberList& generated) {
-        SourceNumbers.swap(generated);  // the old entries are gone, as the picker says
+        SourceNumbers.swap(generated);  // the old entries go, as the picker says; undo gives them back
+        setAside(ListSide::Source, std::move(generated));
         RefreshSourceView();
       });
 }

@@ -32,6 +32,9 @@ void Tfhmain::loadSettings() {
   SettingsFile_ = std::make_unique<SettingsFile>(options_.appDir + kSettingsFileName);
   ApplySkin(skinIndexFromStored(SettingsFile_->readInteger(kSettingsSection, kSkinKey, kDefaultSkin)), true);
   prefixes_ = readPrefixSettings(*SettingsFile_);
+  // Older files lack the key: the default budget.
+  const long long budgetMiB = SettingsFile_->readInteger(kSettingsSection, kUndoMemoryKey, kDefaultUndoMemoryMiB);
+  history_.setBudget(budgetMiB > 0 ? static_cast<std::size_t>(std::min(budgetMiB, 1LL << 40)) << 20 : 0);
 }
 
 void Tfhmain::ApplySkin(int index, bool store) {

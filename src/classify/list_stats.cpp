@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "common/failure_text.h"
+#include "lists/list_ops.h"
+#include "lists/parallel.h"
 #include "lists/text_set.h"
 
 namespace vornix {
@@ -64,8 +66,14 @@ std::string quoted(std::string_view text) {
 
 // Region names are views into the classifier's tables, each name one record: they are counted
 // by where they lie (a cheap key) and merged by text at the end.
-StatsCounter::StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength, bool totals)
-    : by_(by), totals_(totals), classifier_(classifier), prefixLength_(prefixLength), others_(std::make_unique<TextSet>()) {}
+StatsCounter::StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength, bool totals,
+                           bool distinct)
+    : by_(by),
+      totals_(totals),
+      distinct_(totals && distinct),
+      classifier_(classifier),
+      prefixLength_(prefixLength),
+      others_(std::make_unique<TextSet>()) {}
 
 StatsCounter::~StatsCounter() = default;
 
@@ -75,9 +83,14 @@ void StatsCounter::add(std::string_view entry) {
   if (totals_) {
     std::uint64_t key = 0;
     const bool digits = digitKey(entry, key);
-    if (digits) digits_.push_back(key);
-    else if (entry.empty()) sawEmpty_ = true;
-    else others_->insert(entry);
+    if (!distinct_) {
+    } else if (digits) {
+      digits_.push_back(key);
+    } else if (entry.empty()) {
+      sawEmpty_ = true;
+    } else {
+      others_->insert(entry);
+    }
     if (digits && classifier_.reachesMobileDigitTest(entry)) ++stats_.mobile;
     if (digits && entry[0] == '0' && classifier_.areas().HasAreaCode(entry)) ++stats_.landline;
   }
@@ -92,7 +105,7 @@ void StatsCounter::add(std::string_view entry) {
 
 ListStats StatsCounter::finish() {
   stats_.entries = entries_;
-  if (totals_) stats_.distinct = countDistinct(digits_) + others_->size() + (sawEmpty_ ? 1 : 0);
+  if (distinct_) stats_.distinct = countDistinct(digits_) + others_->size() + (sawEmpty_ ? 1 : 0);
   for (std::size_t c = 0; c < carriers_.size(); ++c)
     if (carriers_[c]) stats_.rows.push_back({std::string(carrierName(static_cast<Carrier>(c))), carriers_[c]});
   absl::flat_hash_map<absl::string_view, std::size_t> byText;
@@ -154,31 +167,114 @@ void StatsCounter::countPrefix(std::string_view entry) {
   ++prefixes_[std::string(entry.substr(0, prefixLength_))];
 }
 
-Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+namespace {
+
+//! Entries a round of the parallel count holds at most: progress and the stop flag are looked
+//! at between rounds.
+constexpr std::size_t kStatsRound = std::size_t{1} << 20;
+//! Below this many entries a part is not worth a counter of its own.
+constexpr std::size_t kStatsPartMinimum = std::size_t{1} << 14;
+
+//! The figures of several parts of the entries as those of all of them (distinct left to the
+//! caller): counts summed, rows merged by group and put in order again.
+ListStats mergeStats(std::vector<ListStats>& parts) {
+  ListStats all;
+  absl::flat_hash_map<std::string, std::size_t> groups;
+  for (ListStats& part : parts) {
+    all.entries += part.entries;
+    all.empty += part.empty;
+    all.mobile += part.mobile;
+    all.landline += part.landline;
+    for (StatsRow& row : part.rows) groups[std::move(row.group)] += row.count;
+  }
+  all.rows.reserve(groups.size());
+  for (auto& [group, count] : groups) all.rows.push_back({group, count});
+  std::sort(all.rows.begin(), all.rows.end(), [](const StatsRow& a, const StatsRow& b) {
+    return a.count != b.count ? a.count > b.count : a.group < b.group;
+  });
+  return all;
+}
+
+//! A sink that only counts what it is handed.
+class CountingSink final : public TextSink {
+public:
+  void put(std::string_view) override {}
+  void putAll(const NumberList&) override {}
+};
+
+class ListSource final : public StatsSource {
+public:
+  explicit ListSource(const NumberList& list) : list_(list) {}
+  std::size_t size() const override { return list_.size(); }
+  void addTo(StatsCounter& counter, std::size_t begin, std::size_t end) const override {
+    for (std::size_t i = begin; i < end; ++i) counter.add(list_[i]);
+  }
+  Result<std::size_t> countDistinct(const WorkControl& control) const override {
+    CountingSink none;
+    Result<std::size_t> removed = forEachDistinct(list_, none, {nullptr, control.stop});
+    if (!removed) return removed.failure();
+    return list_.size() - removed.value();
+  }
+
+private:
+  const NumberList& list_;
+};
+
+//! Counts every round's slices, a part a thread; false when the stop flag was seen at one of
+//! the progress steps, which are told (and the flag read) before the round that holds them.
+bool countInRounds(const StatsSource& source, std::vector<std::vector<std::unique_ptr<StatsCounter>>>& counters,
+                   const WorkControl& control, std::size_t step) {
+  const std::size_t n = source.size(), parts = counters.size();
+  std::size_t nextLook = 0;
+  for (std::size_t first = 0; first < n; first += kStatsRound) {
+    const std::size_t last = std::min(n, first + kStatsRound);
+    for (; nextLook < last; nextLook += step) {
+      if (control.progress) control.progress->position(static_cast<std::int64_t>(nextLook + 1));
+      if (control.stopRequested()) return false;
+    }
+    parallelFor(parts, [&](std::size_t p) {
+      const PartRange range = partRange(last - first, parts, p);
+      for (const auto& counter : counters[p]) source.addTo(*counter, first + range.begin, first + range.end);
+    });
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::vector<ListStats>> computeStatsTogether(const StatsSource& source, std::span<const StatsBy> by,
                                                     const Classifier& classifier, std::size_t prefixLength,
                                                     const WorkControl& control) {
   const std::size_t step = std::max<std::size_t>(control.stepOr(kStatsProgressStep), 1);
   ProgressSink* const progress = control.progress;
-  if (progress) progress->start(static_cast<std::int64_t>(list.size()));
+  const std::size_t n = source.size();
+  if (progress) progress->start(static_cast<std::int64_t>(n));
   bool stopped = false;
   std::vector<ListStats> results(by.size());
   std::optional<Error> error;
   try {
-    std::vector<std::unique_ptr<StatsCounter>> counters;
-    for (std::size_t k = 0; k < by.size(); ++k)
-      counters.push_back(std::make_unique<StatsCounter>(by[k], classifier, prefixLength, k == 0));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i % step == 0) {
-        if (progress) progress->position(static_cast<std::int64_t>(i + 1));
-        if (control.stopRequested()) {
-          stopped = true;
-          break;
-        }
-      }
-      for (const auto& counter : counters) counter->add(list[i]);
+    const std::size_t parts =
+        std::clamp<std::size_t>(std::min<std::size_t>(n, kStatsRound) / kStatsPartMinimum, 1, workerThreads());
+    // counters[p][k]: grouping k of part p; only the first grouping counts the totals.
+    std::vector<std::vector<std::unique_ptr<StatsCounter>>> counters(parts);
+    for (auto& part : counters)
+      for (std::size_t k = 0; k < by.size(); ++k)
+        part.push_back(std::make_unique<StatsCounter>(by[k], classifier, prefixLength, k == 0, false));
+    stopped = !countInRounds(source, counters, control, step);
+    std::optional<Result<std::size_t>> distinct;
+    if (!stopped && !by.empty()) distinct.emplace(source.countDistinct(control));
+    if (distinct && !*distinct) {
+      if (distinct->errorKind() == ErrorKind::Stopped) stopped = true;
+      else error = distinct->failure();
     }
-    if (!stopped)
-      for (std::size_t k = 0; k < by.size(); ++k) results[k] = counters[k]->finish();
+    if (!stopped && !error) {
+      for (std::size_t k = 0; k < by.size(); ++k) {
+        std::vector<ListStats> ofParts;
+        for (auto& part : counters) ofParts.push_back(part[k]->finish());
+        results[k] = mergeStats(ofParts);
+      }
+      if (!results.empty()) results[0].distinct = distinct->value();
+    }
   } catch (...) {
     error = currentError();
   }
@@ -186,6 +282,12 @@ Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std:
   if (error) return *error;
   if (stopped) return stoppedError();
   return results;
+}
+
+Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
+                                                    const Classifier& classifier, std::size_t prefixLength,
+                                                    const WorkControl& control) {
+  return computeStatsTogether(ListSource(list), by, classifier, prefixLength, control);
 }
 
 Result<ListStats> computeStats(const NumberList& list, StatsBy by, const Classifier& classifier,

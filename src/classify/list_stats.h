@@ -46,7 +46,10 @@ class StatsCounter {
 public:
   //! Without `totals` only the groups, `entries` and `empty` are counted (mobile, landline and
   //! distinct stay 0): for a second grouping of entries whose totals another counter has.
-  StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength, bool totals = true);
+  //! Without `distinct` the totals leave out `distinct`: for a part of the entries, whose
+  //! distinct texts are counted over all parts together.
+  StatsCounter(StatsBy by, const Classifier& classifier, std::size_t prefixLength, bool totals = true,
+               bool distinct = true);
   ~StatsCounter();
   StatsCounter(const StatsCounter&) = delete;
   StatsCounter& operator=(const StatsCounter&) = delete;
@@ -65,6 +68,7 @@ private:
 
   StatsBy by_;
   bool totals_;
+  bool distinct_;
   const Classifier& classifier_;
   std::size_t prefixLength_;
   ListStats stats_;
@@ -83,11 +87,31 @@ private:
 //! Progress step of the statistics, in entries.
 inline constexpr std::size_t kStatsProgressStep = 1 << 16;
 
+//! The entries that statistics count, on every thread: counters of their own take slices of
+//! them, and the distinct texts are counted over them all at the end.
+class StatsSource {
+public:
+  virtual ~StatsSource() = default;
+  virtual std::size_t size() const = 0;
+  //! Adds entries [begin, end), in order, to `counter`. Called on several threads at once.
+  virtual void addTo(StatsCounter& counter, std::size_t begin, std::size_t end) const = 0;
+  //! The number of distinct texts among all entries, on every thread; the stop flag of
+  //! `control` is read, its progress left alone.
+  virtual Result<std::size_t> countDistinct(const WorkControl& control) const = 0;
+};
+
+//! computeStatsTogether of the entries of `source`: the same figures and progress calls.
+Result<std::vector<ListStats>> computeStatsTogether(const StatsSource& source, std::span<const StatsBy> by,
+                                                    const Classifier& classifier, std::size_t prefixLength = 3,
+                                                    const WorkControl& control = {});
+
 //! Counts the non-empty entries of `list` by `by`: Carrier by CarrierOf (移动, 联通, 电信, 其他),
 //! Province and City by RegionOf of the classifier's mode ("其他" where none is known), Prefix by
 //! the first `prefixLength` characters (a shorter entry under "其他"). One look-up per entry.
 //! Progress: start(entries), position(i + 1) at every step-th (kStatsProgressStep) entry, done();
-//! the stop flag is read at the same moments, and a stop gives no figures.
+//! the stop flag is read at the same moments, and a stop gives no figures. The entries are
+//! counted on every thread (slices by counters of their own, the distinct texts as
+//! de-duplication finds them); the figures never depend on the thread count.
 Result<ListStats> computeStats(const NumberList& list, StatsBy by, const Classifier& classifier,
                                std::size_t prefixLength = 3, const WorkControl& control = {});
 

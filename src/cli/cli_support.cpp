@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "cli/progress_bar.h"
 #include "lists/number_file.h"
+#include "lists/spill.h"
 
 namespace vornix::cli {
 
@@ -35,6 +39,58 @@ std::optional<platform::FileIdentity> identifyArgument(const std::string& name, 
 bool sameFile(const std::string& a, FileRole aRole, const std::string& b, FileRole bRole) {
   const std::optional<platform::FileIdentity> x = identifyArgument(a, aRole), y = identifyArgument(b, bRole);
   return x && y && platform::sameFile(*x, *y);
+}
+
+std::uint64_t memoryOf(const Options& options) { return options.memory ? *options.memory : defaultMemoryBudget(); }
+
+bool fileBeyondMemory(const std::string& in, const Options& options) {
+  struct stat st {};
+  return in != kStandardStream && ::stat(in.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         static_cast<std::uint64_t>(st.st_size) > memoryOf(options);
+}
+
+bool isStream(const std::string& in) {
+  struct stat st {};
+  return in == kStandardStream || (::stat(in.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+}
+
+std::string spillParent(const Options& options, const std::string& out) {
+  if (options.temp) return *options.temp;
+  struct stat st {};
+  const bool replaced = !out.empty() && out != kStandardStream && (::stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode));
+  if (replaced) {
+    const std::string folder = std::filesystem::path(out).parent_path().string();
+    return folder.empty() ? "." : folder;
+  }
+  const char* system = std::getenv("TMPDIR");
+  return system && *system ? system : "/tmp";
+}
+
+bool readStreamWithin(const std::string& in, std::uint64_t room, NumberList& list,
+                      const std::function<bool(NumberList&)>& overflow,
+                      const std::function<void(std::string_view)>& spill) {
+  Result<int> opened = in == kStandardStream ? Result<int>(STDIN_FILENO) : openNumberFile(in);
+  if (!opened) {
+    reportError("cannot read " + opened.error());
+    return false;
+  }
+  const ClosesFile closes{in == kStandardStream ? -1 : opened.value()};
+  bool spilling = false, dropped = false;
+  auto take = [&](std::string_view line) {
+    if (dropped) return;
+    if (spilling) return spill(line);
+    list.append(line);
+    // A list entry takes 16 bytes (a long one more, in its arena).
+    if (16 * static_cast<std::uint64_t>(list.size()) <= room) return;
+    spilling = true;
+    dropped = !overflow(list);
+  };
+  const std::string name = in == kStandardStream ? "standard input" : in;
+  if (Result<void> read = forEachLineInStream(opened.value(), name, take); !read) {
+    reportError("cannot read " + read.error());
+    return false;
+  }
+  return !dropped;
 }
 
 bool readNumbers(const std::string& path, NumberList& list, const Options& options) {

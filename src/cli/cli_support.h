@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,24 @@ std::optional<platform::FileIdentity> identifyArgument(const std::string& name, 
 //! Reads `path` (standard input for "-") as an import into an empty list does: every line,
 //! empty ones included, bytes unchanged. Reports a failure and returns false.
 bool readNumbers(const std::string& path, NumberList& list, const Options& options);
+
+//! The memory a command may hold: --memory, else defaultMemoryBudget().
+std::uint64_t memoryOf(const Options& options);
+//! Whether IN is a regular file larger than the memory allowed.
+bool fileBeyondMemory(const std::string& in, const Options& options);
+//! Whether IN is a stream (standard input, a FIFO, a device): read once, its size unknown.
+bool isStream(const std::string& in);
+//! The folder the temporary folder of a command is made in: --temp, else OUT's folder, else
+//! (standard output, a device or FIFO, no OUT at all) the system's.
+std::string spillParent(const Options& options, const std::string& out);
+
+//! Reads the stream IN into `list` while it takes no more than `room` bytes. Past that,
+//! `overflow(list)` is called once with what was read, which it takes, and every later line
+//! goes to `spill(line)`; `overflow` returns false to drop the rest (a failure it reported).
+//! Reports a read failure and returns false.
+bool readStreamWithin(const std::string& in, std::uint64_t room, NumberList& list,
+                      const std::function<bool(NumberList&)>& overflow,
+                      const std::function<void(std::string_view)>& spill);
 
 //! An OUT of a command: texts written as lines, as an export writes them (each followed by CR LF,
 //! LF with --lf, bytes unchanged) by the lists' LineWriter, full blocks on a thread of its own

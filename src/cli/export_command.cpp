@@ -109,6 +109,12 @@ public:
     return disk_.prepareFile(path, entries);
   }
   bool concurrent() const override { return disk_.concurrent(); }
+  std::size_t filesSyncedTogether() const override { return disk_.filesSyncedTogether(); }
+  Result<std::unique_ptr<Pending>> prepareUnsynced(const std::string& path, const ExportEntries& entries) override {
+    return disk_.prepareUnsynced(path, entries);
+  }
+  Result<void> syncPrepared() override { return disk_.syncPrepared(); }
+  Result<void> syncPublished() override { return disk_.syncPublished(); }
   Result<void> checkPaths(const std::vector<std::string>& paths) override {
     if (!in_) return {};
     for (const std::string& path : paths) {
@@ -146,6 +152,8 @@ int runExport(const Invocation& invocation) {
   const Classifier classifier(data.prefixes ? prefixTextsOf(*data.prefixes) : PrefixTexts{},
                               options.landline ? NumberMode::Landline : NumberMode::Mobile, &data.areas,
                               std::move(data.segments));
+  if (const std::optional<std::size_t> files = exportFileCount(list, *request); files && *files > kManyExportFiles)
+    std::fprintf(stderr, "%zu files to write\n", *files);
   ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
   ProgressBar bar(options.progress, "export");
   const Result<ExportOutcome> exported = runExport(list, *request, classifier, writer, {.progress = &bar});

@@ -1,5 +1,6 @@
 #include "cli/number_input.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cli/progress_bar.h"
@@ -36,6 +37,43 @@ bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& 
   return true;
 }
 
+//! A sink that only counts what it is handed.
+class CountingSink final : public TextSink {
+public:
+  void put(std::string_view) override {}
+  void putAll(const NumberList&) override {}
+};
+
+//! The Distinct words of a file as the entries of statistics: the runs one after the other.
+class WordSource final : public StatsSource {
+public:
+  explicit WordSource(WordFile& file) : file_(file) {
+    for (std::size_t r = 0; r < file.runEnd.size(); ++r) before_.push_back(size_ += file.runEnd[r] - file.runStart[r]);
+  }
+  std::size_t size() const override { return size_; }
+  void addTo(StatsCounter& counter, std::size_t begin, std::size_t end) const override {
+    // before_[r]: the words of runs 0 to r; entry i lies in the first run whose count passes it.
+    std::size_t r = static_cast<std::size_t>(std::upper_bound(before_.begin(), before_.end(), begin) - before_.begin());
+    char bytes[12];
+    for (std::size_t i = begin; i < end; ++r) {
+      const std::size_t runFirst = before_[r] - (file_.runEnd[r] - file_.runStart[r]);
+      const std::size_t to = std::min(end, before_[r]);
+      for (; i < to; ++i) counter.add(wordText(file_.kind, file_.words[file_.runStart[r] + i - runFirst], bytes));
+    }
+  }
+  Result<std::size_t> countDistinct(const WorkControl&) const override {
+    CountingSink none;
+    Result<std::size_t> removed = forEachDistinctWord(file_, none);
+    if (!removed) return removed.failure();
+    return size_ - removed.value();
+  }
+
+private:
+  WordFile& file_;
+  std::vector<std::size_t> before_;
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 bool NumberInput::read(const std::string& path, LineWord kind, const Options& options,
@@ -63,6 +101,12 @@ Result<std::size_t> NumberInput::filter(const std::string& filterFile, const Wor
 
 Result<std::size_t> NumberInput::forEachDistinct(TextSink& out, const WorkControl& control) {
   return words_ ? forEachDistinctWord(*words_, out, control) : vornix::forEachDistinct(list_, out, control);
+}
+
+Result<std::vector<ListStats>> NumberInput::stats(std::span<const StatsBy> by, const Classifier& classifier,
+                                                  std::size_t prefixLength, const WorkControl& control) {
+  if (!words_) return computeStatsTogether(list_, by, classifier, prefixLength, control);
+  return computeStatsTogether(WordSource(*words_), by, classifier, prefixLength, control);
 }
 
 Result<std::size_t> NumberInput::removeDuplicates(const WorkControl& control) {

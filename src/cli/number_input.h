@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+#include <span>
+#include <vector>
+
+#include "classify/list_stats.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "lists/list_ops.h"
@@ -29,6 +33,12 @@ public:
   //! Reads `path` as a list, whatever its lines. Reports a failure and returns false.
   bool readList(const std::string& path, const Options& options);
 
+  //! Takes `list` as what was read (a list).
+  void adopt(NumberList&& list) {
+    words_.reset();
+    list_ = std::move(list);
+  }
+
   bool isWords() const { return words_.has_value(); }
   //! The entries (or words) read.
   std::size_t size() const { return words_ ? words_->words.size() : list_.size(); }
@@ -45,6 +55,11 @@ public:
   //! Hands one copy of every distinct entry to `out`, in survivor order (forEachDistinct,
   //! forEachDistinctWord), the value the copies left out; done() is left to the caller.
   Result<std::size_t> forEachDistinct(TextSink& out, const WorkControl& control);
+  //! computeStatsTogether of the entries, on every thread: a list as the window counts one,
+  //! words (read as LineWord::Distinct) by their buckets, distinct ones as forEachDistinctWord
+  //! finds them. The words are left sorted within their buckets.
+  Result<std::vector<ListStats>> stats(std::span<const StatsBy> by, const Classifier& classifier,
+                                       std::size_t prefixLength, const WorkControl& control);
   //! The source list's de-duplication in place, of an input read as a list (readList).
   Result<std::size_t> removeDuplicates(const WorkControl& control);
 

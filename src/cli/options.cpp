@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/text.h"
+#include "lists/spill.h"
 
 namespace vornix::cli {
 namespace {
@@ -75,6 +76,14 @@ std::string takeBy(OptionValues& values, Options& options) {
   return {};
 }
 
+std::string takeMemory(OptionValues& values, Options& options) {
+  const std::string* size = values.next();
+  options.memory = size ? parseMemorySize(*size) : std::nullopt;
+  if (!options.memory) return "--memory needs a size such as 2G, 512M or 65536";
+  return {};
+}
+constexpr char kTempMissing[] = "--temp needs a folder";
+
 //! A flag: `field` set.
 template <bool Options::*field>
 std::string takeFlag(OptionValues&, Options& options) {
@@ -131,6 +140,13 @@ constexpr std::array kOptions{
     Option{"--header", "", "import: the first row is a header, not a number", takeFlag<&Options::header>},
     Option{"--normalize", "", "import: normalise the numbers as the normalize command does",
            takeFlag<&Options::normalize>},
+    Option{"--memory", "SIZE",
+           "dedup: the memory the list may take (K, M, G: powers of 1024);\n"
+           "default half of what the system has available. A larger IN is\n"
+           "worked on in parts through temporary files beside OUT",
+           takeMemory},
+    Option{"--temp", "DIR", "the folder of those temporary files instead of OUT's",
+           takeText<&Options::temp, kTempMissing>},
     Option{"--help", "", "show this help", nullptr, "-h"},
 };
 

@@ -4,6 +4,7 @@
 // how its values are taken.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -35,6 +36,9 @@ struct Options {
   std::optional<std::string> column;       //!< --column N|NAME
   bool header = false;                     //!< --header
   bool normalize = false;                  //!< --normalize
+  // Lists larger than memory.
+  std::optional<std::uint64_t> memory;  //!< --memory SIZE, in bytes; none: defaultMemoryBudget()
+  std::optional<std::string> temp;      //!< --temp DIR
 };
 
 //! The arguments after an option, taken as its values one at a time.

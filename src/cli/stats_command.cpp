@@ -1,8 +1,6 @@
 // vornix-cli stats IN: the list counted by carrier, province, city or prefix, as a table on
 // standard output, with the totals on standard error.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -12,10 +10,108 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/installation.h"
+#include "cli/number_input.h"
 #include "cli/progress_bar.h"
 #include "lists/number_file.h"
+#include "lists/spill.h"
 
 namespace vornix::cli {
+namespace {
+
+//! A sink of lines that keeps none: the de-duplication of the buckets only counts.
+class Uncounted final : public TextSink {
+public:
+  void put(std::string_view) override {}
+  void putLines(std::string&) override {}
+  std::string_view lineEnd() const override { return "\n"; }
+};
+
+//! Statistics of an IN larger than the memory allowed: the groups counted as the lines come,
+//! the distinct texts spilled by bucket into temporary files and counted a group of buckets at
+//! a time.
+class StatsSpill {
+public:
+  StatsSpill(StatsBy by, const Classifier& classifier, const Options& options)
+      : options_(options), counter_(by, classifier, options.statsPrefix, true, false) {}
+  //! Reports a failure and returns false.
+  bool start() {
+    Result<void> ready = folder_.create(spillParent(options_, ""));
+    if (ready) ready = buckets_.open();
+    if (!ready) reportError("cannot write temporary files: " + ready.error());
+    return ready.ok();
+  }
+  void add(std::string_view line) {
+    counter_.add(line);
+    buckets_.putByBucket(line);
+  }
+  //! The figures; a failure is reported.
+  std::optional<ListStats> finish() {
+    if (Result<void> written = buckets_.finish(); !written) {
+      reportError("cannot write temporary files: " + written.error());
+      return std::nullopt;
+    }
+    Uncounted none;
+    const Result<std::size_t> removed = forEachDistinctSpilled(buckets_, memoryOf(options_), none);
+    if (!removed) {
+      reportError("stats failed: " + removed.error());
+      return std::nullopt;
+    }
+    ListStats stats = counter_.finish();
+    stats.distinct = stats.entries - removed.value();
+    return stats;
+  }
+
+private:
+  const Options& options_;
+  StatsCounter counter_;
+  SpillFolder folder_;
+  SpillPartitions buckets_{folder_, "bucket-", 256};
+};
+
+//! The figures of IN, in memory where it fits, else through temporary files; a failure is
+//! reported.
+std::optional<ListStats> countIn(const std::string& in, StatsBy by, const Classifier& classifier,
+                                 const Options& options) {
+  std::optional<StatsSpill> spill;
+  NumberInput input;
+  if (fileBeyondMemory(in, options)) {
+    spill.emplace(by, classifier, options);
+    if (!spill->start()) return std::nullopt;
+    if (Result<void> read = forEachLineInFile(in, [&](std::string_view line) { spill->add(line); }); !read) {
+      reportError("cannot read " + read.error());
+      return std::nullopt;
+    }
+    return spill->finish();
+  }
+  if (isStream(in)) {
+    NumberList list;
+    auto overflow = [&](NumberList& head) {
+      spill.emplace(by, classifier, options);
+      if (!spill->start()) return false;
+      for (std::size_t i = 0; i < head.size(); ++i) spill->add(head[i]);
+      head = NumberList();
+      return true;
+    };
+    if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
+      return std::nullopt;
+    if (spill) return spill->finish();
+    input.adopt(std::move(list));
+  } else if (!input.read(in, LineWord::Distinct, options)) {
+    // A file of phone numbers is read as words, by their de-duplication buckets.
+    return std::nullopt;
+  }
+  ProgressBar bar(options.progress, "stats");
+  const StatsBy one[] = {by};
+  Result<std::vector<ListStats>> counted = input.stats(one, classifier, options.statsPrefix, {.progress = &bar});
+  if (!counted) {
+    bar.abandon();
+    reportError(counted.error());
+    return std::nullopt;
+  }
+  return std::move(counted.value().front());
+}
+
+}  // namespace
 
 int runStats(const Invocation& invocation) {
   const Options& options = invocation.options;
@@ -41,21 +137,9 @@ int runStats(const Invocation& invocation) {
   }
   const Classifier classifier(prefixTextsOf(*prefixes), options.landline ? NumberMode::Landline : NumberMode::Mobile,
                               &*areas, std::move(segments));
-  // Counted as the lines come: the list itself is never held.
-  StatsCounter counter(by, classifier, options.statsPrefix);
-  ProgressBar bar(options.progress, "stats");
-  bar.start(0);
-  const std::string& in = invocation.arguments[0];
-  auto count = [&](std::string_view line) { counter.add(line); };
-  if (Result<void> read = in == kStandardStream ? forEachLineInStream(STDIN_FILENO, "standard input", count)
-                                                : forEachLineInFile(in, count);
-      !read) {
-    bar.abandon();
-    reportError("cannot read " + read.error());
-    return kExitFailed;
-  }
-  bar.done();
-  const ListStats stats = counter.finish();
+  const std::optional<ListStats> counted = countIn(invocation.arguments[0], by, classifier, options);
+  if (!counted) return kExitFailed;
+  const ListStats& stats = *counted;
   const std::string table = statsTable(stats, "\t", options.lineFeedOnly ? "\n" : "\r\n");
   if (std::fwrite(table.data(), 1, table.size(), stdout) != table.size() || std::fflush(stdout) != 0) {
     reportError("cannot write to standard output");

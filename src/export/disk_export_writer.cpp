@@ -20,8 +20,9 @@ private:
 
 //! Opens `path` and writes every entry as a line; the first failed write is kept for finish().
 //! Written on the calling thread: files may be written side by side.
-Result<void> fill(LineWriter& file, const std::string& path, const ExportEntries& entries) {
-  if (Result<void> opened = file.open(path); !opened) return opened;
+Result<void> fill(LineWriter& file, const std::string& path, const ExportEntries& entries,
+                  platform::SyncTogether* together = nullptr) {
+  if (Result<void> opened = file.open(path, together); !opened) return opened;
   for (std::size_t k = 0; k < entries.count; ++k) file.put(entries.at(k));
   return {};
 }
@@ -40,6 +41,14 @@ Result<std::unique_ptr<ExportFileWriter::Pending>> DiskExportWriter::prepareFile
   auto file = std::make_unique<LineWriter>(lineEnd_);
   if (Result<void> filled = fill(*file, path, entries); !filled) return filled.failure();
   if (Result<void> finished = file->finish(); !finished) return finished.failure();
+  return std::unique_ptr<Pending>(std::make_unique<PendingDiskFile>(std::move(file)));
+}
+
+Result<std::unique_ptr<ExportFileWriter::Pending>> DiskExportWriter::prepareUnsynced(const std::string& path,
+                                                                                     const ExportEntries& entries) {
+  auto file = std::make_unique<LineWriter>(lineEnd_);
+  if (Result<void> filled = fill(*file, path, entries, &together_); !filled) return filled.failure();
+  if (Result<void> finished = file->finish(platform::Sync::Later); !finished) return finished.failure();
   return std::unique_ptr<Pending>(std::make_unique<PendingDiskFile>(std::move(file)));
 }
 

@@ -4,6 +4,7 @@
 #include "export/export.h"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <absl/strings/string_view.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "common/text.h"
 #include "export/text_tally.h"
 #include "lists/list_ops.h"
+#include "lists/parallel.h"
 #include "lists/text_keys.h"
 #include "platform/thread.h"
 
@@ -218,7 +220,6 @@ const char* unusableLabel(const std::string& label) {
 //! little more than one, while the renames keep the order of the files.
 constexpr unsigned kWritingThreads = 8;
 constexpr std::size_t kFilesAhead = 32;
-
 //! The default preparation: the file is written at once, nothing is left for publish().
 class WrittenFile final : public ExportFileWriter::Pending {
 public:
@@ -269,59 +270,122 @@ struct SideBySideEnd {
   bool whilePreparing = false;  //!< it came from preparing the file, not from putting it in place
 };
 
-//! Prepares the files side by side, at most kFilesAhead beyond the one put in place next, and
+//! The files prepared side by side and the one that puts them in place, in order.
+class SideBySide {
+public:
+  SideBySide(const std::vector<std::string>& paths, const Plan& plan, ExportFileWriter& writer, const StopFlag* stop)
+      : paths_(paths), plan_(plan), writer_(writer), stop_(stop), batch_(writer.filesSyncedTogether()),
+        together_(batch_ > 0),
+        // Twice a batch ahead: the next batch is written while one is synced.
+        ahead_(together_ ? 2 * batch_ : kFilesAhead), prepared_(paths.size()) {}
+
+  //! Each writing thread: prepares the next file until every one is taken or the export ended.
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return ended_ || next_ >= paths_.size() || next_ < placed_ + ahead_; });
+      if (ended_ || next_ >= paths_.size()) return;
+      const std::size_t i = next_++;
+      lock.unlock();
+      PreparedFile file = stopRequested(stop_) ? PreparedFile(stoppedError())
+                          : together_          ? writer_.prepareUnsynced(paths_[i], plan_.files[i].entries)
+                                               : writer_.prepareFile(paths_[i], plan_.files[i].entries);
+      lock.lock();
+      prepared_[i].emplace(std::move(file));
+      changed_.notify_all();
+    }
+  }
+  //! Ends the writing threads' loops.
+  void end() {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    changed_.notify_all();
+  }
+  //! Puts the files in place, a batch at a time, until the first failure.
+  SideBySideEnd place(ExportOutcome& outcome) {
+    SideBySideEnd end;
+    for (std::size_t first = 0; first < paths_.size() && !end.error;)
+      first = placeBatch(first, outcome, end);
+    return end;
+  }
+
+private:
+  PreparedFile take(std::size_t i) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return prepared_[i].has_value(); });
+    PreparedFile file = std::move(*prepared_[i]);
+    prepared_[i].reset();
+    return file;
+  }
+  void countPlaced() {
+    std::lock_guard lock(mutex_);
+    ++placed_;
+    changed_.notify_all();
+  }
+  //! The files from `first` on, up to a batch (one file for a writer that syncs each), synced
+  //! together and put in place in order; returns where the next batch begins.
+  std::size_t placeBatch(std::size_t first, ExportOutcome& outcome, SideBySideEnd& end) {
+    const std::size_t last = std::min(paths_.size(), first + (together_ ? batch_ : 1));
+    std::vector<PreparedFile> batch;
+    for (std::size_t i = first; i < last; ++i) {
+      batch.push_back(take(i));
+      if (!batch.back()) break;  // the files before it are still put in place
+    }
+    const bool failedPreparing = !batch.back();
+    const std::size_t whole = batch.size() - (failedPreparing ? 1 : 0);
+    if (together_ && whole > 0)
+      if (Result<void> synced = writer_.syncPrepared(); !synced) {
+        end = {synced.failure(), true};  // none of the batch is in place: tried again one by one
+        return last;
+      }
+    for (std::size_t k = 0; k < whole; ++k) {
+      if (auto failed = vornix::place(batch[k], first + k, paths_, plan_, outcome)) {
+        end = {std::move(failed), false};
+        return last;
+      }
+      countPlaced();
+    }
+    if (together_ && whole > 0)
+      if (Result<void> named = writer_.syncPublished(); !named) {
+        end = {named.failure(), false};
+        return last;
+      }
+    if (failedPreparing) end = {batch.back().failure(), true};
+    return first + batch.size();
+  }
+
+  const std::vector<std::string>& paths_;
+  const Plan& plan_;
+  ExportFileWriter& writer_;
+  const StopFlag* stop_;
+  const std::size_t batch_;
+  const bool together_;
+  const std::size_t ahead_;
+  std::vector<std::optional<PreparedFile>> prepared_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0, placed_ = 0;
+  bool ended_ = false;
+};
+
+//! Prepares the files side by side, at most a number ahead of the one put in place next, and
 //! puts them in place in their order, until the first failure (or a stop). The files prepared
 //! after it are dropped, leaving nothing behind, before this returns.
 SideBySideEnd writeSideBySide(const std::vector<std::string>& paths, const Plan& plan, ExportFileWriter& writer,
                               const StopFlag* stop, ExportOutcome& outcome) {
-  std::vector<std::optional<PreparedFile>> prepared(paths.size());
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t next = 0, placedCount = 0;
-  bool ended = false;
-  auto work = [&] {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return ended || next >= paths.size() || next < placedCount + kFilesAhead; });
-      if (ended || next >= paths.size()) return;
-      const std::size_t i = next++;
-      lock.unlock();
-      PreparedFile file = stopRequested(stop) ? PreparedFile(stoppedError())
-                                              : writer.prepareFile(paths[i], plan.files[i].entries);
-      lock.lock();
-      prepared[i].emplace(std::move(file));
-      changed.notify_all();
-    }
-  };
+  SideBySide files(paths, plan, writer, stop);
   std::vector<platform::Thread> pool;
   try {
-    for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t) pool.emplace_back(work);
+    for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t)
+      pool.emplace_back([&files] { files.work(); });
   } catch (...) {
     // The writers that did start end at once and are joined; the export fails.
-    std::lock_guard lock(mutex);
-    ended = true;
-    changed.notify_all();
+    files.end();
+    for (platform::Thread& t : pool) t.join();
     throw;
   }
-  SideBySideEnd end;
-  for (std::size_t i = 0; i < paths.size() && !end.error; ++i) {
-    std::optional<PreparedFile> file;
-    {
-      std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return prepared[i].has_value(); });
-      file = std::move(prepared[i]);
-    }
-    end.whilePreparing = !file->ok();
-    end.error = place(*file, i, paths, plan, outcome);
-    std::lock_guard lock(mutex);
-    ++placedCount;
-    changed.notify_all();
-  }
-  {
-    std::lock_guard lock(mutex);
-    ended = true;
-    changed.notify_all();
-  }
+  SideBySideEnd end = files.place(outcome);
+  files.end();
   for (platform::Thread& t : pool) t.join();
   return end;
 }
@@ -392,6 +456,32 @@ void plan(const NumberList& list, const ExportRequest& request, const Classifier
 }
 
 }  // namespace
+
+std::optional<std::size_t> exportFileCount(const NumberList& list, const ExportRequest& request) {
+  if (request.kind == ExportKind::Batches) {
+    if (request.batchSize <= 0) return std::nullopt;
+    const auto size = static_cast<std::size_t>(request.batchSize);
+    return (list.size() + size - 1) / size;
+  }
+  if (request.kind != ExportKind::Prefix || request.prefixLength < 0) return std::nullopt;
+  const auto length = static_cast<std::size_t>(request.prefixLength);
+  // Each part's prefixes in a set of its own, then all in one.
+  const std::size_t parts = std::clamp<std::size_t>(list.size() >> 14, 1, workerThreads());
+  std::vector<absl::flat_hash_set<absl::string_view>> prefixes(parts);
+  parallelFor(parts, [&](std::size_t p) {
+    const PartRange range = partRange(list.size(), parts, p);
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+      const std::string_view entry = list[i];
+      if (entry.size() >= length) prefixes[p].insert(absl::string_view(entry.data(), length));
+    }
+  });
+  for (std::size_t p = 1; p < parts; ++p) prefixes[0].insert(prefixes[p].begin(), prefixes[p].end());
+  return prefixes[0].size();
+}
+
+std::string manyExportFilesQuestion(std::size_t files) {
+  return "将生成约" + std::to_string(files) + "个文件，继续吗？";
+}
 
 std::string ExportBase(std::string_view chosenName) {
   const std::size_t nameStart = chosenName.rfind(kPathSeparator) + 1;  // npos + 1 == 0

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "classify/classification.h"
 #include "lists/number_list.h"
 #include "lists/progress.h"
+#include "platform/atomic_file.h"
 #include "platform/result.h"
 
 namespace vornix {
@@ -79,6 +81,19 @@ public:
   //! dropped, and the export then goes on one file at a time: on a nearly full disk the others
   //! may have taken its room.
   virtual bool concurrent() const { return false; }
+  //! How many files prepared side by side are made durable together at most, 0 when each is
+  //! synced on its own: each prepared by prepareUnsynced, then syncPrepared() once for the
+  //! batch, then each published in order, then syncPublished(). A file under its final name is
+  //! complete all the same, also after a crash, for one sync of many files instead of one each.
+  virtual std::size_t filesSyncedTogether() const { return 0; }
+  //! prepareFile without the file's own sync: syncPrepared() comes before it is published.
+  virtual Result<std::unique_ptr<Pending>> prepareUnsynced(const std::string& path, const ExportEntries& entries) {
+    return prepareFile(path, entries);
+  }
+  //! Makes every file that prepareUnsynced has prepared durable; a failure publishes none of them.
+  virtual Result<void> syncPrepared() { return {}; }
+  //! After the files of syncPrepared are published: makes their names durable.
+  virtual Result<void> syncPublished() { return {}; }
   //! Called once with the path of every file the export is about to write, before the first; a
   //! failure ends the export there, with nothing written.
   virtual Result<void> checkPaths(const std::vector<std::string>& paths) {
@@ -88,15 +103,27 @@ public:
 };
 
 //! Files on disk: each through an AtomicFile, written in large blocks; CR LF, or LF for vornix-cli --lf.
+//! Files a DiskExportWriter syncs together at most.
+inline constexpr std::size_t kFilesSyncedTogether = 1024;
+
+//! Files prepared side by side are synced a batch at a time (one syncfs of their file system:
+//! of the ways measured, the fastest that holds the guarantee).
 class DiskExportWriter final : public ExportFileWriter {
 public:
-  explicit DiskExportWriter(std::string_view lineEnd = "\r\n") : lineEnd_(lineEnd) {}
+  explicit DiskExportWriter(std::string_view lineEnd = "\r\n", std::size_t filesSyncedTogether = kFilesSyncedTogether)
+      : lineEnd_(lineEnd), batch_(filesSyncedTogether) {}
   Result<void> writeFile(const std::string& path, const ExportEntries& entries) override;
   Result<std::unique_ptr<Pending>> prepareFile(const std::string& path, const ExportEntries& entries) override;
   bool concurrent() const override { return true; }
+  std::size_t filesSyncedTogether() const override { return batch_; }
+  Result<std::unique_ptr<Pending>> prepareUnsynced(const std::string& path, const ExportEntries& entries) override;
+  Result<void> syncPrepared() override { return together_.syncFiles(); }
+  Result<void> syncPublished() override { return together_.syncFolders(); }
 
 private:
   std::string lineEnd_;
+  std::size_t batch_;
+  platform::SyncTogether together_;
 };
 
 struct ExportOutcome {
@@ -110,6 +137,17 @@ struct ExportOutcome {
 //! ExportBase: the chosen name without its last extension (TextBeforeLast of "."), looked for
 //! in the last path component only: a dot in a folder's name is no extension.
 std::string ExportBase(std::string_view chosenName);
+
+//! Above this many files an export asks first (the window) or says how many (vornix-cli).
+inline constexpr std::size_t kManyExportFiles = 10000;
+
+//! The files an export of `list` by `request` makes, where they can be many: batches (the
+//! entries over the batch size, rounded up) and prefix (the distinct prefixes of the entries
+//! long enough, counted on every thread); no value for the others, which make at most one file,
+//! four (carrier) or one a region or a repeat count.
+std::optional<std::size_t> exportFileCount(const NumberList& list, const ExportRequest& request);
+//! The question before an export of `files` files: "将生成约N个文件，继续吗？" (UTF-8).
+std::string manyExportFilesQuestion(std::size_t files);
 
 //! Runs one export of `list`. `classifier` answers RegionOf (by its mode) and CarrierOf; it is
 //! read by the exports by region and by carrier only. Progress (repeat count and region only):

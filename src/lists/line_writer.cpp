@@ -30,13 +30,19 @@ LineWriter::~LineWriter() {
   drain();
 }
 
-Result<void> LineWriter::open(const std::string& path) {
+Result<void> LineWriter::open(const std::string& path, platform::SyncTogether* together) {
   drain();
   block_.clear();
+  if (block_.capacity() < kWriteBlock) block_.reserve(kWriteBlock);
   ok_ = true;
   stream_ = -1;
   streamError_ = 0;
-  return file_.open(path);
+  if (Result<void> opened = file_.open(path); !opened || !together) return opened;
+  if (Result<void> noted = together->note(file_); !noted) {
+    file_.discard();
+    return noted;
+  }
+  return {};
 }
 
 void LineWriter::openStream(int fd, std::string name) {
@@ -172,15 +178,20 @@ Result<void> LineWriter::commit() {
   return publish();
 }
 
-Result<void> LineWriter::finish() {
+Result<void> LineWriter::finish(platform::Sync sync) {
   drain();
+  std::string().swap(block_);
+  {
+    std::lock_guard lock(mutex_);
+    spare_.clear();
+  }
   if (stream_ >= 0) {
     if (ok_) return {};
     // A reader that went away (EPIPE) is a failure too: the output is not whole.
     return makeError(streamName_ + ": " + std::strerror(streamError_));
   }
   // The file reports the first failed write, and removes the temporary file on any failure.
-  return file_.finish();
+  return file_.finish(sync);
 }
 
 Result<void> LineWriter::publish() {

@@ -38,8 +38,9 @@ public:
   LineWriter& operator=(const LineWriter&) = delete;
 
   //! Writes to the file at `path` through an AtomicFile (see AtomicFile::open); an error names
-  //! the file and the cause.
-  Result<void> open(const std::string& path);
+  //! the file and the cause. With `together` the file's folder is noted there before anything
+  //! is written, for a file finished with Sync::Later.
+  Result<void> open(const std::string& path, platform::SyncTogether* together = nullptr);
   //! Writes into the open descriptor `fd` (standard output) as the blocks come; `name` stands
   //! for it in errors. A write that fails (a closed pipe: EPIPE) is a failure of the output.
   void openStream(int fd, std::string name);
@@ -68,7 +69,9 @@ public:
   Result<void> commit();
   //! Writes out everything and syncs it under the temporary name (what goes into a device, FIFO
   //! or descriptor is done then). A failure (of any write so far) removes the temporary file.
-  Result<void> finish();
+  //! With Sync::Later the file is closed unsynced (see AtomicFile::finish). Either way the
+  //! writer's blocks are given back: a finished file waiting for publish() holds no buffers.
+  Result<void> finish(platform::Sync sync = platform::Sync::Now);
   //! After finish(): renames the file into place.
   Result<void> publish();
   //! Drops what was written (see platform::AtomicFile::discard).

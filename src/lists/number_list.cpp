@@ -60,6 +60,33 @@ void NumberList::append(const NumberList& other, std::size_t first, std::size_t 
   for (std::size_t i = 0; i < count; ++i) appendFrom(other, other.entries_[first + i]);
 }
 
+NumberList NumberList::parallelCopy() const {
+  NumberList copy;
+  parallelCopyTo(copy);
+  return copy;
+}
+
+void NumberList::parallelCopyTo(NumberList& copy) const {
+  assert(&copy != this);
+  copy.entries_.resize(entries_.size());  // left unset: every slice is written below
+  copy.arena_.resize(arena_.size());
+  constexpr std::size_t kSliceBytes = std::size_t{4} << 20;
+  const std::size_t entryBytes = entries_.size() * sizeof(Entry);
+  const std::size_t entrySlices = (entryBytes + kSliceBytes - 1) / kSliceBytes;
+  const std::size_t arenaSlices = (arena_.size() + kSliceBytes - 1) / kSliceBytes;
+  auto slice = [](char* to, const char* from, std::size_t bytes, std::size_t parts, std::size_t part) {
+    const PartRange r = partRange(bytes, parts, part);
+    if (r.end > r.begin) std::memcpy(to + r.begin, from + r.begin, r.end - r.begin);
+  };
+  parallelFor(entrySlices + arenaSlices, [&](std::size_t part) {
+    if (part < entrySlices)
+      slice(reinterpret_cast<char*>(copy.entries_.data()), reinterpret_cast<const char*>(entries_.data()), entryBytes,
+            entrySlices, part);
+    else
+      slice(copy.arena_.data(), arena_.data(), arena_.size(), arenaSlices, part - entrySlices);
+  });
+}
+
 void NumberList::appendAll(std::span<const NumberList> parts) {
   std::vector<std::size_t> entryAt(parts.size() + 1), arenaAt(parts.size() + 1);
   entryAt[0] = entries_.size();

@@ -101,6 +101,12 @@ public:
   //! Makes room for every entry of `other` (which may be this list itself), so that appending
   //! them, whole or in parts, allocates nothing. Throws, changing nothing, when memory runs out.
   void reserveToAppend(const NumberList& other);
+  //! A copy of the list made by every thread of list work at once, each a slice of the records and
+  //! of the arena (they keep their places, so the records stay valid): a large list is copied in a
+  //! fraction of the time one thread takes, and its pages are first touched by those threads.
+  NumberList parallelCopy() const;
+  //! The same into `to`, whose memory is reused where it has room (no page of it is new then).
+  void parallelCopyTo(NumberList& to) const;
   //! Appends the entries of every list of `parts`, in order; the parts are copied in parallel.
   void appendAll(std::span<const NumberList> parts);
   //! Appends `count` entries, unset, and room for `arenaBytes` bytes of long entries, for

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/same_file.h"
@@ -25,7 +26,8 @@ constexpr std::uint64_t kWritebackStep = std::uint64_t{4} << 20;
 
 // The temporary files now open, for removeTemporaryFiles(): a signal handler reads them, so
 // they are plain pointers in lock-free slots. A file that finds no free slot is not registered.
-std::atomic<const char*> g_temporaries[64];
+// Room for the files that an export prepares ahead and syncs together.
+std::atomic<const char*> g_temporaries[4096];
 static_assert(std::atomic<const char*>::is_always_lock_free);
 //! Threads between creating a temporary file and registering it; the signal handler waits for
 //! them, since it may run on another thread than the one creating a file.
@@ -179,12 +181,12 @@ Result<void> AtomicFile::commit() {
   return publish();
 }
 
-Result<void> AtomicFile::finish() {
+Result<void> AtomicFile::finish(Sync sync) {
   if (!file_) return makeError(destination_ + ": not open");
   const bool inPlace = temporary_.empty();
   if (!error_ && std::fflush(file_) != 0) error_ = errno;
   // A device or a FIFO has nothing to sync.
-  if (!error_ && !inPlace && ::fsync(::fileno(file_)) != 0) error_ = errno;
+  if (!error_ && !inPlace && sync == Sync::Now && ::fsync(::fileno(file_)) != 0) error_ = errno;
   if (std::fclose(file_) != 0 && !error_) error_ = errno;
   file_ = nullptr;
   if (error_) {
@@ -227,6 +229,46 @@ void AtomicFile::forgetTemporary() {
   temporary_.clear();
 }
 
+SyncTogether::~SyncTogether() {
+  for (const Folder& folder : folders_) ::close(folder.fd);
+}
+
+Result<void> SyncTogether::note(const AtomicFile& file) {
+  if (file.writesInPlace() || !file.isOpen()) return {};
+  std::string folder = fs::path(file.writingPath()).parent_path().string();
+  if (folder.empty()) folder = ".";
+  std::lock_guard lock(mutex_);
+  for (const Folder& f : folders_)
+    if (f.path == folder) return {};
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failure(folder, errno);
+  folders_.push_back({std::move(folder), fd});
+  return {};
+}
+
+Result<void> SyncTogether::syncFiles() {
+  std::lock_guard lock(mutex_);
+  // One sync of each file system: folders of one file system are synced by the first of them.
+  std::vector<dev_t> synced;
+  for (const Folder& folder : folders_) {
+    struct stat st {};
+    if (::fstat(folder.fd, &st) != 0) return failure(folder.path, errno);
+    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    // Since Linux 5.8 syncfs reports a write-back error of the file system since the folder
+    // was opened (before the files' bytes were written) or since its last sync.
+    if (::syncfs(folder.fd) != 0) return failure(folder.path, errno);
+    synced.push_back(st.st_dev);
+  }
+  return {};
+}
+
+Result<void> SyncTogether::syncFolders() {
+  std::lock_guard lock(mutex_);
+  for (const Folder& folder : folders_)
+    if (::fsync(folder.fd) != 0) return failure(folder.path, errno);
+  return {};
+}
+
 Result<void> writeFileAtomically(const std::string& destination, std::string_view bytes) {
   AtomicFile file;
   if (auto r = file.open(destination); !r) return r;
@@ -237,7 +279,14 @@ Result<void> writeFileAtomically(const std::string& destination, std::string_vie
 void removeTemporaryFiles() noexcept {
   for (const std::atomic<const char*>& slot : g_temporaries)
     if (const char* path = slot.load()) ::unlink(path);
+  // Folders once the files in them are gone (unlink refuses a folder).
+  for (const std::atomic<const char*>& slot : g_temporaries)
+    if (const char* path = slot.load()) ::rmdir(path);
 }
+
+int registerTemporaryPath(const char* path) noexcept { return registerTemporary(path); }
+
+void unregisterTemporaryPath(int& slot) noexcept { unregisterTemporary(slot); }
 
 void removeTemporaryFilesOnTermination() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

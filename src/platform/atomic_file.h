@@ -5,11 +5,17 @@
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
 namespace vornix::platform {
+
+//! How finish() leaves a file: synced on its own, or for a sync of many files together
+//! (SyncTogether) that must come before publish().
+enum class Sync { Now, Later };
 
 class AtomicFile {
 public:
@@ -30,8 +36,9 @@ public:
   //! Flushes, syncs and renames the file into place: finish(), then publish().
   Result<void> commit();
   //! Flushes, syncs and closes the file, still under its temporary name (a device or FIFO is
-  //! done then). A failure removes the temporary file.
-  Result<void> finish();
+  //! done then). A failure removes the temporary file. With Sync::Later the file is closed
+  //! unsynced: SyncTogether::syncFiles() of its folder must succeed before it is published.
+  Result<void> finish(Sync sync = Sync::Now);
   //! After finish(): renames the file into place.
   Result<void> publish();
   //! Drops what was written (of a device or FIFO written into directly, what is still buffered).
@@ -58,11 +65,47 @@ private:
   int slot_ = -1;  //!< where the temporary file is registered for removeTemporaryFiles()
 };
 
+//! Files made durable together instead of one by one: a sync of their file systems once their
+//! bytes are written, then the renames, then a sync of their folders. Each file's folder is
+//! noted as soon as the file is open, before its bytes are written, so that the sync reports any
+//! write of them that failed on the way to the disk. Its calls may come from several threads.
+class SyncTogether {
+public:
+  SyncTogether() = default;
+  ~SyncTogether();
+  SyncTogether(const SyncTogether&) = delete;
+  SyncTogether& operator=(const SyncTogether&) = delete;
+
+  //! Notes the folder of `file`, just opened (nothing to note for a file written in place).
+  Result<void> note(const AtomicFile& file);
+  //! Writes every noted file system to disk (syncfs): every file finished with Sync::Later in a
+  //! noted folder is then durable, or the failure of a write since is reported.
+  Result<void> syncFiles();
+  //! Syncs every noted folder: the names renamed into them since are durable.
+  Result<void> syncFolders();
+
+private:
+  struct Folder {
+    std::string path;
+    int fd = -1;
+  };
+  std::mutex mutex_;
+  std::vector<Folder> folders_;
+};
+
 //! Writes a whole file in one step through an AtomicFile.
 Result<void> writeFileAtomically(const std::string& destination, std::string_view bytes);
 
-//! Removes the temporary file of every AtomicFile of the process that is open. Async-signal-safe.
+//! Removes the temporary file of every AtomicFile of the process that is open, and every path
+//! registered by registerTemporaryPath (files first, then folders). Async-signal-safe.
 void removeTemporaryFiles() noexcept;
+
+//! Registers `path` (a file, or a folder emptied by the files registered with it) for
+//! removeTemporaryFiles(); the text must stay valid until it is unregistered. Returns its slot,
+//! -1 when every slot is taken.
+int registerTemporaryPath(const char* path) noexcept;
+//! Unregisters a slot of registerTemporaryPath (nothing for -1) and sets it to -1.
+void unregisterTemporaryPath(int& slot) noexcept;
 
 //! Makes SIGINT, SIGTERM and SIGHUP (unless ignored) remove the temporary files and then end the
 //! program as the signal would have.

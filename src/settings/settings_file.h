@@ -20,6 +20,9 @@ inline constexpr const char* kSettingsSection = "config";
 inline constexpr const char* kOpenFolderKey = "opendir";
 inline constexpr const char* kExportFolderKey = "exportdir";
 inline constexpr const char* kStatsFolderKey = "statsdir";
+//! The memory that the undo steps of both lists may take, in MiB (0: no undo).
+inline constexpr const char* kUndoMemoryKey = "UndoMemoryMiB";
+inline constexpr long long kDefaultUndoMemoryMiB = 1024;
 
 class SettingsFile {
 public:

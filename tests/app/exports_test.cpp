@@ -107,6 +107,31 @@ TEST_F(Exports, BatchesAskForAPositiveSize) {
   EXPECT_TRUE(window->targetNumbers().empty());
 }
 
+TEST_F(Exports, AnExportOfMoreThanTenThousandFilesAsksFirst) {
+  start();
+  window->replaceList(ListSide::Target, numbered(10001));
+  // By prefix: every number a prefix of its own; by batches of one: a file an entry.
+  for (const std::function<void()>& exportIt : std::vector<std::function<void()>>{
+           [&] { window->ExportByPrefix(11); }, [&] { window->ExportInBatches(1); }}) {
+    messages.texts.clear();
+    messages.replies = {kMessageCancel};
+    chooser.asked = 0;
+    exportIt();
+    waitIdle();
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"将生成约10001个文件，继续吗？"});
+    EXPECT_EQ(chooser.asked, 0) << "cancelled before the name is chosen";
+    EXPECT_TRUE(written().empty());
+    EXPECT_EQ(window->targetNumbers().size(), 10001u);
+  }
+  // 10,000 files or fewer go straight to the save dialog (cancelled here).
+  messages.texts.clear();
+  chooser.answers = {QString()};
+  window->ExportInBatches(2);
+  waitIdle();
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_EQ(chooser.asked, 1);
+}
+
 TEST_F(Exports, EntriesInNoFileStayInTheList) {
   start();
   window->replaceList(ListSide::Target, listOf({"13500000001", "13", "13600000001", "", "13500000002"}));

@@ -156,6 +156,8 @@ TEST_F(Moves, NoMatchIntoAnEmptyListIsSaidAndRefreshesNothing) {
 }
 
 TEST_F(Moves, ARunThatFailedPartWayShowsBothListsAndSaysSo) {
+  // Only the command's own allocations fail here: undo, which would copy the lists first, is off.
+  dir.write("pas.dt", "[config]\r\nUndoMemoryMiB=0\r\n");
   start();
   window->replaceList(ListSide::Source, numbered(300));
   window->replaceList(ListSide::Target, numbered(200, 1000));

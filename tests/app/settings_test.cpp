@@ -162,7 +162,7 @@ TEST_F(Settings, AnItemThatIsNoDigitsOfItsLengthIsAskedAbout) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     messages.texts.clear();
-    messages.answers = {c.answer};
+    messages.replies = {c.answer};
     const std::string before = readFile(appDir() + "pas.dt");
     Tfmsys* d = openDialog(*window);
     ASSERT_NE(d, nullptr);

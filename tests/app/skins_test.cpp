@@ -249,6 +249,12 @@ protected:
   void fillAndPage() {
     window->replaceList(ListSide::Source, numbered(712));
     window->replaceList(ListSide::Target, numbered(300, 5000));
+    // Two steps of each list, one of them undone: every undo and redo button is enabled.
+    for (const char* command : {"spSkinButton11", "spSkinButton13", "btnundo", "spSkinButton27", "spSkinButton28", "btnDundo"}) {
+      click(command);
+      waitIdle();
+    }
+    for (const char* button : {"btnundo", "btnredo", "btnDundo", "btnDredo"}) EXPECT_TRUE(child(button)->isEnabled()) << button;
     click("btnnext");  // a middle page shows both links
     click("btnDnext");
     QCoreApplication::processEvents();

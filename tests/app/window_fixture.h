@@ -28,14 +28,14 @@ class RecordingMessages : public MessagePort {
 public:
   std::vector<std::string> texts;
   std::vector<std::string> captions;
-  std::deque<int> answers;  //!< to the questions, in turn; none left: OK
+  std::deque<int> replies;  //!< the answers to questions, in turn; OK once they run out
   int show(MessageStyle, MessageKind kind, std::string_view text, std::string_view caption) override {
     texts.emplace_back(text);
     captions.emplace_back(caption);
-    if (kind != MessageKind::Question || answers.empty()) return kMessageOk;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
+    if (kind != MessageKind::Question || replies.empty()) return kMessageOk;
+    const int reply = replies.front();
+    replies.pop_front();
+    return reply;
   }
 };
 

@@ -71,6 +71,8 @@ TEST_F(Workers, FilterRemovesExactLinesFromEitherList) {
 }
 
 TEST_F(Workers, AFailedCommandSaysWhyAndLeavesTheListsAndTheirViews) {
+  // Only the command's own allocations fail here: undo, which would copy the lists first, is off.
+  dir.write("pas.dt", "[config]\r\nUndoMemoryMiB=0\r\n");
   start();
   window->waitForSegmentLoader();
   const std::string missing = dir.file("missing.txt");

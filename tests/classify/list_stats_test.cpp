@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lists/parallel.h"
 
 namespace vornix {
 namespace {
@@ -97,6 +102,61 @@ TEST_F(ListStatsTest, ALandlineListByCityAndTheTable) {
   EXPECT_EQ(statsTable(s), "分组\t数量\t占比\n深圳\t2\t40.00%\n其他\t1\t20.00%\n北京\t1\t20.00%\n广州\t1\t20.00%\n");
   EXPECT_EQ(statsTable(s, ",", "\r\n"),
             "\"分组\",数量,占比\r\n\"深圳\",2,40.00%\r\n\"其他\",1,20.00%\r\n\"北京\",1,20.00%\r\n\"广州\",1,20.00%\r\n");
+}
+
+TEST_F(ListStatsTest, EveryThreadCountGivesOneThreadsFiguresAndProgress) {
+  // Enough entries for several counters (a part is 16,384 entries at least): phone numbers
+  // that repeat across the parts, letters, long texts and empty ones.
+  NumberList list;
+  for (std::size_t i = 0; i < 70000; ++i) {
+    const std::size_t k = i * 7919 % 30011;
+    if (i % 97 == 0) list.append("");
+    else if (i % 89 == 0) list.append("abc" + std::to_string(k % 50));
+    else if (i % 83 == 0) list.append(std::string(20, 'x') + std::to_string(k % 40));
+    else list.append((k % 3 ? "1380755" : "1330200") + std::to_string(1000 + k % 9000));
+  }
+  class Recorder final : public ProgressSink {
+  public:
+    void start(std::int64_t total) override { calls.push_back(-total); }
+    void position(std::int64_t reached) override { calls.push_back(reached); }
+    void done() override { calls.push_back(0); }
+    std::vector<std::int64_t> calls;
+  };
+  const Classifier c = classifier(NumberMode::Mobile);
+  const StatsBy by[] = {StatsBy::Carrier, StatsBy::City, StatsBy::Prefix};
+  std::vector<ListStats> one;
+  std::vector<std::int64_t> oneCalls;
+  for (const unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
+    SCOPED_TRACE(threads);
+    setWorkerThreads(threads);
+    Recorder progress;
+    const std::vector<ListStats> got = computeStatsTogether(list, by, c, 5, {&progress, nullptr, 4099}).value();
+    setWorkerThreads(0);
+    if (threads == 1) {
+      one = got;
+      oneCalls = progress.calls;
+      // A plain count of the distinct texts and of the mobile numbers.
+      std::set<std::string_view> distinct;
+      std::size_t mobile = 0;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        distinct.insert(list[i]);
+        mobile += c.IsMobileNumber(list[i]);
+      }
+      EXPECT_EQ(got[0].distinct, distinct.size());
+      EXPECT_EQ(got[0].mobile, mobile);
+      EXPECT_EQ(progress.calls.size(), 2 + (list.size() + 4098) / 4099) << "start, every step, done";
+      continue;
+    }
+    EXPECT_EQ(progress.calls, oneCalls);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(rowsOf(got[k]), rowsOf(one[k])) << k;
+      EXPECT_EQ(got[k].entries, one[k].entries);
+      EXPECT_EQ(got[k].empty, one[k].empty);
+    }
+    EXPECT_EQ(got[0].distinct, one[0].distinct);
+    EXPECT_EQ(got[0].mobile, one[0].mobile);
+    EXPECT_EQ(got[0].landline, one[0].landline);
+  }
 }
 
 TEST_F(ListStatsTest, StopsWhenAsked) {

@@ -458,7 +458,7 @@ TEST(Cli, HelpTablesKeepOneColumnForTheirTexts) {
     ASSERT_NE(text, std::string::npos);
     EXPECT_EQ(columnsOf(std::string_view(line).substr(0, text)), 29u);
   }
-  EXPECT_EQ(rows, 13u + 16u);  // the commands and the options
+  EXPECT_EQ(rows, 13u + 18u);  // the commands and the options
 }
 
 }  // namespace

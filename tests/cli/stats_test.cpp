@@ -45,6 +45,41 @@ TEST(CliStats, CountsByEachGrouping) {
   }
 }
 
+TEST(CliStats, AFileOfNumbersAndAPipeCountAlikeOnEveryThreadCount) {
+  // A file of phone numbers is counted as words by their buckets, a pipe as a list: with
+  // enough lines for several counters, both give one thread's figures.
+  test::TempDir dir;
+  test::writeInstallation(dir, kSettings, kRegions, kSegments);
+  std::string lines;
+  for (std::size_t i = 0; i < 40000; ++i) {
+    const std::size_t k = i * 7919 % 25013;
+    lines += i % 101 == 0 ? std::string() : (k % 4 ? "1380755" : "189890") + std::to_string(10000 + k);
+    lines += '\n';
+  }
+  const std::string in = dir.write("in.txt", lines);
+  for (const std::vector<std::string>& by : std::vector<std::vector<std::string>>{{"--by", "carrier"}, {"--by", "prefix", "6"}}) {
+    SCOPED_TRACE(by[1]);
+    CliRun one;
+    for (const char* threads : {"1", "4"}) {
+      SCOPED_TRACE(threads);
+      std::vector<std::string> args = by;
+      args.insert(args.end(), {"--threads", threads, "--lf", "--appdir", dir.path().string(), "stats"});
+      std::string piped = std::string("'") + VORNIX_TEST_CLI_EXE + "'";
+      for (const std::string& a : args) piped += " '" + a + "'";
+      args.push_back(in);
+      const CliRun file = runCli(dir, args);
+      const CliRun pipe = runCli(dir, {"-c", piped + " - <'" + in + "'"}, "/bin/sh");
+      EXPECT_EQ(file.exitCode, 0) << file.err;
+      if (one.out.empty()) one = pipe;
+      EXPECT_EQ(pipe.out, one.out);
+      EXPECT_EQ(pipe.err, one.err);
+      EXPECT_EQ(file.out, one.out);
+      EXPECT_EQ(file.err, one.err);
+    }
+    EXPECT_NE(one.err.find("entries 40000, empty 397"), std::string::npos) << one.err;
+  }
+}
+
 TEST(CliStats, MissingDataAndBadUsage) {
   test::TempDir dir;
   test::writeInstallation(dir, kSettings, kRegions, kSegments);

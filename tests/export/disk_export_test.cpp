@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "export/export.h"
 #include "export/memory_export_writer.h"
+#include "support/system_calls.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -83,6 +85,99 @@ TEST(DiskExport, AFullDiskStopsAtTheFileItHitsAndLeavesTheOthers) {
   EXPECT_EQ(outcome.files, Texts{dir.file("list-1_2条.txt")});
   EXPECT_EQ(test::readFile(dir.file("list-1_2条.txt")), "13800000000\r\n13800000001\r\n");
   EXPECT_EQ(filesUnder(dir), (Texts{dir.file("list-1_2条.txt"), dir.file("list-2_2条.txt")}));
+}
+
+//! The disk writer with each file synced on its own, one after another: what files synced
+//! together must equal.
+class OneByOneDisk final : public ExportFileWriter {
+public:
+  Result<void> writeFile(const std::string& path, const ExportEntries& entries) override {
+    return disk_.writeFile(path, entries);
+  }
+
+private:
+  DiskExportWriter disk_;
+};
+
+//! Every file under `dir` with its bytes, by name within the folder.
+std::vector<std::pair<std::string, std::string>> contentsUnder(const test::TempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& path : filesUnder(dir))
+    files.emplace_back(fs::path(path).filename().string(), test::readFile(path));
+  return files;
+}
+
+std::size_t count(const std::vector<test::SystemCall>& calls, test::SystemCall::Kind kind, const char* from) {
+  return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [&](const test::SystemCall& c) {
+    return c.kind == kind && (from == nullptr || c.from == from);
+  }));
+}
+
+TEST(DiskExport, FilesSyncedTogetherAreTheFilesSyncedOneByOne) {
+  NumberList list;
+  for (int i = 0; i < 23; ++i) list.append(std::to_string(13800000000 + i * 7));
+  const Classifier classifier = mobileClassifier(std::make_shared<SegmentRegionMap>());
+  test::TempDir one, together;
+  OneByOneDisk single;
+  ASSERT_TRUE(runExport(list, batchesOf(2, one.file("list.txt")), classifier, single));
+  // Twelve files, synced three at a time (the last batch of three holds the last file alone
+  // after three full ones).
+  DiskExportWriter disk("\r\n", 3);
+  test::SystemCallRecorder recorder;
+  const Result<ExportOutcome> exported = runExport(list, batchesOf(2, together.file("list.txt")), classifier, disk);
+  const std::vector<test::SystemCall> calls = recorder.calls();
+  ASSERT_TRUE(exported) << test::errorOf(exported);
+  EXPECT_EQ(exported.value().files.size(), 12u);
+  EXPECT_EQ(contentsUnder(together), contentsUnder(one)) << "the same files, the same bytes, no temporary file";
+  EXPECT_EQ(test::renamesWithoutSync(calls), "") << "each file durable before its name appears";
+  EXPECT_EQ(count(calls, test::SystemCall::Kind::Rename, nullptr), 12u);
+  // One file-system sync a batch; the other syncs are the folder's, one a batch.
+  const std::size_t syncs = count(calls, test::SystemCall::Kind::Sync, nullptr);
+  const std::size_t fileSystemSyncs = count(calls, test::SystemCall::Kind::Sync, "syncfs");
+  EXPECT_LE(syncs - fileSystemSyncs, 4u) << "no sync of its own for any file";
+}
+
+TEST(DiskExport, AFailedSyncOfABatchPublishesNoneOfItsFiles) {
+  NumberList list;
+  for (int i = 0; i < 8; ++i) list.append(std::to_string(13800000000 + i));
+  test::TempDir dir;
+  DiskExportWriter disk("\r\n", 4);
+  test::FailingSyncs failing(EIO);
+  const Result<ExportOutcome> exported =
+      runExport(list, batchesOf(2, dir.file("list.txt")), mobileClassifier(std::make_shared<SegmentRegionMap>()), disk);
+  ASSERT_FALSE(exported);
+  // Tried again one file at a time, each with a sync of its own, which names the file.
+  EXPECT_EQ(test::errorOf(exported), dir.file("list-1_2条.txt") + ": Input/output error");
+  EXPECT_TRUE(filesUnder(dir).empty()) << "nothing in place, no temporary file";
+}
+
+TEST(DiskExport, ACrashBetweenTheSyncAndTheRenamesLeavesOnlyCompleteFilesUnderTheirNames) {
+  NumberList list;
+  for (int i = 0; i < 20; ++i) list.append(std::to_string(13800000000 + i));
+  test::TempDir dir;
+  // The crash comes at the sixth rename: the second batch of four is synced, one of its files
+  // renamed.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    test::crashAtRename(".vx-", 6, 3);
+    DiskExportWriter disk("\r\n", 4);
+    static_cast<void>(
+        runExport(list, batchesOf(2, dir.file("list.txt")), mobileClassifier(std::make_shared<SegmentRegionMap>()), disk));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the crash came";
+  std::size_t named = 0;
+  for (const auto& [name, bytes] : contentsUnder(dir)) {
+    if (name.rfind(".vx-", 0) == 0) continue;  // a crash leaves its temporary files
+    ++named;
+    const std::size_t k = std::stoul(name.substr(5)) - 1;  // "list-K_2条.txt"
+    EXPECT_EQ(bytes, std::to_string(13800000000 + 2 * k) + "\r\n" + std::to_string(13800000001 + 2 * k) + "\r\n")
+        << name;
+  }
+  EXPECT_EQ(named, 5u) << "the files before the crash, in order";
 }
 
 TEST(DiskExport, AFolderThatMayNotBeWrittenFailsWithoutAFile) {

@@ -17,6 +17,7 @@
 
 #include "export/memory_export_writer.h"
 #include "lists/compare_numbers.h"
+#include "lists/parallel.h"
 #include "support/number_lists.h"
 
 namespace vornix {
@@ -442,6 +443,33 @@ TEST(Export, AGroupThatCannotBeAFileNameFailsLikeAWrite) {
     EXPECT_EQ(outcome.files.size(), writer.files.size());
     EXPECT_EQ(writer.files.size(), c.request.prefixLength == 2 ? 1u : 0u);  // the groups before it
   }
+}
+
+TEST(Export, TheFileCountBeforeAnExportIsTheFilesItWrites) {
+  // Enough entries for the prefixes to be counted in several parts: numbers, short and empty
+  // entries, letters.
+  const Installation installation;
+  NumberList list;
+  for (std::size_t i = 0; i < 50000; ++i) {
+    const std::size_t k = i * 7919 % 30011;
+    if (i % 50 == 0) list.append("");
+    else if (i % 37 == 0) list.append(std::to_string(k % 1000));
+    else if (i % 29 == 0) list.append("ab" + std::to_string(k % 300));
+    else list.append(std::to_string(13800000000 + k));
+  }
+  for (const unsigned threads : {1u, 4u}) {
+    setWorkerThreads(threads);
+    for (const ExportRequest& request : {prefix(0), prefix(3), prefix(9), batches(7000)}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, batches " << request.batchSize << ", prefix "
+                                      << request.prefixLength);
+      MemoryExportWriter writer;
+      ASSERT_TRUE(runExport(list, request, installation.classifier(), writer));
+      EXPECT_EQ(exportFileCount(list, request), writer.files.size());
+    }
+    setWorkerThreads(0);
+  }
+  EXPECT_EQ(exportFileCount(list, ExportRequest{}), std::nullopt) << "all: one file";
+  EXPECT_EQ(manyExportFilesQuestion(12345), "将生成约12345个文件，继续吗？");
 }
 
 TEST(Export, RefusesABadRequestBeforeAnyFile) {

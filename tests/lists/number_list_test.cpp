@@ -75,6 +75,15 @@ TEST(NumberList, AppendsListsIncludingItself) {
   for (size_t i = 0; i < c.size(); ++i) ASSERT_EQ(c[i], std::string(50, 'q'));
 }
 
+TEST(NumberList, AParallelCopyHoldsEveryEntryOfSlicesLargerThanOne) {
+  // Records and arena of several slices each, long entries among short ones.
+  NumberList list;
+  for (int i = 0; i < 400000; ++i) list.append(i % 3 ? std::to_string(13800000000LL + i) : std::string(20 + i % 7, 'a' + i % 26));
+  const NumberList copy = list.parallelCopy();
+  EXPECT_EQ(test::contents(copy), test::contents(list));
+  EXPECT_TRUE(NumberList().parallelCopy().empty());
+}
+
 TEST(NumberList, AppendsARangeOfAnotherList) {
   const NumberList from = listOf(kMixed);
   NumberList to = listOf({"x"});

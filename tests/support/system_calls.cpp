@@ -1,6 +1,8 @@
 #include "support/system_calls.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@ std::vector<SystemCall> g_calls;
 int g_syncError = 0;
 std::optional<std::string> g_renameFrom;  //!< armed while set, until a rename matches
 int g_renameError = 0;
+std::optional<std::string> g_crashFrom;  //!< armed while set
+int g_crashCountdown = 0, g_crashStatus = 0;
 
 template <typename Function>
 Function next(const char* name) {
@@ -58,11 +62,55 @@ extern "C" int fsync(int fd) {
   return result;
 }
 
+// A sync of a whole file system counts as a sync of every file then in the folder it was
+// asked through (the folder of the files an export syncs together), at the size it had then.
+extern "C" int syncfs(int fd) {
+  static const auto real = next<int (*)(int)>("syncfs");
+  int injected = 0;
+  {
+    std::lock_guard lock(g_mutex);
+    injected = g_syncError;
+  }
+  const int result = injected ? -1 : real(fd);
+  const int error = injected ? injected : errno;
+  std::vector<SystemCall> synced;
+  if (result == 0) {
+    const int dirFd = ::dup(fd);
+    if (DIR* folder = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr) {
+      ::rewinddir(folder);  // the copy shares its offset with the folder's descriptor
+      while (const dirent* entry = ::readdir(folder)) {
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        SystemCall call;
+        call.kind = SystemCall::Kind::Sync;
+        describe(st, call);
+        call.from = "syncfs";
+        synced.push_back(std::move(call));
+      }
+      ::closedir(folder);
+    }
+  }
+  std::lock_guard lock(g_mutex);
+  if (g_recording) {
+    if (result != 0) {
+      SystemCall call;
+      call.from = "syncfs";
+      call.result = result;
+      g_calls.push_back(std::move(call));
+    }
+    for (SystemCall& call : synced) g_calls.push_back(std::move(call));
+  }
+  errno = error;
+  return result;
+}
+
 extern "C" int rename(const char* from, const char* to) noexcept {
   static const auto real = next<int (*)(const char*, const char*)>("rename");
   int injected = 0;
   {
     std::lock_guard lock(g_mutex);
+    if (g_crashFrom && std::string_view(from).find(*g_crashFrom) != std::string_view::npos && --g_crashCountdown == 0)
+      ::_exit(g_crashStatus);
     if (g_renameFrom && std::string_view(from).find(*g_renameFrom) != std::string_view::npos) {
       injected = g_renameError;
       g_renameFrom.reset();
@@ -142,6 +190,13 @@ FailingRename::~FailingRename() {
 bool FailingRename::pending() const {
   std::lock_guard lock(g_mutex);
   return g_renameFrom.has_value();
+}
+
+void crashAtRename(std::string fromPart, int count, int status) {
+  std::lock_guard lock(g_mutex);
+  g_crashFrom = std::move(fromPart);
+  g_crashCountdown = count;
+  g_crashStatus = status;
 }
 
 }  // namespace vornix::test

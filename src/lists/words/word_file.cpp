@@ -101,6 +101,8 @@ std::uint64_t lineWord(LineWord kind, std::string_view text) {
 
 }  // namespace
 
+std::uint64_t textWord(LineWord kind, std::string_view text) { return lineWord(kind, text); }
+
 std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]) {
   if (kind == LineWord::Value) return text_keys::writeDigits(word >> 4, static_cast<std::size_t>(word & 0xF), bytes);
   return text_keys::digitKeyText(word & ((std::uint64_t{1} << 48) - 1), bytes);

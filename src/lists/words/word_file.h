@@ -37,6 +37,8 @@ struct WordFile {
   std::vector<std::size_t> runEnd;
 };
 
+//! The word of `kind` of a text of at most 12 decimal digits.
+std::uint64_t textWord(LineWord kind, std::string_view text);
 //! The text of a word of `kind`, into `bytes`.
 std::string_view wordText(LineWord kind, std::uint64_t word, char (&bytes)[12]);
 //! Makes `lines` the texts of words[0, count) of `kind`, each followed by `end`; with

@@ -1,0 +1,106 @@
+#pragma once
+// List work larger than memory: the texts spilled into partition files of a temporary folder
+// (by de-duplication bucket), then worked on a group of partitions at a time, each group as
+// large as the memory allows, its partitions on every thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lists/list_ops.h"
+#include "lists/number_list.h"
+#include "platform/result.h"
+
+namespace vornix {
+
+//! A size of memory as "2G", "512M", "64K" or a number of bytes (powers of 1024); no value for
+//! anything else or 0.
+std::optional<std::uint64_t> parseMemorySize(std::string_view text);
+//! Half of the memory the system reports available (MemAvailable), at least 64 MiB.
+std::uint64_t defaultMemoryBudget();
+
+//! A folder of temporary files: removed with its files when this ends, whichever way, and by
+//! platform::removeTemporaryFiles() when a signal ends the program.
+class SpillFolder {
+public:
+  SpillFolder() = default;
+  ~SpillFolder();
+  SpillFolder(const SpillFolder&) = delete;
+  SpillFolder& operator=(const SpillFolder&) = delete;
+
+  //! Makes the folder, a new one of its own, in `parent`.
+  Result<void> create(const std::string& parent);
+  //! The path of a file `name` in the folder, registered for removal before it is made.
+  const std::string& file(std::string_view name);
+  const std::string& path() const { return path_; }
+
+private:
+  std::string path_;
+  int slot_ = -1;
+  std::deque<std::string> files_;  //!< stable texts: the signal handler reads them
+  std::vector<int> slots_;
+};
+
+//! Texts written as lines (each followed by LF) into `count` files of a SpillFolder, through a
+//! buffer each. The first failed write is kept for finish(). Read back by appendNumberFile, they
+//! give the texts (no text the reader made holds a line break or a zero byte).
+class SpillPartitions {
+public:
+  SpillPartitions(SpillFolder& folder, std::string_view name, std::size_t count);
+  ~SpillPartitions();
+  SpillPartitions(const SpillPartitions&) = delete;
+  SpillPartitions& operator=(const SpillPartitions&) = delete;
+
+  //! Opens the files (all of them, empty). An error names the file and the cause.
+  Result<void> open();
+  void put(std::size_t part, std::string_view text);
+  //! Puts `text` into the partition of its de-duplication bucket (for 256 partitions).
+  void putByBucket(std::string_view text) { put(duplicateBucket(text), text); }
+  //! Puts every entry of `pieces` into the partition of its bucket, as putByBucket would (in
+  //! piece order within a partition), on every thread: each piece sorted into buckets on its own
+  //! thread, each partition's lines then written on its own.
+  void putByBucket(std::span<const NumberList> pieces);
+  //! Writes out every buffer and closes the files; the first failure ("PATH: No space left on
+  //! device").
+  Result<void> finish();
+
+  std::size_t count() const { return parts_.size(); }
+  std::uint64_t bytes(std::size_t part) const { return parts_[part].bytes; }
+  std::uint64_t texts(std::size_t part) const { return parts_[part].texts; }
+  const std::string& path(std::size_t part) const { return *parts_[part].path; }
+
+private:
+  struct Part {
+    const std::string* path = nullptr;
+    int fd = -1;
+    std::string buffer;
+    std::uint64_t bytes = 0, texts = 0;
+  };
+  void flush(Part& part);
+
+  SpillFolder& folder_;
+  std::string name_;
+  std::vector<Part> parts_;
+  //! Of putByBucket(pieces): each piece's lines by bucket, and their counts, reused.
+  std::vector<std::vector<std::string>> pieceLines_;
+  std::vector<std::vector<std::uint64_t>> pieceTexts_;
+  std::mutex errorMutex_;
+  std::optional<Error> error_;
+};
+
+//! Copies every line of the file at `path` (read by the import rules) to `out`.
+Result<void> copyLines(const std::string& path, TextSink& out);
+
+//! forEachDistinct of every text put into the 256 partitions of `parts` by putByBucket: the same
+//! texts in the same order. The partitions are read back a group at a time that fits in
+//! `memoryBytes` (at least one), each group's partitions de-duplicated on every thread. The value
+//! is the texts left out.
+Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::uint64_t memoryBytes, TextSink& out);
+
+}  // namespace vornix

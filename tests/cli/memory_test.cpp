@@ -1,0 +1,161 @@
+// vornix-cli beyond memory: a tiny --memory makes small inputs go through temporary files,
+// which must give the bytes of the work in memory, leave no temporary file behind, and fail
+// clearly, OUT untouched, when their disk is full or a signal ends the program.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli_installation.h"
+#include "cli/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+using test::CliRun;
+using test::runCli;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+//! A few thousand lines: numbers of which about half repeat, empty lines, letters and texts
+//! longer than an entry holds inline; or numbers that never repeat.
+std::string inputOf(bool repeats) {
+  std::string lines;
+  for (int i = 0; i < 6000; ++i) {
+    const int k = i * 7919 % 3001;
+    if (!repeats) lines += std::to_string(13900000000LL + 7LL * i);
+    else if (i % 97 == 0) lines += "";
+    else if (i % 89 == 0) lines += "ab" + std::to_string(k % 30);
+    else if (i % 83 == 0) lines += std::string(30, 'x') + std::to_string(k % 20);
+    else lines += std::to_string(13800000000LL + k);
+    lines += i % 5 ? "\n" : "\r\n";
+  }
+  return lines;
+}
+
+TEST(CliMemory, DedupThroughTemporaryFilesGivesTheBytesOfDedupInMemory) {
+  // IN a file or a pipe, OUT a file or standard output; a list without repeats keeps its order.
+  const struct {
+    bool repeats;
+    const char* threads;
+    bool piped, toStandardOutput;
+  } cases[] = {{true, "1", false, false}, {true, "4", false, false}, {true, "4", true, true}, {true, "4", false, true},
+               {true, "4", true, false},  {false, "4", false, false}, {false, "4", true, true}};
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.repeats ? "repeats, " : "no repeats, ") << c.threads << " threads"
+                                    << (c.piped ? ", piped" : "") << (c.toStandardOutput ? ", to standard output" : ""));
+    const std::string in = dir.write("in.txt", inputOf(c.repeats));
+    const CliRun inMemory = runCli(dir, {"dedup", in, dir.file("want.txt")});
+    ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
+    std::string command = std::string("'") + VORNIX_TEST_CLI_EXE + "' --threads " + c.threads + " --memory 16K dedup " +
+                          (c.piped ? "-" : "'" + in + "'") + " " +
+                          (c.toStandardOutput ? "- >'" + dir.file("got.txt") + "'" : "'" + dir.file("got.txt") + "'");
+    if (c.piped) command = "cat '" + in + "' | " + command;
+    const CliRun run = runCli(dir, {"-c", command}, "/bin/sh");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, inMemory.err);
+    EXPECT_TRUE(test::readFile(dir.file("got.txt")) == test::readFile(dir.file("want.txt")));
+    EXPECT_EQ(namesIn(dir.path().string()), (std::vector<std::string>{"got.txt", "in.txt", "want.txt"}))
+        << "no temporary folder left beside OUT";
+  }
+}
+
+TEST(CliMemory, StatsThroughTemporaryFilesGiveTheFiguresOfStatsInMemory) {
+  test::TempDir dir;
+  test::writeInstallation(dir, "[config]\r\nhm=13;18\r\nydhm=138\r\nlthm=130\r\ndxhm=133;189\r\n",
+                          "区号 省份-城市\r\n010 北京-北京\r\n0755 广东-深圳\r\n",
+                          "province,city,number\n广东,深圳,1380755\n西藏,,1898900\n");
+  const std::string in = dir.write("in.txt", inputOf(true));
+  for (const char* by : {"carrier", "city"}) {
+    SCOPED_TRACE(by);
+    const std::string stats = std::string("'") + VORNIX_TEST_CLI_EXE + "' --appdir '" + dir.path().string() +
+                              "' --by " + by + " --temp '" + dir.path().string() + "'";
+    const CliRun inMemory = runCli(dir, {"-c", stats + " stats '" + in + "'"}, "/bin/sh");
+    ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
+    for (const bool piped : {false, true}) {
+      const CliRun run = runCli(
+          dir, {"-c", piped ? "cat '" + in + "' | " + stats + " --memory 16K stats -" : stats + " --memory 16K stats '" + in + "'"},
+          "/bin/sh");
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.out, inMemory.out) << (piped ? "piped" : "a file");
+      EXPECT_EQ(run.err, inMemory.err) << (piped ? "piped" : "a file");
+      const std::vector<std::string> names = namesIn(dir.path().string());
+      EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".vx-"); }))
+          << "no temporary folder left";
+    }
+  }
+}
+
+TEST(CliMemory, AFullTemporaryDiskIsAClearErrorAndLeavesOutAlone) {
+  test::TempDir dir;
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  const auto inNamespace = [&](const std::string& command) {
+    const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs '" + disk + "' && " + command;
+    const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  if (inNamespace("true") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += std::to_string(13800000000LL + i % 9000) + "\n";
+  const std::string in = dir.write("in.txt", lines), out = dir.write("out.txt", "old\n");
+  const std::string err = dir.file("err.txt"), left = dir.file("left.txt");
+  const int status = inNamespace("'" VORNIX_TEST_CLI_EXE "' --memory 32K --temp '" + disk + "' dedup '" + in + "' '" +
+                                 out + "' 2>'" + err + "'; code=\\$?; ls -A '" + disk + "' >'" + left + "'; exit \\$code");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(test::readFile(err).find("cannot write temporary files: "), std::string::npos) << test::readFile(err);
+  EXPECT_NE(test::readFile(err).find("No space left on device"), std::string::npos) << test::readFile(err);
+  EXPECT_EQ(test::readFile(out), "old\n");
+  EXPECT_EQ(test::readFile(left), "") << "the temporary files removed";
+}
+
+TEST(CliMemory, ASignalDuringTheSpillRemovesTheTemporaryFiles) {
+  // IN is a FIFO that is never closed: past the memory the lines go to temporary files, and
+  // the program then waits for more.
+  test::TempDir dir;
+  const std::string fifo = dir.file("in.fifo"), out = dir.file("out.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(VORNIX_TEST_CLI_EXE, "vornix-cli", "--memory", "16K", "dedup", fifo.c_str(), out.c_str(), nullptr);
+    ::_exit(127);
+  }
+  const int writeEnd = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writeEnd, 0);
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += std::to_string(13800000000LL + i) + "\n";
+  ASSERT_EQ(::write(writeEnd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+  auto spilling = [&] {
+    const std::vector<std::string> names = namesIn(dir.path().string());
+    return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.rfind(".vx-spill-", 0) == 0; });
+  };
+  int status = 0;
+  while (!spilling() && ::waitpid(pid, &status, WNOHANG) == 0) ::usleep(1000);
+  ASSERT_TRUE(spilling()) << "the program ended before it spilled";
+  ::kill(pid, SIGTERM);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(writeEnd);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(namesIn(dir.path().string()), std::vector<std::string>{"in.fifo"}) << "no temporary file or folder";
+}
+
+}  // namespace
+}  // namespace vornix
