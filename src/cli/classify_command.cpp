@@ -54,26 +54,12 @@ private:
 
 int runClassify(const Invocation& invocation) {
   const Options& options = invocation.options;
-  const std::string folder = installationFolder(options);
-  if (folder.empty()) return kExitFailed;
-  const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
-  if (!prefixes) return kExitFailed;
-  // Each mode reads only the table it names by: area codes for landline, segments for mobile.
-  TAreaUnit areas;
-  std::shared_ptr<const SegmentRegionMap> segments;
-  if (options.landline) {
-    std::optional<TAreaUnit> table = loadRegionTable(folder);
-    if (!table) return kExitFailed;
-    areas = std::move(*table);
-  } else {
-    segments = loadSegments(folder);
-    if (!segments) return kExitFailed;
-  }
+  const std::optional<ClassifyingTables> tables = loadClassifyingTables(options);
+  if (!tables) return kExitFailed;
   NumberList list;
   if (!readNumbers(invocation.arguments[0], list, options)) return kExitFailed;
 
-  const Classifier classifier(prefixTextsOf(*prefixes), options.landline ? NumberMode::Landline : NumberMode::Mobile,
-                              &areas, std::move(segments));
+  const Classifier classifier = tables->classifier();
   const std::string_view lineEnd = options.lineFeedOnly ? "\n" : "\r\n";
   StandardOutput out;
   ProgressBar bar(options.progress, "classify");

@@ -24,26 +24,12 @@ int runExportTable(const Invocation& invocation) {
   const std::string& in = args[1];
   const std::string& out = args[2];
   if (sameFile(in, FileRole::In, out, FileRole::Out)) return reportUsageError("export: " + out + " and IN name the same file");
-  const std::string folder = installationFolder(options);
-  if (folder.empty()) return kExitFailed;
-  const std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
-  if (!prefixes) return kExitFailed;
-  // As classify: each mode reads only the table it names by.
-  TAreaUnit areas;
-  std::shared_ptr<const SegmentRegionMap> segments;
-  if (options.landline) {
-    std::optional<TAreaUnit> table = loadRegionTable(folder);
-    if (!table) return kExitFailed;
-    areas = std::move(*table);
-  } else {
-    segments = loadSegments(folder);
-    if (!segments) return kExitFailed;
-  }
+  const std::optional<ClassifyingTables> tables = loadClassifyingTables(options);
+  if (!tables) return kExitFailed;
   NumberList list;
   if (!readNumbers(in, list, options)) return kExitFailed;
 
-  const Classifier classifier(prefixTextsOf(*prefixes), options.landline ? NumberMode::Landline : NumberMode::Mobile,
-                              &areas, std::move(segments));
+  const Classifier classifier = tables->classifier();
   ProgressBar bar(options.progress, "export");
   const Result<void> written = exportClassifiedTable(list, classifier, out, tableFormatOf(out), {}, {.progress = &bar});
   if (!written) {

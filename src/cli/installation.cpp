@@ -84,4 +84,28 @@ std::shared_ptr<const SegmentRegionMap> loadSegments(const std::string& folder) 
   return holder.snapshot();
 }
 
+Classifier ClassifyingTables::classifier() const {
+  return Classifier(prefixTextsOf(prefixes), landline ? NumberMode::Landline : NumberMode::Mobile, &areas, segments);
+}
+
+std::optional<ClassifyingTables> loadClassifyingTables(const Options& options) {
+  const std::string folder = installationFolder(options);
+  if (folder.empty()) return std::nullopt;
+  std::optional<PrefixSettings> prefixes = loadPrefixes(folder);
+  if (!prefixes) return std::nullopt;
+  ClassifyingTables tables;
+  tables.prefixes = std::move(*prefixes);
+  tables.landline = options.landline;
+  // Each mode reads only the table it names by.
+  if (options.landline) {
+    std::optional<TAreaUnit> areas = loadRegionTable(folder);
+    if (!areas) return std::nullopt;
+    tables.areas = std::move(*areas);
+  } else {
+    tables.segments = loadSegments(folder);
+    if (!tables.segments) return std::nullopt;
+  }
+  return tables;
+}
+
 }  // namespace vornix::cli

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "classify/area_unit.h"
+#include "classify/classification.h"
 #include "classify/segment_map.h"
 #include "cli/commands.h"
 #include "segments/data_manager.h"
@@ -39,5 +40,20 @@ std::unique_ptr<TDataManager> openDatabase(const std::string& folder);
 //! a database that cannot be read (missing file, wrong key, no segment table) and returns null:
 //! without it every mobile name would silently read "其他".
 std::shared_ptr<const SegmentRegionMap> loadSegments(const std::string& folder);
+
+//! What a classifying command names the entries by: the prefixes of the installation and the
+//! one table its mode reads (area codes for --landline, else the segments).
+struct ClassifyingTables {
+  PrefixSettings prefixes;
+  bool landline = false;
+  TAreaUnit areas;
+  std::shared_ptr<const SegmentRegionMap> segments;
+  //! Answers from these tables, which must outlive it.
+  Classifier classifier() const;
+};
+
+//! The tables of --appdir (or the program's folder) for the mode of `options`. Reports what is
+//! missing or unreadable and returns nothing.
+std::optional<ClassifyingTables> loadClassifyingTables(const Options& options);
 
 }  // namespace vornix::cli
