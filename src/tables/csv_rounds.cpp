@@ -267,12 +267,20 @@ Result<void> CsvRounds::run(int fd) {
     struct stat st {};
     progress_->start(::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0);
   }
+  bool markAhead = dialect_.encoding == TextEncoding::Utf8WithBom;
   for (std::size_t keep = 0, round = 0;; ++round) {
     Result<bool> more = reader.refill(keep);
     if (!more) return makeError(more.error());
     if (progress_ && round > 0) progress_->position(static_cast<std::int64_t>(reader.consumed()));
-    if (round == 0 && dialect_.encoding == TextEncoding::Utf8WithBom && reader.text().starts_with("\xEF\xBB\xBF"))
-      reader.drop(3);
+    if (markAhead) {
+      // The byte-order mark goes once its three bytes are there: a round may hold fewer.
+      if (reader.text().size() < 3 && !reader.atEnd()) {
+        keep = 0;
+        continue;
+      }
+      if (reader.text().starts_with("\xEF\xBB\xBF")) reader.drop(3);
+      markAhead = false;
+    }
     const std::string_view text = reader.text();
     if (!sequential_) {
       std::size_t end = 0;
