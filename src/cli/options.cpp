@@ -141,7 +141,7 @@ constexpr std::array kOptions{
     Option{"--normalize", "", "import: normalise the numbers as the normalize command does",
            takeFlag<&Options::normalize>},
     Option{"--memory", "SIZE",
-           "dedup: the memory the list may take (K, M, G: powers of 1024);\n"
+           "dedup, sort, stats: the memory the list may take (K, M, G: powers of 1024);\n"
            "default half of what the system has available. A larger IN is\n"
            "worked on in parts through temporary files beside OUT",
            takeMemory},
