@@ -85,25 +85,30 @@ struct SpillCase {
 constexpr SpillCase kSpillCases[] = {{"1", false, false}, {"4", false, false}, {"4", true, true}, {"4", false, true},
                                      {"4", true, false}};
 
-//! Runs `command` (its arguments before IN and OUT, e.g. "sort") on `in` in memory and with a
-//! --memory of 16K, and expects the same bytes, messages and exit status, and no temporary
-//! folder left beside OUT.
-void expectSpilledLikeInMemory(test::TempDir& dir, const std::string& command, const std::string& in, const SpillCase& c) {
-  SCOPED_TRACE(testing::Message() << command << ", " << c.threads << " threads" << (c.piped ? ", piped" : "")
-                                  << (c.toStandardOutput ? ", to standard output" : ""));
-  const std::string cli = std::string("'") + VORNIX_TEST_CLI_EXE + "' --threads " + c.threads + " ";
-  const CliRun inMemory = runCli(dir, {"-c", cli + command + " '" + in + "' '" + dir.file("want.txt") + "'"}, "/bin/sh");
+//! Runs `command` (e.g. "sort") on `in`, with `more` between IN and OUT (e.g. FILTERFILE), in
+//! memory and then with a --memory of 16K in every case, and expects the same bytes, messages and
+//! exit status, and no temporary folder left beside OUT.
+void expectSpilledLikeInMemory(test::TempDir& dir, const std::string& command, const std::string& in,
+                               const std::string& more) {
+  const std::string cli = std::string("'") + VORNIX_TEST_CLI_EXE + "' ";
+  const CliRun inMemory =
+      runCli(dir, {"-c", cli + command + " '" + in + "' " + more + " '" + dir.file("want.txt") + "'"}, "/bin/sh");
   ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
-  std::string spilled = cli + "--memory 16K " + command + " " + (c.piped ? "-" : "'" + in + "'") + " " +
-                        (c.toStandardOutput ? "- >'" + dir.file("got.txt") + "'" : "'" + dir.file("got.txt") + "'");
-  if (c.piped) spilled = "cat '" + in + "' | " + spilled;
-  const CliRun run = runCli(dir, {"-c", spilled}, "/bin/sh");
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.err, inMemory.err);
-  EXPECT_TRUE(test::readFile(dir.file("got.txt")) == test::readFile(dir.file("want.txt")));
-  const std::vector<std::string> names = namesIn(dir.path().string());
-  EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".vx-"); }))
-      << "no temporary folder left";
+  for (const SpillCase& c : kSpillCases) {
+    SCOPED_TRACE(testing::Message() << command << ", " << c.threads << " threads" << (c.piped ? ", piped" : "")
+                                    << (c.toStandardOutput ? ", to standard output" : ""));
+    std::string spilled = cli + "--threads " + c.threads + " --memory 16K " + command + " " +
+                          (c.piped ? "-" : "'" + in + "'") + " " + more + " " +
+                          (c.toStandardOutput ? "- >'" + dir.file("got.txt") + "'" : "'" + dir.file("got.txt") + "'");
+    if (c.piped) spilled = "cat '" + in + "' | " + spilled;
+    const CliRun run = runCli(dir, {"-c", spilled}, "/bin/sh");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, inMemory.err);
+    EXPECT_TRUE(test::readFile(dir.file("got.txt")) == test::readFile(dir.file("want.txt")));
+    const std::vector<std::string> names = namesIn(dir.path().string());
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".vx-"); }))
+        << "no temporary folder left";
+  }
 }
 
 TEST(CliMemory, SortThroughTemporaryFilesGivesTheBytesOfSortInMemory) {
@@ -119,8 +124,28 @@ TEST(CliMemory, SortThroughTemporaryFilesGivesTheBytesOfSortInMemory) {
   test::TempDir dir;
   for (const std::string* lines : {&mixed, &descending}) {
     const std::string in = dir.write("in.txt", *lines);
-    for (const SpillCase& c : kSpillCases) expectSpilledLikeInMemory(dir, "sort", in, c);
+    expectSpilledLikeInMemory(dir, "sort", in, "");
   }
+}
+
+TEST(CliMemory, FilterThroughTemporaryFilesGivesTheBytesOfFilterInMemory) {
+  // IN with repeats, empty lines, letters and long texts, a FILTERFILE of some of each (and of
+  // lines IN lacks); a FILTERFILE larger than IN alone spills too.
+  std::string lines, few, many;
+  for (int i = 0; i < 3000; ++i) {
+    const int k = i * 7919 % 3001;
+    const std::string text = i % 50 == 0   ? ""
+                             : i % 41 == 0 ? "ab" + std::to_string(k % 30)
+                             : i % 37 == 0 ? std::string(30, 'x') + std::to_string(k % 20)
+                                           : std::to_string(13800000000LL + k);
+    if (i % 3 == 0) few += text + "\r\n";
+    many += text + "\n" + std::to_string(15000000000LL + i) + "\n";
+  }
+  test::TempDir dir;
+  const std::string in = dir.write("in.txt", inputOf(true));
+  const std::string small = dir.write("few.txt", few), large = dir.write("many.txt", many);
+  for (const std::string* filterFile : {&small, &large})
+    expectSpilledLikeInMemory(dir, "filter", in, "'" + *filterFile + "'");
 }
 
 TEST(CliMemory, StatsThroughTemporaryFilesGiveTheFiguresOfStatsInMemory) {
