@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vornix-cli beyond memory and its statistics and exports, against GNU coreutils on the same
 # file in one run: dedup in memory and with --memory MEM (through temporary files) against
-# `LC_ALL=C sort -u -S MEM --parallel=N`, stats against dedup, the batches export against
+# `LC_ALL=C sort -u -S MEM --parallel=N`, sort likewise against `sort -s -n`, filter in memory
+# and with --memory MEM, stats against dedup, the batches export against
 # `split -l 5000`; wall time and peak RSS (/usr/bin/time -v) of each, the outputs compared,
 # and the disk's sequential write bandwidth (dd, direct I/O) of the work folder.
 #
@@ -39,6 +40,17 @@ cmp "$work/a.txt" "$work/b.txt" && echo "  the same bytes"
 run "LC_ALL=C sort -u -S $mem --parallel=$cores" "LC_ALL=C sort -u -S $mem --parallel=$cores -T '$work' '$in' -o '$work/c.txt'"
 LC_ALL=C sort "$work/a.txt" | cmp - "$work/c.txt" && echo "  the same lines as sort -u"
 rm -f "$work"/[abc].txt
+run "sort (in memory)" "'$cli' --lf sort '$in' '$work/a.txt'"
+run "sort --memory $mem" "'$cli' --lf --memory $mem sort '$in' '$work/b.txt'"
+cmp "$work/a.txt" "$work/b.txt" && echo "  the same bytes"
+run "LC_ALL=C sort -s -n -S $mem --parallel=$cores" "LC_ALL=C sort -s -n -S $mem --parallel=$cores -T '$work' '$in' -o '$work/c.txt'"
+cmp "$work/a.txt" "$work/c.txt" && echo "  the same bytes as sort -s -n"
+rm -f "$work"/[abc].txt
+awk 'NR % 3 == 0' "$in" > "$work/filter.txt"
+run "filter (in memory; FILTERFILE a third of IN)" "'$cli' --lf filter '$in' '$work/filter.txt' '$work/a.txt'"
+run "filter --memory $mem" "'$cli' --lf --memory $mem filter '$in' '$work/filter.txt' '$work/b.txt'"
+cmp "$work/a.txt" "$work/b.txt" && echo "  the same bytes"
+rm -f "$work"/[abc].txt "$work/filter.txt"
 run "stats (in memory)" "'$cli' --appdir '$work/app' stats '$in'"
 run "stats --memory $mem" "'$cli' --appdir '$work/app' --memory $mem stats '$in'"
 mkdir "$work/x" "$work/y"

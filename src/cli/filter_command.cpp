@@ -1,10 +1,24 @@
-// vornix-cli filter IN FILTERFILE OUT: the entries that are no line of FILTERFILE.
+// vornix-cli filter IN FILTERFILE OUT: the entries that are no line of FILTERFILE. An IN and
+// FILTERFILE together larger than the memory allowed (--memory) go through temporary files, both
+// by de-duplication bucket: a text and its equal share a bucket.
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <stdexcept>
+#include <optional>
+#include <vector>
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/number_input.h"
 #include "cli/progress_bar.h"
+#include "common/failure_text.h"
 #include "lists/list_ops.h"
+#include "lists/number_file.h"
+#include "lists/parallel.h"
+#include "lists/spill.h"
+#include "lists/text_set.h"
 
 namespace vornix::cli {
 namespace {
@@ -31,6 +45,169 @@ private:
   std::size_t index_;  //!< the index the next report is made at
 };
 
+//! A sink that spills what it is handed by bucket.
+class BucketSink final : public TextSink {
+public:
+  explicit BucketSink(SpillPartitions& to) : to_(to) {}
+  void put(std::string_view text) override { to_.putByBucket(text); }
+
+private:
+  SpillPartitions& to_;
+};
+
+//! What judging a bucket holds, at most, for each byte of its two files: the filter lines' list
+//! and set, and the verdicts.
+constexpr std::uint64_t kFilterBytesPerSpilledByte = 4;
+
+//! IN (and for a stream, which cannot be read twice, its order) and FILTERFILE spilled by
+//! bucket; each bucket's entries then judged against its filter lines, a group of buckets that
+//! fits at a time, each on its own thread; and IN walked again in order, each entry taking the
+//! next verdict of its bucket.
+class FilterSpill {
+public:
+  FilterSpill(const Options& options, bool stream) : options_(options), stream_(stream) {}
+  //! Makes the folder and its files beside `out`. Reports a failure and returns false.
+  bool start(const std::string& out) {
+    if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
+      reportError("cannot make a temporary folder: " + made.error());
+      return false;
+    }
+    Result<void> opened = entries_.open();
+    if (opened) opened = lines_.open();
+    if (opened) opened = order_.open();
+    if (!opened) reportError("cannot write temporary files: " + opened.error());
+    return opened.ok();
+  }
+  void add(std::string_view entry) {
+    entries_.putByBucket(entry);
+    if (stream_) order_.put(0, entry);
+  }
+  void addPieces(std::span<const NumberList> pieces) { entries_.putByBucket(pieces); }
+  //! Spills FILTERFILE, judges the buckets and writes the kept entries to OUT; the exit status.
+  int write(const std::string& in, const std::string& filterFile, const std::string& out);
+
+private:
+  //! Judges every bucket into kept_. The first failure.
+  Result<void> judge();
+
+  const Options& options_;
+  const bool stream_;
+  SpillFolder folder_;
+  SpillPartitions entries_{folder_, "entries-", 256};
+  SpillPartitions lines_{folder_, "filter-", 256};
+  SpillPartitions order_{folder_, "order-", stream_ ? 1u : 0u};
+  std::vector<std::vector<bool>> kept_ = std::vector<std::vector<bool>>(256);
+};
+
+Result<void> FilterSpill::judge() {
+  std::optional<Error> error;
+  for (std::size_t first = 0, last; first < 256 && !error; first = last) {
+    std::uint64_t holds = kFilterBytesPerSpilledByte * (entries_.bytes(first) + lines_.bytes(first));
+    for (last = first + 1; last < 256; ++last) {
+      const std::uint64_t more = kFilterBytesPerSpilledByte * (entries_.bytes(last) + lines_.bytes(last));
+      if (holds + more > memoryOf(options_)) break;
+      holds += more;
+    }
+    std::vector<std::optional<Error>> failed(last - first);
+    parallelFor(last - first, [&](std::size_t k) {
+      const std::size_t b = first + k;
+      failed[k] = failureOf([&] {
+        NumberList leaveOut;
+        if (Result<void> read = appendNumberFile(lines_.path(b), leaveOut, EmptyLines::Keep); !read)
+          throw std::runtime_error(read.error());
+        const TextSet set(leaveOut);
+        kept_[b].reserve(entries_.texts(b));
+        if (Result<void> read = forEachLineInFile(entries_.path(b), [&](std::string_view entry) {
+              kept_[b].push_back(!set.contains(entry));
+            });
+            !read)
+          throw std::runtime_error(read.error());
+      });
+    });
+    for (const std::optional<Error>& f : failed)
+      if (f && !error) error = f;
+  }
+  if (error) return *error;
+  return {};
+}
+
+int FilterSpill::write(const std::string& in, const std::string& filterFile, const std::string& out) {
+  BucketSink filterLines(lines_);
+  Result<void> spilled = copyLines(filterFile, filterLines);
+  if (!spilled) {
+    reportError("cannot filter: " + spilled.error());
+    return kExitFailed;
+  }
+  Result<void> done = entries_.finish();
+  if (done) done = lines_.finish();
+  if (done) done = order_.finish();
+  if (!done) {
+    reportError("cannot write temporary files: " + done.error());
+    return kExitFailed;
+  }
+  if (Result<void> judged = judge(); !judged) {
+    reportError("cannot filter: " + judged.error());
+    return kExitFailed;
+  }
+  NumberFileWriter writer(options_);
+  if (!writer.open(out)) return kExitFailed;
+  std::vector<std::size_t> next(256);
+  Result<void> walked = forEachLineInFile(stream_ ? order_.path(0) : in, [&](std::string_view entry) {
+    const std::uint8_t b = duplicateBucket(entry);
+    if (kept_[b][next[b]++]) writer.put(entry);
+  });
+  if (!walked) {
+    writer.discard();
+    reportError("cannot read " + walked.error());
+    return kExitFailed;
+  }
+  return writer.commit() ? kExitOk : kExitFailed;
+}
+
+//! Whether IN and FILTERFILE, regular files, are together larger than the memory allowed.
+bool filterBeyondMemory(const std::string& in, const std::string& filterFile, const Options& options) {
+  struct stat a {}, b {};
+  if (isStream(in) || ::stat(in.c_str(), &a) != 0 || !S_ISREG(a.st_mode)) return false;
+  const std::uint64_t lines = ::stat(filterFile.c_str(), &b) == 0 && S_ISREG(b.st_mode) ? b.st_size : 0;
+  return static_cast<std::uint64_t>(a.st_size) + lines > memoryOf(options);
+}
+
+int filterFileBeyondMemory(const std::string& in, const std::string& filterFile, const std::string& out,
+                           const Options& options) {
+  FilterSpill spill(options, false);
+  if (!spill.start(out)) return kExitFailed;
+  Result<int> fd = openNumberFile(in);
+  Result<void> read = fd ? Result<void>() : Result<void>(fd.failure());
+  if (fd) {
+    const ClosesFile closes{fd.value()};
+    read = forEachNumberRound(fd.value(), in, EmptyLines::Keep,
+                              [&](std::span<NumberList> pieces) { spill.addPieces(pieces); });
+  }
+  if (!read) {
+    reportError("cannot read " + read.error());
+    return kExitFailed;
+  }
+  return spill.write(in, filterFile, out);
+}
+
+//! A stream as IN: read into `list` while it takes no more than a third of the memory allowed,
+//! else on through temporary files. No value: it was read whole into `list`; else the exit status.
+std::optional<int> filterStream(const std::string& in, const std::string& filterFile, const std::string& out,
+                                const Options& options, NumberList& list) {
+  std::unique_ptr<FilterSpill> spill;
+  auto overflow = [&](NumberList& head) {
+    spill = std::make_unique<FilterSpill>(options, true);
+    if (!spill->start(out)) return false;
+    for (std::size_t i = 0; i < head.size(); ++i) spill->add(head[i]);
+    head = NumberList();
+    return true;
+  };
+  if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
+    return kExitFailed;
+  if (!spill) return std::nullopt;
+  return spill->write(in, filterFile, out);
+}
+
 }  // namespace
 
 int runFilter(const Invocation& invocation) {
@@ -41,9 +218,17 @@ int runFilter(const Invocation& invocation) {
   // filtered list is lost to the next run.
   if (sameFile(filterFile, FileRole::Named, out, FileRole::Out))
     return reportUsageError("filter: FILTERFILE and OUT name the same file");
+  if (filterBeyondMemory(in, filterFile, invocation.options))
+    return filterFileBeyondMemory(in, filterFile, out, invocation.options);
   // A file of phone numbers is filtered as words, half the memory of a list.
   NumberInput input;
-  if (!input.read(in, LineWord::Text, invocation.options)) return kExitFailed;
+  if (isStream(in)) {
+    NumberList list;
+    if (const std::optional<int> spilled = filterStream(in, filterFile, out, invocation.options, list)) return *spilled;
+    input.adopt(std::move(list));
+  } else if (!input.read(in, LineWord::Text, invocation.options)) {
+    return kExitFailed;
+  }
   // The list's filter reports as the window's gauge (FilterBar turns that into entries judged);
   // the words' reports nothing, so their bar shows the phase alone.
   const bool progress = invocation.options.progress;

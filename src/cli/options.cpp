@@ -141,9 +141,10 @@ constexpr std::array kOptions{
     Option{"--normalize", "", "import: normalise the numbers as the normalize command does",
            takeFlag<&Options::normalize>},
     Option{"--memory", "SIZE",
-           "dedup: the memory the list may take (K, M, G: powers of 1024);\n"
-           "default half of what the system has available. A larger IN is\n"
-           "worked on in parts through temporary files beside OUT",
+           "dedup, sort, filter, stats: the memory the list may take\n"
+           "(K, M, G: powers of 1024); default half of what the system has\n"
+           "available. A larger IN is worked on in parts through temporary\n"
+           "files beside OUT",
            takeMemory},
     Option{"--temp", "DIR", "the folder of those temporary files instead of OUT's",
            takeText<&Options::temp, kTempMissing>},

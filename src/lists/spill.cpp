@@ -150,7 +150,7 @@ void SpillPartitions::put(std::size_t p, std::string_view text) {
   if (part.buffer.size() >= kSpillBuffer) flush(part);
 }
 
-void SpillPartitions::putByBucket(std::span<const NumberList> pieces) {
+void SpillPartitions::putBy(std::span<const NumberList> pieces, const std::function<std::size_t(std::string_view)>& partOf) {
   if (pieceLines_.size() < pieces.size()) {
     pieceLines_.resize(pieces.size(), std::vector<std::string>(parts_.size()));
     pieceTexts_.resize(pieces.size(), std::vector<std::uint64_t>(parts_.size()));
@@ -159,7 +159,7 @@ void SpillPartitions::putByBucket(std::span<const NumberList> pieces) {
     const NumberList& texts = pieces[p];
     for (std::size_t i = 0; i < texts.size(); ++i) {
       const std::string_view text = texts[i];
-      const std::uint8_t b = duplicateBucket(text);
+      const std::size_t b = partOf(text);
       pieceLines_[p][b].append(text).push_back('\n');
       ++pieceTexts_[p][b];
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <optional>
@@ -65,7 +66,11 @@ public:
   //! Puts every entry of `pieces` into the partition of its bucket, as putByBucket would (in
   //! piece order within a partition), on every thread: each piece sorted into buckets on its own
   //! thread, each partition's lines then written on its own.
-  void putByBucket(std::span<const NumberList> pieces);
+  void putByBucket(std::span<const NumberList> pieces) {
+    putBy(pieces, [](std::string_view text) -> std::size_t { return duplicateBucket(text); });
+  }
+  //! The same with the partition that `partOf` (called on every thread at once) gives each text.
+  void putBy(std::span<const NumberList> pieces, const std::function<std::size_t(std::string_view)>& partOf);
   //! Writes out every buffer and closes the files; the first failure ("PATH: No space left on
   //! device").
   Result<void> finish();

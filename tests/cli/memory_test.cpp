@@ -76,6 +76,78 @@ TEST(CliMemory, DedupThroughTemporaryFilesGivesTheBytesOfDedupInMemory) {
   }
 }
 
+//! The cases of a command through temporary files: IN a file or a pipe, OUT a file or standard
+//! output, one thread or four.
+struct SpillCase {
+  const char* threads;
+  bool piped, toStandardOutput;
+};
+constexpr SpillCase kSpillCases[] = {{"1", false, false}, {"4", false, false}, {"4", true, true}, {"4", false, true},
+                                     {"4", true, false}};
+
+//! Runs `command` (e.g. "sort") on `in`, with `more` between IN and OUT (e.g. FILTERFILE), in
+//! memory and then with a --memory of 16K in every case, and expects the same bytes, messages and
+//! exit status, and no temporary folder left beside OUT.
+void expectSpilledLikeInMemory(test::TempDir& dir, const std::string& command, const std::string& in,
+                               const std::string& more) {
+  const std::string cli = std::string("'") + VORNIX_TEST_CLI_EXE + "' ";
+  const CliRun inMemory =
+      runCli(dir, {"-c", cli + command + " '" + in + "' " + more + " '" + dir.file("want.txt") + "'"}, "/bin/sh");
+  ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
+  for (const SpillCase& c : kSpillCases) {
+    SCOPED_TRACE(testing::Message() << command << ", " << c.threads << " threads" << (c.piped ? ", piped" : "")
+                                    << (c.toStandardOutput ? ", to standard output" : ""));
+    std::string spilled = cli + "--threads " + c.threads + " --memory 16K " + command + " " +
+                          (c.piped ? "-" : "'" + in + "'") + " " + more + " " +
+                          (c.toStandardOutput ? "- >'" + dir.file("got.txt") + "'" : "'" + dir.file("got.txt") + "'");
+    if (c.piped) spilled = "cat '" + in + "' | " + spilled;
+    const CliRun run = runCli(dir, {"-c", spilled}, "/bin/sh");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, inMemory.err);
+    EXPECT_TRUE(test::readFile(dir.file("got.txt")) == test::readFile(dir.file("want.txt")));
+    const std::vector<std::string> names = namesIn(dir.path().string());
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".vx-"); }))
+        << "no temporary folder left";
+  }
+}
+
+TEST(CliMemory, SortThroughTemporaryFilesGivesTheBytesOfSortInMemory) {
+  // Equal values keep their order: texts that are no number count as 0 beside "0" and "000";
+  // one value that fills ranges of its own; values beyond the numbers and below 0; an IN in
+  // descending order, whose first lines tell nothing of the rest.
+  std::string mixed = inputOf(true), descending;
+  for (int i = 0; i < 3000; ++i) {
+    const char* extra[] = {"13800000042", "0", "000", "-17", "9223372036854775807", "99999999999999999999", " 5"};
+    mixed += std::string(extra[i % 7]) + (i % 3 ? "\n" : "\r\n");
+    descending += std::to_string(19900000000LL - 3LL * i) + "\n";
+  }
+  test::TempDir dir;
+  for (const std::string* lines : {&mixed, &descending}) {
+    const std::string in = dir.write("in.txt", *lines);
+    expectSpilledLikeInMemory(dir, "sort", in, "");
+  }
+}
+
+TEST(CliMemory, FilterThroughTemporaryFilesGivesTheBytesOfFilterInMemory) {
+  // IN with repeats, empty lines, letters and long texts, a FILTERFILE of some of each (and of
+  // lines IN lacks); a FILTERFILE larger than IN alone spills too.
+  std::string lines, few, many;
+  for (int i = 0; i < 3000; ++i) {
+    const int k = i * 7919 % 3001;
+    const std::string text = i % 50 == 0   ? ""
+                             : i % 41 == 0 ? "ab" + std::to_string(k % 30)
+                             : i % 37 == 0 ? std::string(30, 'x') + std::to_string(k % 20)
+                                           : std::to_string(13800000000LL + k);
+    if (i % 3 == 0) few += text + "\r\n";
+    many += text + "\n" + std::to_string(15000000000LL + i) + "\n";
+  }
+  test::TempDir dir;
+  const std::string in = dir.write("in.txt", inputOf(true));
+  const std::string small = dir.write("few.txt", few), large = dir.write("many.txt", many);
+  for (const std::string* filterFile : {&small, &large})
+    expectSpilledLikeInMemory(dir, "filter", in, "'" + *filterFile + "'");
+}
+
 TEST(CliMemory, StatsThroughTemporaryFilesGiveTheFiguresOfStatsInMemory) {
   test::TempDir dir;
   test::writeInstallation(dir, "[config]\r\nhm=13;18\r\nydhm=138\r\nlthm=130\r\ndxhm=133;189\r\n",
