@@ -56,6 +56,10 @@ struct ListCommand {
   //! Whether "停止" may end it: a stop leaves its lists as they were before it (or, for an
   //! export, the files written so far, which stoppedText names).
   bool stoppable = false;
+  //! A stoppable edit in place: a stop gives its lists back from the copies undo took before its
+  //! work. Offered only where those copies are kept (not beyond the undo budget, not when a copy
+  //! ran out of memory); otherwise it runs to its end.
+  bool stopPutsBack = false;
   //! What is said once the user has stopped it; unset: nothing.
   std::function<std::string()> stoppedText{};
   //! What undo keeps of the source and target lists it changes (the clipboard is not undone);

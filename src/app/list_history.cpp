@@ -48,6 +48,7 @@ void ListHistory::keepBefore(ListStep& step) {
     if (p.keeps != UndoKeeps::Copy) continue;
     try {
       p.list = list(p.side).parallelCopy();
+      p.taken = true;
     } catch (const std::bad_alloc&) {
       p.keeps = UndoKeeps::Nothing;  // recorded as a list that cannot be undone
       p.list.clear();
@@ -64,6 +65,19 @@ void ListHistory::setAside(ListSide side, NumberList&& old) {
     p.list = std::move(old);
     p.count = p.list.size();
     p.given = true;
+  }
+}
+
+bool ListHistory::keepsCopies(const ListStep* step) {
+  return step && std::all_of(step->parts.begin(), step->parts.end(),
+                             [](const ListStep::Part& p) { return p.keeps == UndoKeeps::Copy; });
+}
+
+void ListHistory::putBack(ListStep& step) {
+  for (ListStep::Part& p : step.parts) {
+    if (p.keeps != UndoKeeps::Copy || !p.taken) continue;  // untouched: its work never began
+    list(p.side).swap(p.list);
+    p.list.clear();  // what the command left goes now
   }
 }
 

@@ -26,6 +26,7 @@ struct ListStep {
     //! the command left it while undone; for Length, the appended entries while undone.
     NumberList list;
     bool given = false;     //!< SetAside: the command has handed its old list over
+    bool taken = false;     //!< Copy: keepBefore has taken it (a work stopped before it began has none)
     std::size_t count = 0;  //!< the entries the step is about, as its tooltip names them
   };
   std::string name;
@@ -57,6 +58,12 @@ public:
   void setAside(ListSide side, NumberList&& old);
   //! The command has ended: a step of one that succeeded is recorded, else dropped.
   void ended(const std::shared_ptr<ListStep>& step, bool succeeded);
+  //! Whether every list of `step` keeps a copy (taken by keepBefore, or still to be taken):
+  //! what a stopped edit in place needs to give its lists back.
+  static bool keepsCopies(const ListStep* step);
+  //! A stopped command's lists as they were before it, from the copies taken (swaps: cannot
+  //! fail). ended() then drops the step: nothing to undo.
+  void putBack(ListStep& step);
   //! The list was changed outside the commands: its steps can no longer be applied.
   void forget(ListSide side);
 

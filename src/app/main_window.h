@@ -424,6 +424,10 @@ private:
   bool runCommand(ListCommand command, CommandWork work, std::function<void()> then);
   bool mayRun(const ListCommand& command) const;
   void finishCommand(CommandRun& run, Result<void> outcome);
+  //! After its copies were taken: whether the work of `run` may begin; refuses later stops of an
+  //! edit in place whose copies are missing (on the work's thread).
+  bool keptForStop(CommandRun& run);
+  void offerStopAgain();
   //! "停止" beside the gauge: shown while a stoppable command has run kStopOfferMs.
   void setUpStopButton();
   void offerStop();

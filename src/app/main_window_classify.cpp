@@ -44,7 +44,7 @@ void Tfhmain::removeNonNumbers(bool mobile) {
     return;
   }
   runOnLists({.name = mobile ? "清除非手机号" : "滤除非固定号", .changes = {ListSide::Source},
-              .runs = RunOn::WindowThread, .gauge = GaugeShows::Count},
+              .runs = RunOn::WindowThread, .gauge = GaugeShows::Count, .stoppable = true, .stopPutsBack = true},
              [this, mobile, classifier](const WorkControl& control) {
                return mobile ? removeNonMobile(SourceNumbers, *classifier, control)
                              : removeNonLandline(SourceNumbers, *classifier, control);

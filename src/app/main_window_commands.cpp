@@ -16,7 +16,11 @@ struct Tfhmain::CommandRun {
   ListCommand command;
   std::vector<std::shared_ptr<ListHold>> holds;
   std::function<void()> then;
-  StopFlag stopped{false};  //!< "停止" was pressed (read by the work before it starts)
+  StopFlag stopped{false};  //!< "停止" was pressed and takes effect (read by the work before it starts)
+  StopFlag pressed{false};  //!< "停止" was pressed, whether or not it takes effect
+  //! A stop would leave its lists part-changed (an edit in place whose copies could not be
+  //! taken): "停止" does nothing to it from now on.
+  StopFlag refused{false};
   std::uint64_t task = 0;   //!< its worker, once started
   std::shared_ptr<ListStep> step;  //!< what its undo keeps, or null
   std::size_t sizes[2] = {};       //!< of the source and target lists when it started
@@ -30,7 +34,10 @@ void Tfhmain::setUpStopButton() {
 }
 
 void Tfhmain::offerStop() {
-  std::erase_if(stoppable_, [](const std::weak_ptr<CommandRun>& r) { return r.expired(); });
+  std::erase_if(stoppable_, [](const std::weak_ptr<CommandRun>& r) {
+    const std::shared_ptr<CommandRun> run = r.lock();
+    return !run || run->refused.load();
+  });
   btnstop->setVisible(!stoppable_.empty());
 }
 
@@ -38,6 +45,9 @@ void Tfhmain::btnstopClick() {
   for (const std::weak_ptr<CommandRun>& weak : stoppable_) {
     std::shared_ptr<CommandRun> run = weak.lock();
     if (!run) continue;
+    // Pressed first, refused read after: the work that refuses reads pressed after setting refused.
+    run->pressed.store(true);
+    if (run->refused.load()) continue;
     run->stopped.store(true);
     if (run->task) tasks_.stop(run->task);
   }
@@ -62,7 +72,8 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
   run->sizes[1] = TargetNumbers.size();
   run->step = history_.starting(run->command);
   if (observer_) observer_->commandStarting(run->command);
-  if (run->command.stoppable) {
+  // An edit in place stops only where its copies are kept: otherwise it is not offered.
+  if (run->command.stoppable && (!run->command.stopPutsBack || ListHistory::keepsCopies(run->step.get()))) {
     // Offered once the command has run a while: a short one ends before the button could help.
     stoppable_.push_back(run);
     if (!stopOffer_.isActive() && !btnstop->isVisible()) stopOffer_.start();
@@ -79,6 +90,10 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
             return;
           }
           if (step) history_.keepBefore(*step);
+          if (!keptForStop(*run)) {
+            *outcome = stoppedError();  // pressed before the work began: nothing changed
+            return;
+          }
           PostedProgress progress(this);
           *outcome = work(WorkControl{counted ? &progress : nullptr, &stop});
         },
@@ -97,6 +112,7 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
         outcome = stoppedError();
       } else {
         if (run->step) history_.keepBefore(*run->step);
+        keptForStop(*run);  // nothing can have been pressed meanwhile on this thread
         outcome = work(WorkControl{counted ? &progress : nullptr, &run->stopped});
       }
     } catch (...) {
@@ -105,6 +121,20 @@ bool Tfhmain::runCommand(ListCommand command, CommandWork work, std::function<vo
   }
   finishCommand(*run, std::move(outcome));
   return true;
+}
+
+bool Tfhmain::keptForStop(CommandRun& run) {
+  if (!run.command.stopPutsBack || ListHistory::keepsCopies(run.step.get())) return true;
+  // A copy ran out of memory: from now on a stop is refused and the work runs to its end.
+  run.refused.store(true);
+  QMetaObject::invokeMethod(this, &Tfhmain::offerStopAgain, Qt::QueuedConnection);
+  if (!run.pressed.load()) return true;
+  run.stopped.store(true);  // pressed before the refusal: the work does not begin
+  return false;
+}
+
+void Tfhmain::offerStopAgain() {
+  if (btnstop->isVisible()) offerStop();
 }
 
 void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
@@ -129,6 +159,8 @@ void Tfhmain::finishCommand(CommandRun& run, Result<void> outcome) {
     }
   }
   run.then = nullptr;  // what it holds (a drop's own hold) goes now
+  if (userStopped && run.command.stopPutsBack && ListHistory::keepsCopies(run.step.get()))
+    history_.putBack(*run.step);  // as it was: the view still shows it so
   if (userStopped) {
     if (run.command.stoppedText) showInformation(QString::fromStdString(run.command.stoppedText()));
   } else if (!outcome) {

@@ -104,10 +104,19 @@ void Tfhmain::deleteSelection(ListSide side) {
   if (count == 0) return;
   NumberList* numbers = &list(side);
   auto picked = std::make_shared<ListSelection>(selection(side));
-  runOnLists({.name = "删除号码", .changes = {side}, .gauge = GaugeShows::Busy},
-             [numbers, picked](const WorkControl&) -> Result<void> {
-               // One pass that keeps the order of the rest; it is not stopped half-way.
-               numbers->removeIf([&](std::string_view, std::size_t i) { return picked->contains(i); });
+  runOnLists({.name = "删除号码", .changes = {side}, .gauge = GaugeShows::Busy, .stoppable = true, .stopPutsBack = true},
+             [numbers, picked](const WorkControl& control) -> Result<void> {
+               // One pass that keeps the order of the rest; a stop ends it, and the list is
+               // given back from its copy.
+               struct Stopped {};
+               try {
+                 numbers->removeIf([&](std::string_view, std::size_t i) {
+                   if (i % 65536 == 0 && control.stopRequested()) throw Stopped{};
+                   return picked->contains(i);
+                 });
+               } catch (const Stopped&) {
+                 return stoppedError();
+               }
                return {};
              },
              [this, side] { refresh(side); });

@@ -128,11 +128,11 @@ void Tfhmain::btndclearClick() { clearList(ListSide::Target); }
 
 void Tfhmain::shuffleList(ListSide side) {
   NumberList* numbers = &list(side);
-  runOnLists({.name = "号码乱序", .changes = {side}, .gauge = GaugeShows::Busy},
+  runOnLists({.name = "号码乱序", .changes = {side}, .gauge = GaugeShows::Busy, .stoppable = true, .stopPutsBack = true},
              [numbers](const WorkControl& control) {
                return shuffleNumbers(*numbers, control);
              },
-             [this, side] { refresh(side); });  // a failure leaves it as it was
+             [this, side] { refresh(side); });  // a failure or a stop leaves it as it was
 }
 
 void Tfhmain::spSkinButton5Click() { shuffleList(ListSide::Source); }

@@ -85,7 +85,9 @@ void Tfhmain::startSelection(std::function<Result<Selection>(NumberList&, Number
            [this] {
              RefreshSourceView();
              RefreshTargetView();
-           }},
+           },
+       .stoppable = true,
+       .stopPutsBack = true},  // a stop gives both lists back, nothing moved
       [from, to, moved, select = std::move(select)](const WorkControl& control) {
         Result<Selection> selected = select(*from, *to, control);
         if (const Selection* reached = selected.reached()) *moved = reached->moved;

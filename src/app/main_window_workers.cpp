@@ -47,7 +47,8 @@ void Tfhmain::btnfilterClick() {
   const QString path = chooseOpenFile();
   if (path.isEmpty()) return;
   auto worker = std::make_shared<TFilterList>(nativePath(path), SourceNumbers);
-  runOnLists({.name = "滤除号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Count, .file = worker->filePath},
+  runOnLists({.name = "滤除号码", .changes = {ListSide::Source}, .gauge = GaugeShows::Count, .file = worker->filePath,
+              .stoppable = true, .stopPutsBack = true},
              [worker](const WorkControl& control) { return worker->Execute(control); },
              [this](std::size_t) { RefreshSourceView(); });
 }
@@ -58,7 +59,7 @@ void Tfhmain::spSkinButton26Click() {
   if (path.isEmpty()) return;
   const std::string file = nativePath(path);
   runOnLists({.name = "滤除号码", .changes = {ListSide::Target}, .runs = RunOn::WindowThread,
-              .gauge = GaugeShows::Count, .file = file},
+              .gauge = GaugeShows::Count, .file = file, .stoppable = true, .stopPutsBack = true},
              [this, file](const WorkControl& control) {
                return filterTargetNumbers(TargetNumbers, file, control);
              },

@@ -91,5 +91,33 @@ TEST(ListHistory, AListBeyondTheWholeBudgetIsNotCopiedAndLosesItsSteps) {
   EXPECT_EQ(history.undoDepth(ListSide::Source), 0u) << "a step past the uncopied one could not be undone";
 }
 
+// A stopped edit in place: its lists back from the copies, both of a selection, and no step,
+// the steps before it kept; a list whose copy ran out of memory cannot be given back.
+TEST(ListHistory, AStoppedCommandsListsArePutBackFromItsCopies) {
+  NumberList source = entries(1000, 0), target = entries(500, 5000);
+  ListHistory history(source, target);
+  command(history, UndoKeeps::Copy, [&] { source = entries(1000, 1000); });
+  const auto before = contents(source), targetBefore = contents(target);
+  ListCommand select{.name = "挑选号码", .changes = {ListSide::Source, ListSide::Target}};
+  std::shared_ptr<ListStep> step = history.starting(select);
+  ASSERT_TRUE(ListHistory::keepsCopies(step.get()));
+  history.keepBefore(*step);
+  source.removeIf([](std::string_view, std::size_t i) { return i < 300; });  // part-way
+  target.append(entries(300, 1000));
+  history.putBack(*step);
+  history.ended(step, false);
+  EXPECT_EQ(contents(source), before);
+  EXPECT_EQ(contents(target), targetBefore);
+  EXPECT_EQ(history.undoDepth(ListSide::Source), 1u) << "the step before it, and none of its own";
+  EXPECT_EQ(history.undoDepth(ListSide::Target), 0u);
+
+  failAllocation({0, source.memoryBytes() / 2, nullptr});
+  step = history.starting(select);
+  history.keepBefore(*step);
+  cancelAllocationFailure();
+  EXPECT_FALSE(ListHistory::keepsCopies(step.get()));
+  history.ended(step, true);
+}
+
 }  // namespace
 }  // namespace vornix::test

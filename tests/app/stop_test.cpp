@@ -1,7 +1,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -68,11 +70,14 @@ private:
 
 using StopButton = WindowTest;
 
-// Each kind of long command, stopped: on a worker, in a loop on the window's thread, an export.
-// The lists and the clipboards are as they were, nothing is said but what an export wrote, and
-// the lists are free again; a command that cannot stop cleanly (the shuffle) is not stopped.
+// Each kind of long command, stopped: on a worker, in a loop on the window's thread, an export,
+// an edit in place given back from undo's copy. The lists and the clipboards are as they were,
+// nothing is said but what an export wrote, no undo step is left, and the lists are free again.
 TEST_F(StopButton, EveryStoppableCommandLeavesTheListsAsTheyWere) {
   const std::string numbersFile = dir.write("numbers.txt", "13900000001\n13900000002\n");
+  const std::string filterFile = dir.write("filter.txt", "13800002999\n13800001000\n13800000001\n");
+  dir.write("pas.dt", "[config]\r\nhm=13\r\n");
+  dir.write("des.dll", "region codes\r\n010 BJ-BJ\r\n");
   std::filesystem::create_directory(dir.file("out"));
   start();
   QClipboard* clipboard = QGuiApplication::clipboard();
@@ -80,7 +85,12 @@ TEST_F(StopButton, EveryStoppableCommandLeavesTheListsAsTheyWere) {
     const char* what;
     std::function<void()> act;
     std::vector<std::string> said = {};
-    bool stops = true;
+  };
+  auto filtering = [&](const char* button) {
+    return [&, button] {
+      chooser.answers = {QString::fromStdString(filterFile)};
+      click(button);
+    };
   };
   const Case cases[] = {
       {"sort the source (a worker)", [&] { click("spSkinButton11"); }},
@@ -97,14 +107,25 @@ TEST_F(StopButton, EveryStoppableCommandLeavesTheListsAsTheyWere) {
          chooser.answers = {QString::fromStdString(dir.file("out/all.txt"))};
          click("btnall");
        }, {"导出已停止，没有写入文件。\n列表中的号码未被清除。"}},
-      {"shuffle the target", [&] { click("spSkinButton28"); }, {}, false},
+      // Edits in place, each of which would change the lists below. (A worker that shows its
+      // own count has begun, and here ended, before its gauge shows: the selections and the
+      // source's filter are left to the history's own test of the copies put back.)
+      {"shuffle the target (a worker)", [&] { click("spSkinButton28"); }},
+      {"shuffle the source (a worker)", [&] { click("spSkinButton13"); }},
+      {"filter the target (the window's thread)", filtering("spSkinButton26")},
+      {"remove non-mobile entries (the window's thread)", [&] { click("spSkinButton17"); }},
+      {"delete every entry of the source (a worker)", [&] {
+         QTest::keyClick(child<QListView>("listview"), Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClick(child<QListView>("listview"), Qt::Key_Delete);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NumberList descending, twice = numbered(1000, 1000);
-    for (int i = 3000; i > 0; --i) descending.append(std::to_string(13800000000LL + i));
+    // A sort would change it, and so would the removals (every seventh is no number).
+    for (int i = 3000; i > 0; --i) descending.append((i % 7 ? "" : "x") + std::to_string(13800000000LL + i));
     twice.append(numbered(1000, 1000));
-    window->replaceList(ListSide::Source, descending);  // a sort would change it
+    window->replaceList(ListSide::Source, descending);
     window->replaceList(ListSide::Target, numbered(5, 7000));
     click("spSkinButton33");  // the own copy, and the same text on the system clipboard
     window->replaceList(ListSide::Target, twice);  // a de-duplication would halve it
@@ -121,11 +142,6 @@ TEST_F(StopButton, EveryStoppableCommandLeavesTheListsAsTheyWere) {
     EXPECT_EQ(messages.texts, c.said);
     EXPECT_FALSE(child("btnstop")->isVisible());
     EXPECT_FALSE(child("pro1")->isVisible());
-    if (!c.stops) {
-      auto shuffled = contents(window->targetNumbers());
-      EXPECT_NE(shuffled, target) << "it ran to its end";
-      continue;
-    }
     EXPECT_EQ(contents(window->sourceNumbers()), source);
     EXPECT_EQ(contents(window->targetNumbers()), target);
     EXPECT_EQ(contents(window->clipboardNumbers()), ownCopy);
@@ -134,6 +150,37 @@ TEST_F(StopButton, EveryStoppableCommandLeavesTheListsAsTheyWere) {
     }
     EXPECT_EQ(window->sourcePage(), 2) << "the view as it was";
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+    EXPECT_FALSE(child("btnundo")->isEnabled()) << "a stop leaves no step";
+    EXPECT_FALSE(child("btnDundo")->isEnabled());
+  }
+}
+
+// Without room for undo's copy an edit in place could not be given back: "停止" is not offered
+// and the command runs to its end, on a worker and on the window's thread alike.
+TEST_F(StopButton, NotOfferedWhereUndoKeepsNoCopy) {
+  const std::string filterFile = dir.write("filter.txt", "13800001000\n");
+  dir.write("pas.dt", "[config]\r\nUndoMemoryMiB=0\r\n");
+  start();
+  const struct {
+    const char* what;
+    const char* button;
+    bool choose;
+  } cases[] = {
+      {"shuffle the target (a worker)", "spSkinButton28", false},
+      {"filter the target (the window's thread)", "spSkinButton26", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    window->replaceList(ListSide::Target, numbered(2000, 0));
+    const auto target = contents(window->targetNumbers());
+    StopWhenTheGaugeShows stopper(child("pro1"), child<QPushButton>("btnstop"));
+    if (c.choose) chooser.answers = {QString::fromStdString(filterFile)};
+    click(c.button);
+    waitIdle();
+    EXPECT_TRUE(stopper.pressed);
+    EXPECT_NE(contents(window->targetNumbers()), target) << "it ran to its end";
+    EXPECT_FALSE(child("btnstop")->isVisible());
+    EXPECT_TRUE(messages.texts.empty());
   }
 }
 
