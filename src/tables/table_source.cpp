@@ -142,36 +142,36 @@ bool guessHeader(const std::vector<std::vector<std::string>>& rows, std::size_t 
   return false;
 }
 
-Result<std::size_t> resolveSheet(const std::vector<std::string>& sheets, std::string_view spec) {
-  const auto named = std::find(sheets.begin(), sheets.end(), spec);
+Result<std::size_t> resolveSheet(const std::vector<std::string>& sheets, std::string_view wanted) {
+  const auto named = std::find(sheets.begin(), sheets.end(), wanted);
   if (named != sheets.end()) return static_cast<std::size_t>(named - sheets.begin());
   std::size_t n = 0;
-  if (!spec.empty() && std::all_of(spec.begin(), spec.end(), ::isdigit) && spec.size() < 10) {
-    n = std::stoul(std::string(spec));
+  if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), ::isdigit) && wanted.size() < 10) {
+    n = std::stoul(std::string(wanted));
     if (n >= 1 && n <= sheets.size()) return n - 1;
   }
   std::string names;
   for (const std::string& s : sheets) names += (names.empty() ? "" : ", ") + ("\"" + s + "\"");
-  return makeError("no sheet \"" + std::string(spec) + "\" (the workbook has " + std::to_string(sheets.size()) +
+  return makeError("no sheet \"" + std::string(wanted) + "\" (the workbook has " + std::to_string(sheets.size()) +
                    ": " + names + ")");
 }
 
-Result<std::size_t> resolveColumn(const TablePreview& preview, std::string_view spec, bool header) {
-  if (!spec.empty() && spec.size() < 10 && std::all_of(spec.begin(), spec.end(), ::isdigit)) {
-    const std::size_t n = std::stoul(std::string(spec));
+Result<std::size_t> resolveColumn(const TablePreview& preview, std::string_view wanted, bool header) {
+  if (!wanted.empty() && wanted.size() < 10 && std::all_of(wanted.begin(), wanted.end(), ::isdigit)) {
+    const std::size_t n = std::stoul(std::string(wanted));
     if (n >= 1) return n - 1;
   }
   if (header && !preview.rows.empty()) {
     const std::vector<std::string>& first = preview.rows.front();
-    const auto named = std::find(first.begin(), first.end(), spec);
+    const auto named = std::find(first.begin(), first.end(), wanted);
     if (named != first.end()) return static_cast<std::size_t>(named - first.begin());
   }
-  if (!spec.empty() && spec.size() <= 3 && std::all_of(spec.begin(), spec.end(), ::isupper)) {
+  if (!wanted.empty() && wanted.size() <= 3 && std::all_of(wanted.begin(), wanted.end(), ::isupper)) {
     std::size_t column = 0;
-    for (const char c : spec) column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
+    for (const char c : wanted) column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
     return column - 1;
   }
-  return makeError("no column \"" + std::string(spec) + "\"" + (header ? "" : " (a name needs the header row)"));
+  return makeError("no column \"" + std::string(wanted) + "\"" + (header ? "" : " (a name needs the header row)"));
 }
 
 }  // namespace vornix

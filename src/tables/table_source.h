@@ -52,9 +52,9 @@ std::size_t guessNumberColumn(const std::vector<std::vector<std::string>>& rows,
 bool guessHeader(const std::vector<std::vector<std::string>>& rows, std::size_t column);
 
 //! A sheet named by its number (from 1) or its name: its index, or an error naming the choices.
-Result<std::size_t> resolveSheet(const std::vector<std::string>& sheets, std::string_view spec);
+Result<std::size_t> resolveSheet(const std::vector<std::string>& sheets, std::string_view wanted);
 //! A column named by its number (from 1), its letters ("B") or, with a header, the text of its
 //! first-row cell: its index, or an error.
-Result<std::size_t> resolveColumn(const TablePreview& preview, std::string_view spec, bool header);
+Result<std::size_t> resolveColumn(const TablePreview& preview, std::string_view wanted, bool header);
 
 }  // namespace vornix

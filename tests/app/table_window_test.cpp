@@ -101,7 +101,7 @@ TEST_F(TableWindow, ImportFileTakesTheColumnOfATable) {
 TEST_F(TableWindow, ADroppedWorkbookIsKnownByItsContentAndTheDropGoesOn) {
   start();
   const std::string book = dir.file("book.dat");
-  runWorkbooks(dir, {"write", book, dir.write("spec.json", R"({"sheets": [{"name": "一", "rows": [["x"]]},
+  runWorkbooks(dir, {"write", book, dir.write("sheets.json", R"({"sheets": [{"name": "一", "rows": [["x"]]},
       {"name": "二", "rows": [["电话"], [13800138000], ["139-0013-9000"]]}]})")});
   const std::string text = dir.write("more.txt", "13700137000\r\n");
   auto* mime = new QMimeData;

@@ -65,7 +65,7 @@ TEST(TableCommands, ImportTakesTheColumnOfACsvTableOrOfASheet) {
   const std::string csv = dir.write("list.csv", test::toGbk("姓名,电话\r\n张三,+86 138 0013 8000\r\n李四,\r\n"
                                                             "王五,1.38001380E+10\r\n赵六,13900139000\r\n"));
   const std::string xlsx = dir.file("book.xlsx");
-  test::runWorkbooks(dir, {"write", xlsx, dir.write("spec.json", R"({"sheets": [
+  test::runWorkbooks(dir, {"write", xlsx, dir.write("sheets.json", R"({"sheets": [
       {"name": "空", "rows": [["x"]]},
       {"name": "名单", "rows": [["备注", "电话"], ["甲", 13800138000], ["乙", "139-0013-9000"], ["丙", "abc"]]}]})")});
   struct Case {

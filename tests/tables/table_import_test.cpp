@@ -33,7 +33,7 @@ constexpr const char* kCsv =
     "钱七,   ,空白\r\n"
     "孙八,010-12345678,\r\n"
     "周九,13700137000 13600136000,两个\r\n";
-constexpr const char* kSpec = R"({"sheets": [{"name": "名单", "rows": [
+constexpr const char* kSheets = R"({"sheets": [{"name": "名单", "rows": [
     ["姓名", "电话", "备注"],
     ["张三", "+86 138 0013 8000", "老客户"],
     ["李四", null, null],
@@ -47,7 +47,7 @@ TEST(TableImport, TakesTheColumnNormalisedAndListsWhatItCannotRead) {
   test::TempDir dir;
   const std::string csv = dir.write("list.csv", test::toGbk(kCsv));
   const std::string xlsx = dir.file("list.xlsx");
-  runWorkbooks(dir, {"write", xlsx, dir.write("spec.json", kSpec)});
+  runWorkbooks(dir, {"write", xlsx, dir.write("sheets.json", kSheets)});
   for (const TableSource& source : {sourceOf(csv, TableKind::Csv), sourceOf(xlsx, TableKind::Xlsx)}) {
     SCOPED_TRACE(source.path);
     TableImportRequest request{source, 1, true, true};
@@ -143,7 +143,7 @@ TEST(TableSource, TheColumnOfNumbersAndTheHeaderAreGuessed) {
 TEST(TableSource, KindsByContentAndName) {
   test::TempDir dir;
   const std::string zip = dir.file("book.txt");
-  runWorkbooks(dir, {"write", zip, dir.write("spec.json", kSpec)});
+  runWorkbooks(dir, {"write", zip, dir.write("sheets.json", kSheets)});
   const struct {
     std::string path;
     TableKind kind;
@@ -166,7 +166,7 @@ TEST(TableSource, KindsByContentAndName) {
 TEST(TableSource, PreviewAndNamedSheetsAndColumns) {
   test::TempDir dir;
   const std::string xlsx = dir.file("list.xlsx");
-  runWorkbooks(dir, {"write", xlsx, dir.write("spec.json", kSpec)});
+  runWorkbooks(dir, {"write", xlsx, dir.write("sheets.json", kSheets)});
   Result<TablePreview> preview = previewTable(sourceOf(xlsx, TableKind::Xlsx), 3);
   ASSERT_TRUE(preview) << preview.error();
   EXPECT_EQ(preview.value().sheets, std::vector<std::string>{"名单"});
@@ -176,22 +176,22 @@ TEST(TableSource, PreviewAndNamedSheetsAndColumns) {
 
   const std::vector<std::string> sheets = {"名单", "2"};
   const struct {
-    std::string spec;
+    std::string wanted;
     std::optional<std::size_t> index;
   } sheetCases[] = {{"名单", 0}, {"2", 1}, {"1", 0}, {"3", std::nullopt}, {"其他", std::nullopt}};
   for (const auto& c : sheetCases) {
-    Result<std::size_t> r = resolveSheet(sheets, c.spec);
-    EXPECT_EQ(r ? std::optional<std::size_t>(r.value()) : std::nullopt, c.index) << c.spec;
+    Result<std::size_t> r = resolveSheet(sheets, c.wanted);
+    EXPECT_EQ(r ? std::optional<std::size_t>(r.value()) : std::nullopt, c.index) << c.wanted;
   }
   const struct {
-    std::string spec;
+    std::string wanted;
     bool header;
     std::optional<std::size_t> index;
   } columnCases[] = {{"2", false, 1}, {"电话", true, 1}, {"电话", false, std::nullopt}, {"C", false, 2},
                      {"AA", false, 26}, {"0", false, std::nullopt}, {"nope", true, std::nullopt}};
   for (const auto& c : columnCases) {
-    Result<std::size_t> r = resolveColumn(preview.value(), c.spec, c.header);
-    EXPECT_EQ(r ? std::optional<std::size_t>(r.value()) : std::nullopt, c.index) << c.spec;
+    Result<std::size_t> r = resolveColumn(preview.value(), c.wanted, c.header);
+    EXPECT_EQ(r ? std::optional<std::size_t>(r.value()) : std::nullopt, c.index) << c.wanted;
   }
 }
 

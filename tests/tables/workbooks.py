@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Workbooks made and read by another program than Vornix, for the table tests.
 
-  write OUT.xlsx SPEC.json [--shared] [--phonetic]
-      openpyxl writes the sheets of SPEC ({"sheets": [{"name": N, "rows": [[cell, ...], ...]}]},
+  write OUT.xlsx SHEETS.json [--shared] [--phonetic]
+      openpyxl writes the sheets of SHEETS ({"sheets": [{"name": N, "rows": [[cell, ...], ...]}]},
       a cell a JSON string, number, boolean or null; a row that is null is left out). openpyxl
       writes strings inline; --shared moves them into a shared-string table afterwards, as Excel
       keeps them, and --phonetic gives every non-ASCII one a phonetic reading (<rPh>), as Excel
@@ -54,10 +54,10 @@ EMPTY_SST = '<?xml version="1.0" encoding="UTF-8"?><sst xmlns="%s" count="0" uni
 def write(out, spec_path, shared, phonetic):
     import openpyxl
     with open(spec_path, encoding="utf-8") as f:
-        spec = json.load(f)
+        layout = json.load(f)
     book = openpyxl.Workbook()
     book.remove(book.active)
-    for sheet in spec["sheets"]:
+    for sheet in layout["sheets"]:
         ws = book.create_sheet(sheet["name"])
         for r, row in enumerate(sheet["rows"], start=1):
             if row is None:

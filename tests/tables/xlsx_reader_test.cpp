@@ -17,7 +17,7 @@ using test::Row;
 using test::Rows;
 using test::runWorkbooks;
 
-constexpr const char* kSpec = R"({"sheets": [
+constexpr const char* kSheets = R"({"sheets": [
   {"name": "客户", "rows": [
     ["姓名", "号码", "备注", "金额"],
     ["张三", 13800138000, "+86 139 0013 9000", 12.5],
@@ -60,11 +60,11 @@ Sheets readWorkbook(const std::string& path, const TableLimits& limits = {}) {
 
 TEST(XlsxReader, ReadsWhatOpenpyxlWritesWithInlineOrSharedStrings) {
   test::TempDir dir;
-  const std::string spec = dir.write("spec.json", kSpec);
+  const std::string sheetsFile = dir.write("sheets.json", kSheets);
   for (const std::vector<std::string>& flags :
        {std::vector<std::string>{}, {"--shared"}, {"--shared", "--phonetic"}}) {
     const std::string path = dir.file("book.xlsx");
-    std::vector<std::string> args = {"write", path, spec};
+    std::vector<std::string> args = {"write", path, sheetsFile};
     args.insert(args.end(), flags.begin(), flags.end());
     runWorkbooks(dir, args);
     const Sheets sheets = readWorkbook(path);
@@ -236,7 +236,7 @@ TEST(XlsxReader, BadWorkbooksEndWithAClearError) {
 TEST(XlsxReader, ASinkThatStopsEndsTheReadingWithoutAnError) {
   test::TempDir dir;
   const std::string path = dir.file("book.xlsx");
-  runWorkbooks(dir, {"write", path, dir.write("spec.json", kSpec)});
+  runWorkbooks(dir, {"write", path, dir.write("sheets.json", kSheets)});
   Result<std::unique_ptr<XlsxWorkbook>> book = XlsxWorkbook::open(path);
   ASSERT_TRUE(book) << book.error();
   Rows rows;
