@@ -67,7 +67,7 @@ std::string spillParent(const Options& options, const std::string& out) {
 }
 
 bool readStreamWithin(const std::string& in, std::uint64_t room, NumberList& list,
-                      const std::function<bool(NumberList&)>& overflow,
+                      const std::function<bool(const NumberList&)>& overflow,
                       const std::function<void(std::string_view)>& spill) {
   Result<int> opened = in == kStandardStream ? Result<int>(STDIN_FILENO) : openNumberFile(in);
   if (!opened) {
@@ -84,6 +84,9 @@ bool readStreamWithin(const std::string& in, std::uint64_t room, NumberList& lis
     if (16 * static_cast<std::uint64_t>(list.size()) <= room) return;
     spilling = true;
     dropped = !overflow(list);
+    if (dropped) return;
+    for (std::size_t i = 0; i < list.size(); ++i) spill(list[i]);
+    list = NumberList();
   };
   const std::string name = in == kStandardStream ? "standard input" : in;
   if (Result<void> read = forEachLineInStream(opened.value(), name, take); !read) {
@@ -91,6 +94,17 @@ bool readStreamWithin(const std::string& in, std::uint64_t room, NumberList& lis
     return false;
   }
   return !dropped;
+}
+
+bool forEachRound(const std::string& in, const std::function<void(std::span<NumberList>)>& round) {
+  Result<int> fd = openNumberFile(in);
+  Result<void> read = fd ? Result<void>() : Result<void>(fd.failure());
+  if (fd) {
+    const ClosesFile closes{fd.value()};
+    read = forEachNumberRound(fd.value(), in, EmptyLines::Keep, round);
+  }
+  if (!read) reportError("cannot read " + read.error());
+  return read.ok();
 }
 
 bool readNumbers(const std::string& path, NumberList& list, const Options& options) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,16 +51,19 @@ std::uint64_t memoryOf(const Options& options);
 bool fileBeyondMemory(const std::string& in, const Options& options);
 //! Whether IN is a stream (standard input, a FIFO, a device): read once, its size unknown.
 bool isStream(const std::string& in);
+//! Reads the regular file IN a round at a time, each round's pieces to `round`. Reports a
+//! failure and returns false.
+bool forEachRound(const std::string& in, const std::function<void(std::span<NumberList>)>& round);
 //! The folder the temporary folder of a command is made in: --temp, else OUT's folder, else
 //! (standard output, a device or FIFO, no OUT at all) the system's.
 std::string spillParent(const Options& options, const std::string& out);
 
 //! Reads the stream IN into `list` while it takes no more than `room` bytes. Past that,
-//! `overflow(list)` is called once with what was read, which it takes, and every later line
-//! goes to `spill(line)`; `overflow` returns false to drop the rest (a failure it reported).
-//! Reports a read failure and returns false.
+//! `overflow(list)` is called once with what was read, to start the spill (false: it could not,
+//! and reported why; the rest is dropped); then every entry of `list`, which is emptied, and
+//! every later line go to `spill(line)`. Reports a read failure and returns false.
 bool readStreamWithin(const std::string& in, std::uint64_t room, NumberList& list,
-                      const std::function<bool(NumberList&)>& overflow,
+                      const std::function<bool(const NumberList&)>& overflow,
                       const std::function<void(std::string_view)>& spill);
 
 //! An OUT of a command: texts written as lines, as an export writes them (each followed by CR LF,

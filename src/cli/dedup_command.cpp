@@ -105,17 +105,7 @@ int dedupFileBeyondMemory(const std::string& in, const std::string& out, const O
   DedupSpill spill(options, false);
   if (!spill.start(out)) return kExitFailed;
   // Read in rounds of pieces, each piece spilled on its own thread.
-  Result<int> fd = openNumberFile(in);
-  Result<void> read = fd ? Result<void>() : Result<void>(fd.failure());
-  if (fd) {
-    const ClosesFile closes{fd.value()};
-    read = forEachNumberRound(fd.value(), in, EmptyLines::Keep,
-                              [&](std::span<NumberList> pieces) { spill.addPieces(pieces); });
-  }
-  if (!read) {
-    reportError("cannot read " + read.error());
-    return kExitFailed;
-  }
+  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
   if (!spill.finish()) return kExitFailed;
   return spill.write(in, out);
 }
@@ -125,12 +115,9 @@ int dedupFileBeyondMemory(const std::string& in, const std::string& out, const O
 //! through temporary files. No value: it was read whole into `list`; else the exit status.
 std::optional<int> dedupStream(const std::string& in, const std::string& out, const Options& options, NumberList& list) {
   std::optional<DedupSpill> spill;
-  auto overflow = [&](NumberList& head) {
+  auto overflow = [&](const NumberList&) {
     spill.emplace(options, true);
-    if (!spill->start(out)) return false;
-    for (std::size_t i = 0; i < head.size(); ++i) spill->add(head[i]);
-    head = NumberList();
-    return true;
+    return spill->start(out);
   };
   if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
     return kExitFailed;

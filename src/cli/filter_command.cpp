@@ -176,17 +176,7 @@ int filterFileBeyondMemory(const std::string& in, const std::string& filterFile,
                            const Options& options) {
   FilterSpill spill(options, false);
   if (!spill.start(out)) return kExitFailed;
-  Result<int> fd = openNumberFile(in);
-  Result<void> read = fd ? Result<void>() : Result<void>(fd.failure());
-  if (fd) {
-    const ClosesFile closes{fd.value()};
-    read = forEachNumberRound(fd.value(), in, EmptyLines::Keep,
-                              [&](std::span<NumberList> pieces) { spill.addPieces(pieces); });
-  }
-  if (!read) {
-    reportError("cannot read " + read.error());
-    return kExitFailed;
-  }
+  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
   return spill.write(in, filterFile, out);
 }
 
@@ -195,12 +185,9 @@ int filterFileBeyondMemory(const std::string& in, const std::string& filterFile,
 std::optional<int> filterStream(const std::string& in, const std::string& filterFile, const std::string& out,
                                 const Options& options, NumberList& list) {
   std::unique_ptr<FilterSpill> spill;
-  auto overflow = [&](NumberList& head) {
+  auto overflow = [&](const NumberList&) {
     spill = std::make_unique<FilterSpill>(options, true);
-    if (!spill->start(out)) return false;
-    for (std::size_t i = 0; i < head.size(); ++i) spill->add(head[i]);
-    head = NumberList();
-    return true;
+    return spill->start(out);
   };
   if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
     return kExitFailed;

@@ -66,19 +66,6 @@ private:
   SpillPartitions parts_;
 };
 
-//! Reads the regular file `in` a round at a time, each round to `round`. Reports a failure and
-//! returns false.
-bool forEachRound(const std::string& in, const std::function<void(std::span<NumberList>)>& round) {
-  Result<int> fd = openNumberFile(in);
-  Result<void> read = fd ? Result<void>() : Result<void>(fd.failure());
-  if (fd) {
-    const ClosesFile closes{fd.value()};
-    read = forEachNumberRound(fd.value(), in, EmptyLines::Keep, round);
-  }
-  if (!read) reportError("cannot read " + read.error());
-  return read.ok();
-}
-
 //! A regular IN larger than the memory allowed: read once for a sample of its values, once more
 //! to spill it by their ranges.
 int sortFileBeyondMemory(const std::string& in, const std::string& out, const Options& options) {
@@ -103,15 +90,12 @@ int sortFileBeyondMemory(const std::string& in, const std::string& out, const Op
 //! what was read so far. No value: it was read whole into `list`; else the exit status.
 std::optional<int> sortStream(const std::string& in, const std::string& out, const Options& options, NumberList& list) {
   std::unique_ptr<SortSpill> spill;
-  auto overflow = [&](NumberList& head) {
+  auto overflow = [&](const NumberList& head) {
     std::vector<std::int64_t> sample;
     const std::size_t every = std::max<std::size_t>(1, head.size() / kSampleValues);
     for (std::size_t i = 0; i < head.size(); i += every) sample.push_back(numberValue(head[i]));
     spill = std::make_unique<SortSpill>(options, std::move(sample));
-    if (!spill->start(out)) return false;
-    for (std::size_t i = 0; i < head.size(); ++i) spill->add(head[i]);
-    head = NumberList();
-    return true;
+    return spill->start(out);
   };
   if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
     return kExitFailed;

@@ -85,12 +85,9 @@ std::optional<ListStats> countIn(const std::string& in, StatsBy by, const Classi
   }
   if (isStream(in)) {
     NumberList list;
-    auto overflow = [&](NumberList& head) {
+    auto overflow = [&](const NumberList&) {
       spill.emplace(by, classifier, options);
-      if (!spill->start()) return false;
-      for (std::size_t i = 0; i < head.size(); ++i) spill->add(head[i]);
-      head = NumberList();
-      return true;
+      return spill->start();
     };
     if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
       return std::nullopt;
