@@ -62,7 +62,9 @@ int runImport(const Invocation& invocation) {
   const std::string& table = invocation.arguments[0];
   const std::string& out = invocation.arguments[1];
   if (options.rejectsFile && !options.normalize) return reportUsageError("--rejects goes with import --normalize");
-  if (const std::string clash = rejectsClash("import", out, options); !clash.empty()) return reportUsageError(clash);
+  if (const std::string clash = rejectsClash("import", table, out, options); !clash.empty()) return reportUsageError(clash);
+  // OUT holds one column as a list: written over the table, it would lose every other column.
+  if (sameFile(table, FileRole::In, out, FileRole::Out)) return reportUsageError("import: OUT names the TABLE");
   const Result<TableKind> kind = detectTableKind(table);
   if (!kind) {
     reportError("cannot read " + kind.error());

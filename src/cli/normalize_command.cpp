@@ -17,7 +17,7 @@ int runNormalize(const Invocation& invocation) {
   const Options& options = invocation.options;
   const std::string& in = invocation.arguments[0];
   const std::string& out = invocation.arguments[1];
-  if (const std::string clash = rejectsClash("normalize", out, options); !clash.empty()) return reportUsageError(clash);
+  if (const std::string clash = rejectsClash("normalize", in, out, options); !clash.empty()) return reportUsageError(clash);
   NumberList list;
   if (!readNumbers(in, list, options)) return kExitFailed;
   ProgressBar bar(options.progress, "normalize");

@@ -13,9 +13,13 @@ std::string rejectLine(std::size_t where, NormalizeReason reason, std::string_vi
   return line;
 }
 
-std::string rejectsClash(std::string_view command, const std::string& out, const Options& options) {
-  if (!options.rejectsFile || !spoilEachOther(out, *options.rejectsFile)) return {};
-  return std::string(command) + ": OUT and --rejects name the same file";
+std::string rejectsClash(std::string_view command, const std::string& in, const std::string& out,
+                         const Options& options) {
+  if (!options.rejectsFile) return {};
+  if (spoilEachOther(out, *options.rejectsFile)) return std::string(command) + ": OUT and --rejects name the same file";
+  if (sameFile(in, FileRole::In, *options.rejectsFile, FileRole::Out))
+    return std::string(command) + ": --rejects names the input";
+  return {};
 }
 
 bool writeNumbersAndRejects(const std::string& out, const NumberList& list, const std::vector<std::string>& rejects,

@@ -17,9 +17,10 @@ namespace vornix::cli {
 //! entry as it was (last, so that a TAB in it leaves the columns before it alone).
 std::string rejectLine(std::size_t where, NormalizeReason reason, std::string_view entry);
 
-//! Without --rejects, or when OUT and it are not one file by any names, empty; else the usage
-//! error's text.
-std::string rejectsClash(std::string_view command, const std::string& out, const Options& options);
+//! Empty without --rejects, or when it names neither OUT nor IN by any names (IN would be lost
+//! to the unreadable entries); else the usage error's text.
+std::string rejectsClash(std::string_view command, const std::string& in, const std::string& out,
+                         const Options& options);
 
 //! Writes `list` to OUT and, with --rejects, `rejects` as its lines, both complete before either
 //! is renamed into place (commitBoth). Reports a failure and returns false.

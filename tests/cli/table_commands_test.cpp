@@ -48,6 +48,9 @@ TEST(TableCommands, AnOutputThatWouldSpoilAnotherIsAUsageErrorAndNothingIsWritte
       {"import", table, dir.file("out.txt"), "--rejects", dir.file("r.tsv")},  // no --normalize
       {"import", table, dir.file("out.txt"), "--sheet", "1"},                   // a CSV has no sheets
       {"export", "table", in, dir.path().string() + "/./in.txt"},
+      {"normalize", in, dir.file("out.txt"), "--rejects", dir.path().string() + "/./in.txt"},  // IN lost
+      {"import", table, dir.path().string() + "/./t.csv"},  // the other columns lost
+      {"import", table, dir.file("out.txt"), "--normalize", "--rejects", dir.path().string() + "/./t.csv"},
   };
   const std::vector<std::string> before = test::filesUnder(dir);
   for (const auto& args : runs) {
@@ -56,6 +59,7 @@ TEST(TableCommands, AnOutputThatWouldSpoilAnotherIsAUsageErrorAndNothingIsWritte
     EXPECT_EQ(test::filesUnder(dir), before) << args[0];
   }
   EXPECT_EQ(test::readFile(in), "13800138000\n");
+  EXPECT_EQ(test::readFile(table), "a,b\n1,13800138000\n");
 }
 
 // The column of a GBK CSV table and of a sheet of a workbook that openpyxl wrote (numbers as
