@@ -13,6 +13,7 @@
 #include "classify/classification.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/export_beyond_memory.h"
 #include "cli/installation.h"
 #include "cli/progress_bar.h"
 #include "common/text.h"
@@ -135,29 +136,9 @@ private:
   bool refused_ = false;
 };
 
-}  // namespace
-
-int runExport(const Invocation& invocation) {
-  if (!invocation.arguments.empty() && invocation.arguments[0] == "table") return runExportTable(invocation);
-  const Options& options = invocation.options;
-  std::string usage;
-  const std::optional<ExportRequest> request = requestOf(invocation, usage);
-  if (!request) return reportUsageError(usage);
-  ClassifierData data;
-  if (!loadClassifierData(options, request->kind, data)) return kExitFailed;
-  NumberList list;
-  const std::string& in = invocation.arguments[invocation.arguments.size() - 2];
-  if (!readNumbers(in, list, options)) return kExitFailed;
-
-  const Classifier classifier(data.prefixes ? prefixTextsOf(*data.prefixes) : PrefixTexts{},
-                              options.landline ? NumberMode::Landline : NumberMode::Mobile, &data.areas,
-                              std::move(data.segments));
-  if (const std::optional<std::size_t> files = exportFileCount(list, *request); files && *files > kManyExportFiles)
-    std::fprintf(stderr, "%zu files to write\n", *files);
-  ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
-  ProgressBar bar(options.progress, "export");
-  const Result<ExportOutcome> exported = runExport(list, *request, classifier, writer, {.progress = &bar});
-  // The files written, also those before a failure.
+//! The files written, also those before a failure, on standard output; then the error or the
+//! summary on standard error. The exit status.
+int reportExport(const Result<ExportOutcome>& exported, const ExportBesideIn& writer, ProgressBar& bar) {
   if (const ExportOutcome* written = exported ? &exported.value() : exported.reached())
     for (const std::string& file : written->files) std::printf("%s\n", file.c_str());
   std::fflush(stdout);
@@ -171,6 +152,35 @@ int runExport(const Invocation& invocation) {
   std::fprintf(stderr, "%zu files, %zu entries exported, %zu in no file\n", outcome.files.size(), outcome.exported,
                outcome.remaining.size());
   return kExitOk;
+}
+
+}  // namespace
+
+int runExport(const Invocation& invocation) {
+  if (!invocation.arguments.empty() && invocation.arguments[0] == "table") return runExportTable(invocation);
+  const Options& options = invocation.options;
+  std::string usage;
+  const std::optional<ExportRequest> request = requestOf(invocation, usage);
+  if (!request) return reportUsageError(usage);
+  ClassifierData data;
+  if (!loadClassifierData(options, request->kind, data)) return kExitFailed;
+  const std::string& in = invocation.arguments[invocation.arguments.size() - 2];
+  ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
+  ProgressBar bar(options.progress, "export");
+  const ReportExport report = [&](const Result<ExportOutcome>& exported) { return reportExport(exported, writer, bar); };
+  NumberList list;
+  bool streamRead = false;
+  if (request->kind == ExportKind::RepeatCount)
+    if (const std::optional<int> spilled = exportRepeatBeyondMemory(in, *request, options, writer, report, list, streamRead))
+      return *spilled;
+  if (!streamRead && !readNumbers(in, list, options)) return kExitFailed;
+
+  const Classifier classifier(data.prefixes ? prefixTextsOf(*data.prefixes) : PrefixTexts{},
+                              options.landline ? NumberMode::Landline : NumberMode::Mobile, &data.areas,
+                              std::move(data.segments));
+  if (const std::optional<std::size_t> files = exportFileCount(list, *request); files && *files > kManyExportFiles)
+    std::fprintf(stderr, "%zu files to write\n", *files);
+  return report(runExport(list, *request, classifier, writer, {.progress = &bar}));
 }
 
 }  // namespace vornix::cli

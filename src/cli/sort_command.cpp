@@ -1,16 +1,13 @@
 // vornix-cli sort IN OUT: the entries in ascending order of their value. An IN larger than the
 // memory allowed (--memory) goes through temporary files, by ranges of value.
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/number_input.h"
 #include "cli/progress_bar.h"
+#include "cli/range_spill.h"
 #include "lists/compare_numbers.h"
 #include "lists/number_file.h"
 #include "lists/spill.h"
@@ -19,88 +16,17 @@
 namespace vornix::cli {
 namespace {
 
-//! Values in the sample the ranges are drawn from, about.
-constexpr std::uint64_t kSampleValues = std::uint64_t{1} << 16;
-
-//! IN spilled into temporary files by ranges of value, then sorted a group of ranges at a time.
-class SortSpill {
-public:
-  SortSpill(const Options& options, std::vector<std::int64_t> sample)
-      : options_(options), ranges_(std::move(sample)), parts_(folder_, "range-", ranges_.count()) {}
-  //! Makes the folder and its files beside `out`. Reports a failure and returns false.
-  bool start(const std::string& out) {
-    if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
-      reportError("cannot make a temporary folder: " + made.error());
-      return false;
-    }
-    if (Result<void> opened = parts_.open(); !opened) {
-      reportError("cannot write temporary files: " + opened.error());
-      return false;
-    }
-    return true;
-  }
-  void add(std::string_view line) { parts_.put(ranges_.partOf(line), line); }
-  void addPieces(std::span<const NumberList> pieces) {
-    parts_.putBy(pieces, [this](std::string_view text) { return ranges_.partOf(text); });
-  }
-  //! Writes out the files, then sorts them into OUT; the exit status.
-  int write(const std::string& out) {
-    if (Result<void> done = parts_.finish(); !done) {
-      reportError("cannot write temporary files: " + done.error());
-      return kExitFailed;
-    }
-    NumberFileWriter writer(options_);
-    if (!writer.open(out)) return kExitFailed;
-    if (Result<void> sorted = putSortedSpilled(parts_, ranges_, memoryOf(options_), writer.lines()); !sorted) {
-      writer.discard();
-      reportError("sort failed: " + sorted.error());
-      return kExitFailed;
-    }
-    return writer.commit() ? kExitOk : kExitFailed;
-  }
-
-private:
-  const Options& options_;
-  SpillFolder folder_;
-  ValueRanges ranges_;
-  SpillPartitions parts_;
-};
-
-//! A regular IN larger than the memory allowed: read once for a sample of its values, once more
-//! to spill it by their ranges.
-int sortFileBeyondMemory(const std::string& in, const std::string& out, const Options& options) {
-  struct stat st {};
-  const std::uint64_t size = ::stat(in.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  // About 12 bytes a line.
-  const std::size_t every = static_cast<std::size_t>(std::max<std::uint64_t>(1, size / 12 / kSampleValues));
-  std::vector<std::int64_t> sample;
-  const bool sampled = forEachRound(in, [&](std::span<NumberList> pieces) {
-    for (const NumberList& piece : pieces)
-      for (std::size_t i = 0; i < piece.size(); i += every) sample.push_back(numberValue(piece[i]));
-  });
-  if (!sampled) return kExitFailed;
-  SortSpill spill(options, std::move(sample));
-  if (!spill.start(out)) return kExitFailed;
-  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
-  return spill.write(out);
-}
-
-//! A stream as IN: read into `list` while it takes no more than a third of the memory allowed
-//! (the sort's keys and lines beside it), else on through temporary files, by ranges drawn from
-//! what was read so far. No value: it was read whole into `list`; else the exit status.
-std::optional<int> sortStream(const std::string& in, const std::string& out, const Options& options, NumberList& list) {
-  std::unique_ptr<SortSpill> spill;
-  auto overflow = [&](const NumberList& head) {
-    std::vector<std::int64_t> sample;
-    const std::size_t every = std::max<std::size_t>(1, head.size() / kSampleValues);
-    for (std::size_t i = 0; i < head.size(); i += every) sample.push_back(numberValue(head[i]));
-    spill = std::make_unique<SortSpill>(options, std::move(sample));
-    return spill->start(out);
-  };
-  if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
+//! Sorts IN spilled by ranges into OUT; the exit status.
+int sortSpilled(RangeSpill& spill, const std::string& out) {
+  NumberFileWriter writer(spill.options());
+  if (!writer.open(out)) return kExitFailed;
+  if (Result<void> sorted = putSortedSpilled(spill.parts(), spill.ranges(), memoryOf(spill.options()), writer.lines());
+      !sorted) {
+    writer.discard();
+    reportError("sort failed: " + sorted.error());
     return kExitFailed;
-  if (!spill) return std::nullopt;
-  return spill->write(out);
+  }
+  return writer.commit() ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -109,13 +35,15 @@ int runSort(const Invocation& invocation) {
   const std::string& in = invocation.arguments[0];
   const std::string& out = invocation.arguments[1];
   const Options& options = invocation.options;
-  if (fileBeyondMemory(in, options)) return sortFileBeyondMemory(in, out, options);
+  NumberList list;
+  bool streamRead = false;
+  if (const std::optional<int> spilled = throughValueRanges(in, out, options, list, streamRead,
+                                                            [&](RangeSpill& spill) { return sortSpilled(spill, out); }))
+    return *spilled;
   // A file of phone numbers is sorted as words (value and length), half the memory of a list;
   // any other file as the window's list is, in place (the list's own memory is its scratch).
   NumberInput input;
-  if (isStream(in)) {
-    NumberList list;
-    if (const std::optional<int> spilled = sortStream(in, out, options, list)) return *spilled;
+  if (streamRead) {
     input.adopt(std::move(list));
   } else if (!input.read(in, LineWord::Value, options)) {
     return kExitFailed;

@@ -204,7 +204,7 @@ void planRepeatCount(const NumberList& list, ProgressSink* progress, const StopF
       return;
     }
     const ExportEntries entries{&numbers, nullptr, 0, numbers.size()};
-    plan.files.push_back({dashed("重复" + std::to_string(count) + "次"), entries, std::size_t{count} * numbers.size()});
+    plan.files.push_back({repeatCountLabel(count), entries, std::size_t{count} * numbers.size()});
   }
 }
 
@@ -233,12 +233,12 @@ std::vector<std::string> pathsOf(const std::string& base, const Plan& plan, std:
   std::vector<std::string> paths;
   paths.reserve(plan.files.size());
   for (const PlannedFile& file : plan.files) {
-    std::string path = base + file.label + "_" + std::to_string(file.entries.count) + "条.txt";
-    const std::size_t nameStart = path.rfind(kPathSeparator) + 1;  // npos + 1 == 0
-    if (const char* why = unusableLabel(file.label)) nameError = path + ": " + why;
-    else if (path.size() - nameStart > kMaxFileNameBytes) nameError = path + ": " + std::strerror(ENAMETOOLONG);
-    if (!nameError.empty()) break;
-    paths.push_back(std::move(path));
+    Result<std::string> path = exportFilePath(base, file.label, file.entries.count);
+    if (!path) {
+      nameError = path.error();
+      break;
+    }
+    paths.push_back(std::move(path.value()));
   }
   return paths;
 }
@@ -417,6 +417,16 @@ std::optional<Error> writePlanned(const std::string& base, const Plan& plan, Exp
 }
 
 }  // namespace
+
+std::string repeatCountLabel(std::uint64_t count) { return dashed("重复" + std::to_string(count) + "次"); }
+
+Result<std::string> exportFilePath(const std::string& base, const std::string& label, std::size_t entries) {
+  std::string path = base + label + "_" + std::to_string(entries) + "条.txt";
+  const std::size_t nameStart = path.rfind(kPathSeparator) + 1;  // npos + 1 == 0
+  if (const char* why = unusableLabel(label)) return makeError(path + ": " + why);
+  if (path.size() - nameStart > kMaxFileNameBytes) return makeError(path + ": " + std::strerror(ENAMETOOLONG));
+  return path;
+}
 
 Result<std::unique_ptr<ExportFileWriter::Pending>> ExportFileWriter::prepareFile(const std::string& path,
                                                                                  const ExportEntries& entries) {

@@ -138,6 +138,13 @@ struct ExportOutcome {
 //! in the last path component only: a dot in a folder's name is no extension.
 std::string ExportBase(std::string_view chosenName);
 
+//! What follows ExportBase in the names of the export by repeat count: "-重复N次".
+std::string repeatCountLabel(std::uint64_t count);
+//! The path of an export's file of `entries` entries: `base` (ExportBase), `label`, "_N条.txt";
+//! an error ("PATH: why") when it cannot be a file name here (a "/" or a zero byte in the label,
+//! a name of more than 255 bytes).
+Result<std::string> exportFilePath(const std::string& base, const std::string& label, std::size_t entries);
+
 //! Above this many files an export asks first (the window) or says how many (vornix-cli).
 inline constexpr std::size_t kManyExportFiles = 10000;
 

@@ -1,0 +1,82 @@
+#include "cli/range_spill.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "cli/cli_support.h"
+#include "lists/compare_numbers.h"
+
+namespace vornix::cli {
+namespace {
+
+//! Values in the sample the ranges are drawn from, about.
+constexpr std::uint64_t kSampleValues = std::uint64_t{1} << 16;
+
+int spillFile(const std::string& in, const std::string& out, const Options& options,
+              const std::function<int(RangeSpill&)>& work) {
+  struct stat st {};
+  const std::uint64_t size = ::stat(in.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  // About 12 bytes a line.
+  const std::size_t every = static_cast<std::size_t>(std::max<std::uint64_t>(1, size / 12 / kSampleValues));
+  std::vector<std::int64_t> sample;
+  const bool sampled = forEachRound(in, [&](std::span<NumberList> pieces) {
+    for (const NumberList& piece : pieces)
+      for (std::size_t i = 0; i < piece.size(); i += every) sample.push_back(numberValue(piece[i]));
+  });
+  if (!sampled) return kExitFailed;
+  RangeSpill spill(options, std::move(sample));
+  if (!spill.start(out)) return kExitFailed;
+  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
+  if (!spill.finish()) return kExitFailed;
+  return work(spill);
+}
+
+}  // namespace
+
+bool RangeSpill::start(const std::string& out) {
+  if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
+    reportError("cannot make a temporary folder: " + made.error());
+    return false;
+  }
+  if (Result<void> opened = parts_.open(); !opened) {
+    reportError("cannot write temporary files: " + opened.error());
+    return false;
+  }
+  return true;
+}
+
+bool RangeSpill::finish() {
+  if (Result<void> done = parts_.finish(); !done) {
+    reportError("cannot write temporary files: " + done.error());
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> throughValueRanges(const std::string& in, const std::string& out, const Options& options,
+                                      NumberList& list, bool& streamRead,
+                                      const std::function<int(RangeSpill&)>& work) {
+  streamRead = false;
+  if (fileBeyondMemory(in, options)) return spillFile(in, out, options, work);
+  if (!isStream(in)) return std::nullopt;
+  std::unique_ptr<RangeSpill> spill;
+  auto overflow = [&](const NumberList& head) {
+    std::vector<std::int64_t> sample;
+    const std::size_t every = std::max<std::size_t>(1, head.size() / kSampleValues);
+    for (std::size_t i = 0; i < head.size(); i += every) sample.push_back(numberValue(head[i]));
+    spill = std::make_unique<RangeSpill>(options, std::move(sample));
+    return spill->start(out);
+  };
+  if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
+    return kExitFailed;
+  if (!spill) {
+    streamRead = true;
+    return std::nullopt;
+  }
+  if (!spill->finish()) return kExitFailed;
+  return work(*spill);
+}
+
+}  // namespace vornix::cli
