@@ -3,8 +3,9 @@
 # file in one run: dedup in memory and with --memory MEM (through temporary files) against
 # `LC_ALL=C sort -u -S MEM --parallel=N`, sort likewise against `sort -s -n`, filter in memory
 # and with --memory MEM, stats against dedup, the batches export against
-# `split -l 5000`; wall time and peak RSS (/usr/bin/time -v) of each, the outputs compared,
-# and the disk's sequential write bandwidth (dd, direct I/O) of the work folder.
+# `split -l 5000`, the export by repeat count in memory and with --memory MEM; wall time and
+# peak RSS (/usr/bin/time -v) of each, the outputs compared, and the disk's sequential write
+# bandwidth (dd, direct I/O) of the work folder.
 #
 #   bench/memory_compare.sh SIZE [MEM]     SIZE numbers (about half repeats), MEM for --memory (256M)
 # Run it under taskset to choose the cores; N is the count of cores it may use.
@@ -57,5 +58,10 @@ mkdir "$work/x" "$work/y"
 run "export batches 5000" "'$cli' --lf export batches 5000 '$in' '$work/x/list.txt'"
 run "split -l 5000" "cd '$work/y' && split -l 5000 '$in' list-"
 echo "files: $(ls "$work/x" | wc -l) and $(ls "$work/y" | wc -l)"
+rm -rf "$work/x" "$work/y"
+mkdir "$work/x" "$work/y"
+run "export repeat (in memory)" "'$cli' --lf export repeat '$in' '$work/x/list.txt'"
+run "export repeat --memory $mem" "'$cli' --lf --memory $mem export repeat '$in' '$work/y/list.txt'"
+diff -r "$work/x" "$work/y" >/dev/null && echo "  the same files and bytes"
 rm -rf "$work/x" "$work/y"
 dd if=/dev/zero of="$work/dd" bs=1M count=1024 oflag=direct 2>&1 | tail -1
