@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "cli/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -92,11 +93,7 @@ TEST(CliExportMemory, AFullDiskEndsTheRepeatExportClearlyWithNoIncompleteFile) {
   test::TempDir dir;
   const std::string disk = dir.file("disk"), copy = dir.file("copy"), want = dir.file("want");
   for (const std::string& folder : {disk, copy, want}) std::filesystem::create_directory(folder);
-  const auto inNamespace = [&](const std::string& command) {
-    const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs '" + disk + "' && " + command;
-    const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  const auto inNamespace = [&](const std::string& command) { return test::onSmallDisk(disk, command); };
   if (inNamespace("true") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
   std::string lines;
   for (int i = 0; i < 8000; ++i) lines += std::to_string(13800000000LL + 3LL * (i % 5000)) + "\n";

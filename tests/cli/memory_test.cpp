@@ -17,6 +17,7 @@
 
 #include "cli/cli_installation.h"
 #include "cli/cli_run.h"
+#include "cli/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -178,11 +179,7 @@ TEST(CliMemory, AFullTemporaryDiskIsAClearErrorAndLeavesOutAlone) {
   test::TempDir dir;
   const std::string disk = dir.file("disk");
   std::filesystem::create_directory(disk);
-  const auto inNamespace = [&](const std::string& command) {
-    const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs '" + disk + "' && " + command;
-    const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  const auto inNamespace = [&](const std::string& command) { return test::onSmallDisk(disk, command); };
   if (inNamespace("true") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += std::to_string(13800000000LL + i % 9000) + "\n";
