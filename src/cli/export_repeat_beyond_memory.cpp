@@ -16,7 +16,9 @@ std::optional<int> exportRepeatBeyondMemory(const std::string& in, const ExportR
     Result<std::vector<CountedTexts>> counted =
         countSpilledTexts(spill.parts(), spill.ranges(), memoryOf(options), spill.folder());
     if (!counted) {
-      reportError("cannot write temporary files: " + counted.error());
+      // A count's file that could not be written, or a range that did not fit after all.
+      reportError(counted.errorKind() == ErrorKind::OutOfMemory ? counted.error()
+                                                                : "cannot write temporary files: " + counted.error());
       return kExitFailed;
     }
     const CheckExportPaths check = [&](const std::vector<std::string>& paths) { return writer.checkPaths(paths); };
