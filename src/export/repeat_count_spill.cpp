@@ -15,6 +15,7 @@
 
 #include "common/failure_text.h"
 #include "export/text_tally.h"
+#include "lists/compare_numbers.h"
 #include "lists/line_writer.h"
 #include "lists/list_ops.h"
 #include "lists/number_file.h"
@@ -129,20 +130,44 @@ private:
 
 }  // namespace
 
-Result<std::vector<CountedTexts>> countSpilledTexts(const SpillPartitions& parts, const ValueRanges& ranges,
-                                                    std::uint64_t memoryBytes, SpillFolder& folder) {
-  CountFiles files(folder);
-  for (std::size_t first = 0, last; first < ranges.count(); first = last) {
-    // A range of one value alone; else neighbouring ranges of many that fit, at least one.
-    last = first + 1;
-    if (!ranges.single(first)) {
-      std::uint64_t holds = kCountBytesPerSpilledByte * parts.bytes(first);
-      for (; last < ranges.count() && !ranges.single(last); ++last) {
-        const std::uint64_t more = kCountBytesPerSpilledByte * parts.bytes(last);
-        if (holds + more > memoryBytes) break;
-        holds += more;
+namespace {
+
+//! How often a range too large for the memory is cut again into ranges of its own; past that
+//! it is read whole.
+constexpr unsigned kMaxSplits = 2;
+//! Values in the sample that a range cut again is cut by, about.
+constexpr std::uint64_t kSplitSampleValues = std::uint64_t{1} << 16;
+
+//! The counting of ranges into the counts' files, in the order of value.
+class RangeCounter {
+public:
+  RangeCounter(std::uint64_t memoryBytes, SpillFolder& folder) : memory_(memoryBytes), folder_(folder), files_(folder) {}
+
+  //! Counts every range of `parts`, neighbours together as many as fit.
+  Result<void> count(const SpillPartitions& parts, const ValueRanges& ranges, unsigned depth) {
+    for (std::size_t first = 0, last; first < ranges.count(); first = last) {
+      // A range of one value alone; else neighbouring ranges of many that fit, at least one.
+      last = first + 1;
+      const std::uint64_t holds = kCountBytesPerSpilledByte * parts.bytes(first);
+      if (!ranges.single(first) && holds > memory_ && depth < kMaxSplits && parts.texts(first) > 1) {
+        if (Result<void> split = countSplit(parts.path(first), parts.texts(first), depth); !split) return split;
+        continue;
       }
+      if (!ranges.single(first))
+        for (std::uint64_t group = holds; last < ranges.count() && !ranges.single(last); ++last) {
+          const std::uint64_t more = kCountBytesPerSpilledByte * parts.bytes(last);
+          if (group + more > memory_) break;
+          group += more;
+        }
+      if (Result<void> counted = countGroup(parts, ranges, first, last); !counted) return counted;
     }
+    return {};
+  }
+  std::vector<CountedTexts> highestFirst() { return files_.highestFirst(); }
+
+private:
+  //! Ranges [first, last) counted on every thread, their texts appended in the ranges' order.
+  Result<void> countGroup(const SpillPartitions& parts, const ValueRanges& ranges, std::size_t first, std::size_t last) {
     std::vector<RangeCounts> counted(last - first);
     std::vector<std::optional<Error>> failed(last - first);
     parallelFor(last - first, [&](std::size_t k) {
@@ -154,11 +179,44 @@ Result<std::vector<CountedTexts>> countSpilledTexts(const SpillPartitions& parts
     for (std::size_t k = 0; k < counted.size(); ++k) {
       if (failed[k]) return *failed[k];
       for (CountLines& lines : counted[k])
-        if (Result<void> appended = files.append(lines); !appended) return appended.failure();
+        if (Result<void> appended = files_.append(lines); !appended) return appended.failure();
       counted[k] = {};
     }
+    return {};
   }
-  return files.highestFirst();
+  //! A range larger than the memory (its sample promised less: a stream's sample covers only
+  //! its start), read for a sample of its own values and spilled again by the ranges drawn
+  //! from it, which are then counted in their order.
+  Result<void> countSplit(const std::string& path, std::uint64_t texts, unsigned depth) {
+    const std::uint64_t every = std::max<std::uint64_t>(1, texts / kSplitSampleValues);
+    std::vector<std::int64_t> sample;
+    std::uint64_t line = 0;
+    Result<void> read = forEachLineInFile(path, [&](std::string_view text) {
+      if (line++ % every == 0) sample.push_back(numberValue(text));
+    });
+    if (!read) return read;
+    const ValueRanges ranges(std::move(sample));
+    SpillPartitions parts(folder_, "range-" + std::to_string(++splits_) + "-", ranges.count());
+    if (Result<void> opened = parts.open(); !opened) return opened;
+    read = forEachLineInFile(path, [&](std::string_view text) { parts.put(ranges.partOf(text), text); });
+    if (Result<void> done = parts.finish(); read && !done) read = done;
+    if (!read) return read;
+    return count(parts, ranges, depth + 1);
+  }
+
+  const std::uint64_t memory_;
+  SpillFolder& folder_;
+  CountFiles files_;
+  std::size_t splits_ = 0;
+};
+
+}  // namespace
+
+Result<std::vector<CountedTexts>> countSpilledTexts(const SpillPartitions& parts, const ValueRanges& ranges,
+                                                    std::uint64_t memoryBytes, SpillFolder& folder) {
+  RangeCounter counter(memoryBytes, folder);
+  if (Result<void> counted = counter.count(parts, ranges, 0); !counted) return counted.failure();
+  return counter.highestFirst();
 }
 
 namespace {

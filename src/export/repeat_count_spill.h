@@ -29,9 +29,11 @@ struct CountedTexts {
 
 //! Counts every text put into `parts` by the ranges of `ranges`. Neighbouring ranges are read
 //! back together as many as fit in `memoryBytes` (at least one), each range counted on its own
-//! thread; a range of one value is counted as it is read, holding only its distinct texts. The
-//! files of the counts are made in `folder` as the counts come up, one open at a time. The
-//! counts' files, highest count first; an error names the file and the cause.
+//! thread; a range of one value is counted as it is read, holding only its distinct texts; a
+//! range of many values that alone does not fit is read for a sample of its own and spilled
+//! again by the ranges drawn from it (twice at most, then read whole). The files of the counts
+//! are made in `folder` as the counts come up, one open at a time. The counts' files, highest
+//! count first; an error names the file and the cause.
 Result<std::vector<CountedTexts>> countSpilledTexts(const SpillPartitions& parts, const ValueRanges& ranges,
                                                     std::uint64_t memoryBytes, SpillFolder& folder);
 

@@ -56,17 +56,34 @@ std::string repeatingInput() {
   return lines;
 }
 
+//! The lines of repeatingInput() in ascending order of value: piped, the first lines read (the
+//! ranges' sample) tell nothing of the rest, which lands in one range that must be cut again.
+std::string ascending(const std::string& lines) {
+  std::vector<std::string> texts;
+  for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
+    texts.push_back(lines.substr(at, end - at + 1));
+  std::stable_sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
+    const auto value = [](const std::string& t) { return t[0] >= '0' && t[0] <= '9' ? std::stoll(t) : 0; };
+    return value(a) < value(b);
+  });
+  std::string sorted;
+  for (const std::string& t : texts) sorted += t;
+  return sorted;
+}
+
 TEST(CliExportMemory, RepeatThroughTemporaryFilesGivesTheFilesOfTheExportInMemory) {
-  // IN a file or a pipe, one thread or four, CR LF or LF.
+  // IN a file or a pipe, one thread or four, CR LF or LF; IN in ascending order.
   const struct {
     const char* threads;
-    bool piped;
+    bool piped, ascending;
     const char* more;
-  } cases[] = {{"1", false, ""}, {"4", false, ""}, {"4", true, ""}, {"4", false, "--lf "}, {"1", true, "--lf "}};
+  } cases[] = {{"1", false, false, ""},    {"4", false, false, ""},    {"4", true, false, ""},
+               {"4", false, false, "--lf "}, {"1", true, false, "--lf "}, {"4", true, true, ""}};
   test::TempDir dir;
-  const std::string in = dir.write("in.txt", repeatingInput());
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.threads << " threads" << (c.piped ? ", piped " : " ") << c.more);
+    SCOPED_TRACE(testing::Message() << c.threads << " threads" << (c.piped ? ", piped " : " ")
+                                    << (c.ascending ? "ascending " : "") << c.more);
+    const std::string in = dir.write("in.txt", c.ascending ? ascending(repeatingInput()) : repeatingInput());
     const std::string want = dir.file("want"), got = dir.file("got");
     std::filesystem::remove_all(want);
     std::filesystem::remove_all(got);
