@@ -128,10 +128,6 @@ private:
   std::vector<CountedTexts> files_;
 };
 
-}  // namespace
-
-namespace {
-
 //! How often a range too large for the memory is cut again into ranges of its own; past that
 //! it is read whole.
 constexpr unsigned kMaxSplits = 2;
