@@ -80,27 +80,30 @@ TEST(CliExportMemory, RepeatThroughTemporaryFilesGivesTheFilesOfTheExportInMemor
   } cases[] = {{"1", false, false, ""},    {"4", false, false, ""},    {"4", true, false, ""},
                {"4", false, false, "--lf "}, {"1", true, false, "--lf "}, {"4", true, true, ""}};
   test::TempDir dir;
+  // The export in memory, with either line end: the order of IN does not change its files.
+  std::map<std::string, CliRun> inMemory;
+  for (const char* more : {"", "--lf "}) {
+    const std::string in = dir.write("in.txt", repeatingInput()), want = dir.file(*more ? "want-lf" : "want");
+    std::filesystem::create_directory(want);
+    inMemory[more] = runCli(dir, {"-c", kCli + more + "export repeat '" + in + "' '" + want + "/out.txt'"}, "/bin/sh");
+    ASSERT_EQ(inMemory[more].exitCode, 0) << inMemory[more].err;
+    ASSERT_EQ(filesIn(want).size(), 20u);
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.threads << " threads" << (c.piped ? ", piped " : " ")
                                     << (c.ascending ? "ascending " : "") << c.more);
     const std::string in = dir.write("in.txt", c.ascending ? ascending(repeatingInput()) : repeatingInput());
-    const std::string want = dir.file("want"), got = dir.file("got");
-    std::filesystem::remove_all(want);
+    const std::string want = dir.file(*c.more ? "want-lf" : "want"), got = dir.file("got");
     std::filesystem::remove_all(got);
-    std::filesystem::create_directory(want);
     std::filesystem::create_directory(got);
-    const CliRun inMemory = runCli(dir, {"-c", kCli + c.more + "export repeat '" + in + "' '" + want + "/out.txt'"}, "/bin/sh");
-    ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
     std::string spilled = kCli + "--threads " + c.threads + " --memory 16K " + c.more + "export repeat " +
                           (c.piped ? "- " : "'" + in + "' ") + "'" + got + "/out.txt'";
     if (c.piped) spilled = "cat '" + in + "' | " + spilled;
     const CliRun run = runCli(dir, {"-c", spilled}, "/bin/sh");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, inMemory.err);
-    EXPECT_EQ(run.out, replaced(inMemory.out, want + "/", got + "/")) << "the files in the same order";
-    const std::map<std::string, std::string> wanted = filesIn(want);
-    EXPECT_EQ(wanted.size(), 20u);
-    EXPECT_TRUE(filesIn(got) == wanted) << "the same names and bytes, no temporary file left";
+    EXPECT_EQ(run.err, inMemory[c.more].err);
+    EXPECT_EQ(run.out, replaced(inMemory[c.more].out, want + "/", got + "/")) << "the files in the same order";
+    EXPECT_TRUE(filesIn(got) == filesIn(want)) << "the same names and bytes, no temporary file left";
   }
 }
 
