@@ -25,8 +25,8 @@ constexpr std::uint64_t kSampleValues = std::uint64_t{1} << 16;
 //! IN spilled into temporary files by ranges of value, then sorted a group of ranges at a time.
 class SortSpill {
 public:
-  SortSpill(const Options& options, std::vector<std::int64_t> sample)
-      : options_(options), ranges_(std::move(sample)), parts_(folder_, "range-", ranges_.count()) {}
+  SortSpill(const Options& options, std::vector<std::int64_t> sample, StagedBar& bar)
+      : options_(options), bar_(bar), ranges_(std::move(sample)), parts_(folder_, "range-", ranges_.count()) {}
   //! Makes the folder and its files beside `out`. Reports a failure and returns false.
   bool start(const std::string& out) {
     if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
@@ -51,16 +51,19 @@ public:
     }
     NumberFileWriter writer(options_);
     if (!writer.open(out)) return kExitFailed;
-    if (Result<void> sorted = putSortedSpilled(parts_, ranges_, memoryOf(options_), writer.lines()); !sorted) {
+    if (Result<void> sorted = putSortedSpilled(parts_, ranges_, memoryOf(options_), writer.lines(), &bar_); !sorted) {
       writer.discard();
       reportError("sort failed: " + sorted.error());
       return kExitFailed;
     }
-    return writer.commit() ? kExitOk : kExitFailed;
+    if (!writer.commit()) return kExitFailed;
+    bar_.done();
+    return kExitOk;
   }
 
 private:
   const Options& options_;
+  StagedBar& bar_;
   SpillFolder folder_;
   ValueRanges ranges_;
   SpillPartitions parts_;
@@ -74,14 +77,23 @@ int sortFileBeyondMemory(const std::string& in, const std::string& out, const Op
   // About 12 bytes a line.
   const std::size_t every = static_cast<std::size_t>(std::max<std::uint64_t>(1, size / 12 / kSampleValues));
   std::vector<std::int64_t> sample;
-  const bool sampled = forEachRound(in, [&](std::span<NumberList> pieces) {
-    for (const NumberList& piece : pieces)
-      for (std::size_t i = 0; i < piece.size(); i += every) sample.push_back(numberValue(piece[i]));
-  });
+  // The sampling read, the spilling read and the ranges' work: each about IN's bytes.
+  StagedBar bar(options.progress, "sort");
+  bar.begin(3 * size);
+  bar.stage(size);
+  const bool sampled = forEachRound(
+      in,
+      [&](std::span<NumberList> pieces) {
+        for (const NumberList& piece : pieces)
+          for (std::size_t i = 0; i < piece.size(); i += every) sample.push_back(numberValue(piece[i]));
+      },
+      &bar);
   if (!sampled) return kExitFailed;
-  SortSpill spill(options, std::move(sample));
+  SortSpill spill(options, std::move(sample), bar);
   if (!spill.start(out)) return kExitFailed;
-  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
+  bar.stage(size);
+  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); }, &bar)) return kExitFailed;
+  bar.stage(size);
   return spill.write(out);
 }
 
@@ -90,16 +102,19 @@ int sortFileBeyondMemory(const std::string& in, const std::string& out, const Op
 //! what was read so far. No value: it was read whole into `list`; else the exit status.
 std::optional<int> sortStream(const std::string& in, const std::string& out, const Options& options, NumberList& list) {
   std::unique_ptr<SortSpill> spill;
+  StagedBar bar(options.progress, "sort");
   auto overflow = [&](const NumberList& head) {
     std::vector<std::int64_t> sample;
     const std::size_t every = std::max<std::size_t>(1, head.size() / kSampleValues);
     for (std::size_t i = 0; i < head.size(); i += every) sample.push_back(numberValue(head[i]));
-    spill = std::make_unique<SortSpill>(options, std::move(sample));
+    spill = std::make_unique<SortSpill>(options, std::move(sample), bar);
+    bar.begin(0);  // a stream's size is known once it is read
     return spill->start(out);
   };
   if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
     return kExitFailed;
   if (!spill) return std::nullopt;
+  bar.beginOne();
   return spill->write(out);
 }
 

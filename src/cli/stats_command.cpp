@@ -32,7 +32,9 @@ public:
 class StatsSpill {
 public:
   StatsSpill(StatsBy by, const Classifier& classifier, const Options& options)
-      : options_(options), counter_(by, classifier, options.statsPrefix, true, false) {}
+      : options_(options), counter_(by, classifier, options.statsPrefix, true, false), bar_(options.progress, "stats") {}
+  //! The bar through the whole spill and the buckets' work.
+  StagedBar& bar() { return bar_; }
   //! Reports a failure and returns false.
   bool start() {
     Result<void> ready = folder_.create(spillParent(options_, ""));
@@ -43,6 +45,7 @@ public:
   void add(std::string_view line) {
     counter_.add(line);
     buckets_.putByBucket(line);
+    read_.add(line);
   }
   //! The figures; a failure is reported.
   std::optional<ListStats> finish() {
@@ -51,11 +54,12 @@ public:
       return std::nullopt;
     }
     Uncounted none;
-    const Result<std::size_t> removed = forEachDistinctSpilled(buckets_, memoryOf(options_), none);
+    const Result<std::size_t> removed = forEachDistinctSpilled(buckets_, memoryOf(options_), none, &bar_);
     if (!removed) {
       reportError("stats failed: " + removed.error());
       return std::nullopt;
     }
+    bar_.done();
     ListStats stats = counter_.finish();
     stats.distinct = stats.entries - removed.value();
     return stats;
@@ -64,6 +68,8 @@ public:
 private:
   const Options& options_;
   StatsCounter counter_;
+  StagedBar bar_;
+  LineBytes read_{bar_, 0};
   SpillFolder folder_;
   SpillPartitions buckets_{folder_, "bucket-", 256};
 };
@@ -76,22 +82,32 @@ std::optional<ListStats> countIn(const std::string& in, StatsBy by, const Classi
   NumberInput input;
   if (fileBeyondMemory(in, options)) {
     spill.emplace(by, classifier, options);
+    // IN read into the buckets, then the buckets worked: each about IN's bytes.
+    const std::uint64_t bytes = fileBytes(in);
+    spill->bar().begin(2 * bytes);
+    spill->bar().stage(bytes);
+    spill->bar().start(static_cast<std::int64_t>(bytes));  // the lines' bytes as they come
     if (!spill->start()) return std::nullopt;
     if (Result<void> read = forEachLineInFile(in, [&](std::string_view line) { spill->add(line); }); !read) {
       reportError("cannot read " + read.error());
       return std::nullopt;
     }
+    spill->bar().stage(bytes);
     return spill->finish();
   }
   if (isStream(in)) {
     NumberList list;
     auto overflow = [&](const NumberList&) {
       spill.emplace(by, classifier, options);
+      spill->bar().begin(0);  // a stream's size is known once it is read
       return spill->start();
     };
     if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
       return std::nullopt;
-    if (spill) return spill->finish();
+    if (spill) {
+      spill->bar().beginOne();
+      return spill->finish();
+    }
     input.adopt(std::move(list));
   } else if (!input.read(in, LineWord::Distinct, options)) {
     // A file of phone numbers is read as words, by their de-duplication buckets.
