@@ -175,26 +175,6 @@ constexpr std::size_t kStatsRound = std::size_t{1} << 20;
 //! Below this many entries a part is not worth a counter of its own.
 constexpr std::size_t kStatsPartMinimum = std::size_t{1} << 14;
 
-//! The figures of several parts of the entries as those of all of them (distinct left to the
-//! caller): counts summed, rows merged by group and put in order again.
-ListStats mergeStats(std::vector<ListStats>& parts) {
-  ListStats all;
-  absl::flat_hash_map<std::string, std::size_t> groups;
-  for (ListStats& part : parts) {
-    all.entries += part.entries;
-    all.empty += part.empty;
-    all.mobile += part.mobile;
-    all.landline += part.landline;
-    for (StatsRow& row : part.rows) groups[std::move(row.group)] += row.count;
-  }
-  all.rows.reserve(groups.size());
-  for (auto& [group, count] : groups) all.rows.push_back({group, count});
-  std::sort(all.rows.begin(), all.rows.end(), [](const StatsRow& a, const StatsRow& b) {
-    return a.count != b.count ? a.count > b.count : a.group < b.group;
-  });
-  return all;
-}
-
 //! A sink that only counts what it is handed.
 class CountingSink final : public TextSink {
 public:
@@ -241,6 +221,24 @@ bool countInRounds(const StatsSource& source, std::vector<std::vector<std::uniqu
 }
 
 }  // namespace
+
+ListStats mergeStats(std::vector<ListStats>& parts) {
+  ListStats all;
+  absl::flat_hash_map<std::string, std::size_t> groups;
+  for (ListStats& part : parts) {
+    all.entries += part.entries;
+    all.empty += part.empty;
+    all.mobile += part.mobile;
+    all.landline += part.landline;
+    for (StatsRow& row : part.rows) groups[std::move(row.group)] += row.count;
+  }
+  all.rows.reserve(groups.size());
+  for (auto& [group, count] : groups) all.rows.push_back({group, count});
+  std::sort(all.rows.begin(), all.rows.end(), [](const StatsRow& a, const StatsRow& b) {
+    return a.count != b.count ? a.count > b.count : a.group < b.group;
+  });
+  return all;
+}
 
 Result<std::vector<ListStats>> computeStatsTogether(const StatsSource& source, std::span<const StatsBy> by,
                                                     const Classifier& classifier, std::size_t prefixLength,

@@ -136,6 +136,10 @@ Result<ListStats> computeStats(const NumberList& list, StatsBy by, const Classif
 Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
                                                     const Classifier& classifier, std::size_t prefixLength = 3,
                                                     const WorkControl& control = {});
+//! The figures of several parts of the entries as those of all of them (distinct left to the
+//! caller): counts summed, rows merged by group and put in order again.
+ListStats mergeStats(std::vector<ListStats>& parts);
+
 //! A group's share of the grouped entries as text, "12.34%".
 std::string statsShare(std::size_t count, std::size_t grouped);
 
