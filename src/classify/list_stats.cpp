@@ -73,13 +73,13 @@ StatsCounter::StatsCounter(StatsBy by, const Classifier& classifier, std::size_t
       distinct_(totals && distinct),
       classifier_(classifier),
       prefixLength_(prefixLength),
-      others_(std::make_unique<TextSet>()) {}
+      others_(distinct_ ? std::make_unique<TextSet>() : nullptr) {}
 
 StatsCounter::~StatsCounter() = default;
 
-void StatsCounter::add(std::string_view entry) {
-  ++entries_;
-  if (entry.empty()) ++stats_.empty;
+void StatsCounter::add(std::string_view entry, std::size_t copies) {
+  entries_ += copies;
+  if (entry.empty()) stats_.empty += copies;
   if (totals_) {
     std::uint64_t key = 0;
     const bool digits = digitKey(entry, key);
@@ -91,15 +91,15 @@ void StatsCounter::add(std::string_view entry) {
     } else {
       others_->insert(entry);
     }
-    if (digits && classifier_.reachesMobileDigitTest(entry)) ++stats_.mobile;
-    if (digits && entry[0] == '0' && classifier_.areas().HasAreaCode(entry)) ++stats_.landline;
+    if (digits && classifier_.reachesMobileDigitTest(entry)) stats_.mobile += copies;
+    if (digits && entry[0] == '0' && classifier_.areas().HasAreaCode(entry)) stats_.landline += copies;
   }
   if (entry.empty()) return;
   switch (by_) {
-    case StatsBy::Carrier: ++carriers_[static_cast<std::size_t>(classifier_.CarrierOf(entry))]; break;
-    case StatsBy::Province: countName(classifier_.RegionOf(entry, RegionUnit::Province)); break;
-    case StatsBy::City: countName(classifier_.RegionOf(entry, RegionUnit::City)); break;
-    case StatsBy::Prefix: countPrefix(entry); break;
+    case StatsBy::Carrier: carriers_[static_cast<std::size_t>(classifier_.CarrierOf(entry))] += copies; break;
+    case StatsBy::Province: countName(classifier_.RegionOf(entry, RegionUnit::Province), copies); break;
+    case StatsBy::City: countName(classifier_.RegionOf(entry, RegionUnit::City), copies); break;
+    case StatsBy::Prefix: countPrefix(entry, copies); break;
   }
 }
 
@@ -134,15 +134,15 @@ ListStats StatsCounter::finish() {
   return std::move(stats_);
 }
 
-void StatsCounter::countName(std::string_view name) {
+void StatsCounter::countName(std::string_view name, std::size_t copies) {
   Counted& c = names_[name.data()];
   c.size = name.size();
-  ++c.count;
+  c.count += copies;
 }
 
-void StatsCounter::countPrefix(std::string_view entry) {
+void StatsCounter::countPrefix(std::string_view entry, std::size_t copies) {
   if (entry.size() < prefixLength_) {
-    ++shortEntries_;
+    shortEntries_ += copies;
     return;
   }
   if (prefixLength_ <= kDigitPrefixMax) {  // a prefix of up to four digits is an index
@@ -154,17 +154,17 @@ void StatsCounter::countPrefix(std::string_view entry) {
     }
     if (digits) {
       if (digitPrefixes_.empty()) digitPrefixes_.resize(kDigitPrefixSlots);
-      ++digitPrefixes_[index];
+      digitPrefixes_[index] += copies;
       return;
     }
   }
   if (prefixLength_ <= sizeof(std::uint64_t)) {  // most other prefixes fit a word: a cheap key
     std::uint64_t packed = 0;
     std::memcpy(&packed, entry.data(), prefixLength_);
-    ++packedPrefixes_[packed];
+    packedPrefixes_[packed] += copies;
     return;
   }
-  ++prefixes_[std::string(entry.substr(0, prefixLength_))];
+  prefixes_[std::string(entry.substr(0, prefixLength_))] += copies;
 }
 
 namespace {
@@ -174,26 +174,6 @@ namespace {
 constexpr std::size_t kStatsRound = std::size_t{1} << 20;
 //! Below this many entries a part is not worth a counter of its own.
 constexpr std::size_t kStatsPartMinimum = std::size_t{1} << 14;
-
-//! The figures of several parts of the entries as those of all of them (distinct left to the
-//! caller): counts summed, rows merged by group and put in order again.
-ListStats mergeStats(std::vector<ListStats>& parts) {
-  ListStats all;
-  absl::flat_hash_map<std::string, std::size_t> groups;
-  for (ListStats& part : parts) {
-    all.entries += part.entries;
-    all.empty += part.empty;
-    all.mobile += part.mobile;
-    all.landline += part.landline;
-    for (StatsRow& row : part.rows) groups[std::move(row.group)] += row.count;
-  }
-  all.rows.reserve(groups.size());
-  for (auto& [group, count] : groups) all.rows.push_back({group, count});
-  std::sort(all.rows.begin(), all.rows.end(), [](const StatsRow& a, const StatsRow& b) {
-    return a.count != b.count ? a.count > b.count : a.group < b.group;
-  });
-  return all;
-}
 
 //! A sink that only counts what it is handed.
 class CountingSink final : public TextSink {
@@ -242,6 +222,24 @@ bool countInRounds(const StatsSource& source, std::vector<std::vector<std::uniqu
 
 }  // namespace
 
+ListStats mergeStats(std::vector<ListStats>& parts) {
+  ListStats all;
+  absl::flat_hash_map<std::string, std::size_t> groups;
+  for (ListStats& part : parts) {
+    all.entries += part.entries;
+    all.empty += part.empty;
+    all.mobile += part.mobile;
+    all.landline += part.landline;
+    for (StatsRow& row : part.rows) groups[std::move(row.group)] += row.count;
+  }
+  all.rows.reserve(groups.size());
+  for (auto& [group, count] : groups) all.rows.push_back({group, count});
+  std::sort(all.rows.begin(), all.rows.end(), [](const StatsRow& a, const StatsRow& b) {
+    return a.count != b.count ? a.count > b.count : a.group < b.group;
+  });
+  return all;
+}
+
 Result<std::vector<ListStats>> computeStatsTogether(const StatsSource& source, std::span<const StatsBy> by,
                                                     const Classifier& classifier, std::size_t prefixLength,
                                                     const WorkControl& control) {
@@ -253,16 +251,20 @@ Result<std::vector<ListStats>> computeStatsTogether(const StatsSource& source, s
   std::vector<ListStats> results(by.size());
   std::optional<Error> error;
   try {
+    // A source that finds the copies of each distinct text counts the groups in that pass.
+    const std::size_t together = source.togetherParts();
     const std::size_t parts =
-        std::clamp<std::size_t>(std::min<std::size_t>(n, kStatsRound) / kStatsPartMinimum, 1, workerThreads());
+        together ? together
+                 : std::clamp<std::size_t>(std::min<std::size_t>(n, kStatsRound) / kStatsPartMinimum, 1, workerThreads());
     // counters[p][k]: grouping k of part p; only the first grouping counts the totals.
     std::vector<std::vector<std::unique_ptr<StatsCounter>>> counters(parts);
     for (auto& part : counters)
       for (std::size_t k = 0; k < by.size(); ++k)
         part.push_back(std::make_unique<StatsCounter>(by[k], classifier, prefixLength, k == 0, false));
-    stopped = !countInRounds(source, counters, control, step);
     std::optional<Result<std::size_t>> distinct;
-    if (!stopped && !by.empty()) distinct.emplace(source.countDistinct(control));
+    if (together && !by.empty()) distinct.emplace(source.countTogether(counters, {progress, control.stop, step}));
+    if (!together) stopped = !countInRounds(source, counters, control, step);
+    if (!together && !stopped && !by.empty()) distinct.emplace(source.countDistinct(control));
     if (distinct && !*distinct) {
       if (distinct->errorKind() == ErrorKind::Stopped) stopped = true;
       else error = distinct->failure();

@@ -54,7 +54,9 @@ public:
   StatsCounter(const StatsCounter&) = delete;
   StatsCounter& operator=(const StatsCounter&) = delete;
 
-  void add(std::string_view entry);
+  void add(std::string_view entry) { add(entry, 1); }
+  //! `copies` entries of the text `entry` (distinct counted once).
+  void add(std::string_view entry, std::size_t copies);
   //! The rows and totals of every entry added.
   ListStats finish();
 
@@ -63,8 +65,8 @@ private:
     std::size_t size = 0;
     std::size_t count = 0;
   };
-  void countName(std::string_view name);
-  void countPrefix(std::string_view entry);
+  void countName(std::string_view name, std::size_t copies);
+  void countPrefix(std::string_view entry, std::size_t copies);
 
   StatsBy by_;
   bool totals_;
@@ -98,6 +100,19 @@ public:
   //! The number of distinct texts among all entries, on every thread; the stop flag of
   //! `control` is read, its progress left alone.
   virtual Result<std::size_t> countDistinct(const WorkControl& control) const = 0;
+  //! For a source that finds every distinct text with its copies as it counts them: the parts
+  //! of countTogether; 0 (the default) for one whose groups are counted by addTo.
+  virtual std::size_t togetherParts() const { return 0; }
+  //! The number of distinct texts, each added once with its copies to the counters of one part
+  //! (counters[part][grouping], below togetherParts(); a part's counters on one thread at a
+  //! time), in one pass on every thread. Progress: position(c + 1) for every c % step == 0 among
+  //! the entries passed, as they are passed, the stop flag read at the same moments (a stop: a
+  //! Stopped error); start() and done() are left to the caller.
+  virtual Result<std::size_t> countTogether(std::vector<std::vector<std::unique_ptr<StatsCounter>>>& counters,
+                                            const WorkControl& control) const {
+    (void)counters;
+    return countDistinct(control);
+  }
 };
 
 //! computeStatsTogether of the entries of `source`: the same figures and progress calls.
@@ -121,6 +136,10 @@ Result<ListStats> computeStats(const NumberList& list, StatsBy by, const Classif
 Result<std::vector<ListStats>> computeStatsTogether(const NumberList& list, std::span<const StatsBy> by,
                                                     const Classifier& classifier, std::size_t prefixLength = 3,
                                                     const WorkControl& control = {});
+//! The figures of several parts of the entries as those of all of them (distinct left to the
+//! caller): counts summed, rows merged by group and put in order again.
+ListStats mergeStats(std::vector<ListStats>& parts);
+
 //! A group's share of the grouped entries as text, "12.34%".
 std::string statsShare(std::size_t count, std::size_t grouped);
 

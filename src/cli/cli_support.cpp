@@ -18,6 +18,7 @@ namespace vornix::cli {
 namespace fs = std::filesystem;
 
 void reportError(std::string_view text) {
+  ProgressBar::abandonOpen();
   std::fprintf(stderr, "vornix-cli: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
@@ -96,12 +97,18 @@ bool readStreamWithin(const std::string& in, std::uint64_t room, NumberList& lis
   return !dropped;
 }
 
-bool forEachRound(const std::string& in, const std::function<void(std::span<NumberList>)>& round) {
+bool forEachRound(const std::string& in, const std::function<void(std::span<NumberList>)>& round,
+                  ProgressSink* progress) {
   Result<int> fd = openNumberFile(in);
   Result<void> read = fd ? Result<void>() : Result<void>(fd.failure());
   if (fd) {
     const ClosesFile closes{fd.value()};
-    read = forEachNumberRound(fd.value(), in, EmptyLines::Keep, round);
+    struct stat st {};
+    if (progress) progress->start(::fstat(fd.value(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0);
+    read = forEachNumberRound(fd.value(), in, EmptyLines::Keep, [&](std::span<NumberList> pieces) {
+      round(pieces);
+      if (progress) progress->position(static_cast<std::int64_t>(::lseek(fd.value(), 0, SEEK_CUR)));
+    });
   }
   if (!read) reportError("cannot read " + read.error());
   return read.ok();

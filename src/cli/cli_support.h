@@ -51,9 +51,11 @@ std::uint64_t memoryOf(const Options& options);
 bool fileBeyondMemory(const std::string& in, const Options& options);
 //! Whether IN is a stream (standard input, a FIFO, a device): read once, its size unknown.
 bool isStream(const std::string& in);
-//! Reads the regular file IN a round at a time, each round's pieces to `round`. Reports a
-//! failure and returns false.
-bool forEachRound(const std::string& in, const std::function<void(std::span<NumberList>)>& round);
+//! Reads the regular file IN a round at a time, each round's pieces to `round`; `progress`, where
+//! given, gets start(IN's bytes) and position(bytes read) after each round. Reports a failure
+//! and returns false.
+bool forEachRound(const std::string& in, const std::function<void(std::span<NumberList>)>& round,
+                  ProgressSink* progress = nullptr);
 //! The folder the temporary folder of a command is made in: --temp, else OUT's folder, else
 //! (standard output, a device or FIFO, no OUT at all) the system's.
 std::string spillParent(const Options& options, const std::string& out);

@@ -28,7 +28,10 @@ private:
 //! order as well.
 class DedupSpill {
 public:
-  DedupSpill(const Options& options, bool stream) : options_(options), stream_(stream) {}
+  DedupSpill(const Options& options, bool stream)
+      : options_(options), stream_(stream), bar_(options.progress, "dedup") {}
+  //! The bar through the whole spill and the buckets' work.
+  StagedBar& bar() { return bar_; }
   //! Makes the folder and its files beside `out`. Reports a failure and returns false.
   bool start(const std::string& out) {
     if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
@@ -60,6 +63,7 @@ public:
 private:
   const Options& options_;
   const bool stream_;
+  StagedBar bar_;
   SpillFolder folder_;
   SpillPartitions buckets_{folder_, "bucket-", 256};
   SpillPartitions order_{folder_, "order-", stream_ ? 1u : 0u};
@@ -74,15 +78,19 @@ int DedupSpill::write(const std::string& in, const std::string& out) {
   SpillSink waiting(survivors);
   Result<void> ready = survivors.open();
   TextSink& to = survivors.count() ? static_cast<TextSink&>(waiting) : writer;
-  Result<std::size_t> r = ready ? forEachDistinctSpilled(buckets_, memoryOf(options_), to) : ready.failure();
+  Result<std::size_t> r = ready ? forEachDistinctSpilled(buckets_, memoryOf(options_), to, &bar_) : ready.failure();
   if (r && survivors.count()) ready = survivors.finish();
   if (!r || !ready) {
     reportError("dedup failed: " + (r ? ready.error() : r.error()));
     return kExitFailed;
   }
+  bar_.done();
   // Like the source list, a file without duplicates keeps its order.
+  const bool copies = r.value() == 0 || survivors.count();
+  ProgressBar writing(options_.progress && copies, "writing");
+  writing.start(0);
   Result<void> copied;
-  if (r.value() == 0 || survivors.count()) {
+  if (copies) {
     if (!writer.writesInPlace()) {
       writer.discard();
       if (!writer.open(out)) return kExitFailed;
@@ -96,6 +104,7 @@ int DedupSpill::write(const std::string& in, const std::string& out) {
     return kExitFailed;
   }
   if (!writer.commit()) return kExitFailed;
+  writing.done();
   reportMessage(duplicatesRemovedMessage(r.value()));
   return kExitOk;
 }
@@ -103,10 +112,15 @@ int DedupSpill::write(const std::string& in, const std::string& out) {
 //! A regular IN larger than the memory allowed, through temporary files.
 int dedupFileBeyondMemory(const std::string& in, const std::string& out, const Options& options) {
   DedupSpill spill(options, false);
+  // IN read into the buckets, then the buckets worked: each about IN's bytes.
+  spill.bar().begin(2 * fileBytes(in));
+  spill.bar().stage(fileBytes(in));
   if (!spill.start(out)) return kExitFailed;
   // Read in rounds of pieces, each piece spilled on its own thread.
-  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
+  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); }, &spill.bar()))
+    return kExitFailed;
   if (!spill.finish()) return kExitFailed;
+  spill.bar().stage(fileBytes(in));
   return spill.write(in, out);
 }
 
@@ -117,12 +131,14 @@ std::optional<int> dedupStream(const std::string& in, const std::string& out, co
   std::optional<DedupSpill> spill;
   auto overflow = [&](const NumberList&) {
     spill.emplace(options, true);
+    spill->bar().begin(0);  // a stream's size is known once it is read
     return spill->start(out);
   };
   if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
     return kExitFailed;
   if (!spill) return std::nullopt;
   if (!spill->finish()) return kExitFailed;
+  spill->bar().beginOne();
   return spill->write(in, out);
 }
 

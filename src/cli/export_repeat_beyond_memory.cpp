@@ -24,7 +24,9 @@ std::optional<int> exportRepeatBeyondMemory(const std::string& in, const ExportR
     const CheckExportPaths check = [&](const std::vector<std::string>& paths) { return writer.checkPaths(paths); };
     return report(writeCountedFiles(counted.value(), request.chosenName, options.lineFeedOnly ? "\n" : "\r\n", check));
   };
-  return throughValueRanges(in, request.chosenName, options, list, streamRead, work);
+  // The repeat export beyond memory draws no bar yet.
+  StagedBar bar(false, "export");
+  return throughValueRanges(in, request.chosenName, options, list, streamRead, bar, work);
 }
 
 }  // namespace vornix::cli

@@ -45,14 +45,18 @@ private:
   std::size_t index_;  //!< the index the next report is made at
 };
 
-//! A sink that spills what it is handed by bucket.
+//! A sink that spills what it is handed by bucket, its bytes told to a bar's stage.
 class BucketSink final : public TextSink {
 public:
-  explicit BucketSink(SpillPartitions& to) : to_(to) {}
-  void put(std::string_view text) override { to_.putByBucket(text); }
+  BucketSink(SpillPartitions& to, LineBytes& told) : to_(to), told_(told) {}
+  void put(std::string_view text) override {
+    to_.putByBucket(text);
+    told_.add(text);
+  }
 
 private:
   SpillPartitions& to_;
+  LineBytes& told_;
 };
 
 //! What judging a bucket holds, at most, for each byte of its two files: the filter lines' list
@@ -65,7 +69,10 @@ constexpr std::uint64_t kFilterBytesPerSpilledByte = 4;
 //! next verdict of its bucket.
 class FilterSpill {
 public:
-  FilterSpill(const Options& options, bool stream) : options_(options), stream_(stream) {}
+  FilterSpill(const Options& options, bool stream)
+      : options_(options), stream_(stream), bar_(options.progress, "filter") {}
+  //! The bar through the whole spill, the buckets' verdicts and the walk through IN.
+  StagedBar& bar() { return bar_; }
   //! Makes the folder and its files beside `out`. Reports a failure and returns false.
   bool start(const std::string& out) {
     if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
@@ -81,6 +88,7 @@ public:
   void add(std::string_view entry) {
     entries_.putByBucket(entry);
     if (stream_) order_.put(0, entry);
+    read_.add(entry);
   }
   void addPieces(std::span<const NumberList> pieces) { entries_.putByBucket(pieces); }
   //! Spills FILTERFILE, judges the buckets and writes the kept entries to OUT; the exit status.
@@ -92,6 +100,8 @@ private:
 
   const Options& options_;
   const bool stream_;
+  StagedBar bar_;
+  LineBytes read_{bar_, 0};  //!< of a stream: its size, once read
   SpillFolder folder_;
   SpillPartitions entries_{folder_, "entries-", 256};
   SpillPartitions lines_{folder_, "filter-", 256};
@@ -101,6 +111,9 @@ private:
 
 Result<void> FilterSpill::judge() {
   std::optional<Error> error;
+  std::uint64_t all = 0, judged = 0;
+  for (std::size_t b = 0; b < 256; ++b) all += entries_.bytes(b) + lines_.bytes(b);
+  bar_.start(static_cast<std::int64_t>(all));
   for (std::size_t first = 0, last; first < 256 && !error; first = last) {
     std::uint64_t holds = kFilterBytesPerSpilledByte * (entries_.bytes(first) + lines_.bytes(first));
     for (last = first + 1; last < 256; ++last) {
@@ -126,13 +139,20 @@ Result<void> FilterSpill::judge() {
     });
     for (const std::optional<Error>& f : failed)
       if (f && !error) error = f;
+    for (std::size_t b = first; b < last; ++b) judged += entries_.bytes(b) + lines_.bytes(b);
+    bar_.position(static_cast<std::int64_t>(judged));
   }
   if (error) return *error;
   return {};
 }
 
 int FilterSpill::write(const std::string& in, const std::string& filterFile, const std::string& out) {
-  BucketSink filterLines(lines_);
+  // FILTERFILE spilled, the buckets judged, IN walked again: by their bytes, about.
+  const std::uint64_t inBytes = stream_ ? read_.bytes() : fileBytes(in), filterBytes = fileBytes(filterFile);
+  if (stream_) bar_.begin(2 * inBytes + 2 * filterBytes);  // the stream's size is known now
+  bar_.stage(filterBytes);
+  LineBytes filterRead(bar_, filterBytes);
+  BucketSink filterLines(lines_, filterRead);
   Result<void> spilled = copyLines(filterFile, filterLines);
   if (!spilled) {
     reportError("cannot filter: " + spilled.error());
@@ -145,23 +165,29 @@ int FilterSpill::write(const std::string& in, const std::string& filterFile, con
     reportError("cannot write temporary files: " + done.error());
     return kExitFailed;
   }
+  bar_.stage(inBytes + filterBytes);
   if (Result<void> judged = judge(); !judged) {
     reportError("cannot filter: " + judged.error());
     return kExitFailed;
   }
   NumberFileWriter writer(options_);
   if (!writer.open(out)) return kExitFailed;
+  bar_.stage(inBytes);
+  LineBytes walk(bar_, inBytes);
   std::vector<std::size_t> next(256);
   Result<void> walked = forEachLineInFile(stream_ ? order_.path(0) : in, [&](std::string_view entry) {
     const std::uint8_t b = duplicateBucket(entry);
     if (kept_[b][next[b]++]) writer.put(entry);
+    walk.add(entry);
   });
   if (!walked) {
     writer.discard();
     reportError("cannot read " + walked.error());
     return kExitFailed;
   }
-  return writer.commit() ? kExitOk : kExitFailed;
+  if (!writer.commit()) return kExitFailed;
+  bar_.done();
+  return kExitOk;
 }
 
 //! Whether IN and FILTERFILE, regular files, are together larger than the memory allowed.
@@ -175,8 +201,12 @@ bool filterBeyondMemory(const std::string& in, const std::string& filterFile, co
 int filterFileBeyondMemory(const std::string& in, const std::string& filterFile, const std::string& out,
                            const Options& options) {
   FilterSpill spill(options, false);
+  // IN read into the buckets, FILTERFILE, the verdicts of both, IN again.
+  spill.bar().begin(3 * fileBytes(in) + 2 * fileBytes(filterFile));
+  spill.bar().stage(fileBytes(in));
   if (!spill.start(out)) return kExitFailed;
-  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
+  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); }, &spill.bar()))
+    return kExitFailed;
   return spill.write(in, filterFile, out);
 }
 
@@ -187,6 +217,7 @@ std::optional<int> filterStream(const std::string& in, const std::string& filter
   std::unique_ptr<FilterSpill> spill;
   auto overflow = [&](const NumberList&) {
     spill = std::make_unique<FilterSpill>(options, true);
+    spill->bar().begin(0);  // a stream's size is known once it is read
     return spill->start(out);
   };
   if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))

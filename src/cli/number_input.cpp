@@ -44,6 +44,18 @@ public:
   void putAll(const NumberList&) override {}
 };
 
+//! The distinct texts of a bucket pass, with their copies, added to their bucket's counters.
+class ByBucket final : public CopiesSink {
+public:
+  explicit ByBucket(std::vector<std::vector<std::unique_ptr<StatsCounter>>>& counters) : counters_(counters) {}
+  void put(std::size_t bucket, std::string_view text, std::size_t copies) override {
+    for (const auto& counter : counters_[bucket]) counter->add(text, copies);
+  }
+
+private:
+  std::vector<std::vector<std::unique_ptr<StatsCounter>>>& counters_;
+};
+
 //! The Distinct words of a file as the entries of statistics: the runs one after the other.
 class WordSource final : public StatsSource {
 public:
@@ -64,6 +76,16 @@ public:
   Result<std::size_t> countDistinct(const WorkControl&) const override {
     CountingSink none;
     Result<std::size_t> removed = forEachDistinctWord(file_, none);
+    if (!removed) return removed.failure();
+    return size_ - removed.value();
+  }
+  // The groups are counted in de-duplication's pass, a counter a bucket: each distinct text
+  // is looked up once, with its copies, while its bucket is in the cache.
+  std::size_t togetherParts() const override { return 256; }
+  Result<std::size_t> countTogether(std::vector<std::vector<std::unique_ptr<StatsCounter>>>& counters,
+                                    const WorkControl& control) const override {
+    ByBucket copies(counters);
+    Result<std::size_t> removed = tallyDistinctWords(file_, copies, control);
     if (!removed) return removed.failure();
     return size_ - removed.value();
   }

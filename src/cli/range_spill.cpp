@@ -14,22 +14,30 @@ namespace {
 //! Values in the sample the ranges are drawn from, about.
 constexpr std::uint64_t kSampleValues = std::uint64_t{1} << 16;
 
-int spillFile(const std::string& in, const std::string& out, const Options& options,
+int spillFile(const std::string& in, const std::string& out, const Options& options, StagedBar& bar,
               const std::function<int(RangeSpill&)>& work) {
   struct stat st {};
   const std::uint64_t size = ::stat(in.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   // About 12 bytes a line.
   const std::size_t every = static_cast<std::size_t>(std::max<std::uint64_t>(1, size / 12 / kSampleValues));
   std::vector<std::int64_t> sample;
-  const bool sampled = forEachRound(in, [&](std::span<NumberList> pieces) {
-    for (const NumberList& piece : pieces)
-      for (std::size_t i = 0; i < piece.size(); i += every) sample.push_back(numberValue(piece[i]));
-  });
+  // The sampling read, the spilling read and the work on the ranges: each about IN's bytes.
+  bar.begin(3 * size);
+  bar.stage(size);
+  const bool sampled = forEachRound(
+      in,
+      [&](std::span<NumberList> pieces) {
+        for (const NumberList& piece : pieces)
+          for (std::size_t i = 0; i < piece.size(); i += every) sample.push_back(numberValue(piece[i]));
+      },
+      &bar);
   if (!sampled) return kExitFailed;
   RangeSpill spill(options, std::move(sample));
   if (!spill.start(out)) return kExitFailed;
-  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
+  bar.stage(size);
+  if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); }, &bar)) return kExitFailed;
   if (!spill.finish()) return kExitFailed;
+  bar.stage(size);
   return work(spill);
 }
 
@@ -56,10 +64,10 @@ bool RangeSpill::finish() {
 }
 
 std::optional<int> throughValueRanges(const std::string& in, const std::string& out, const Options& options,
-                                      NumberList& list, bool& streamRead,
+                                      NumberList& list, bool& streamRead, StagedBar& bar,
                                       const std::function<int(RangeSpill&)>& work) {
   streamRead = false;
-  if (fileBeyondMemory(in, options)) return spillFile(in, out, options, work);
+  if (fileBeyondMemory(in, options)) return spillFile(in, out, options, bar, work);
   if (!isStream(in)) return std::nullopt;
   std::unique_ptr<RangeSpill> spill;
   auto overflow = [&](const NumberList& head) {
@@ -67,6 +75,7 @@ std::optional<int> throughValueRanges(const std::string& in, const std::string& 
     const std::size_t every = std::max<std::size_t>(1, head.size() / kSampleValues);
     for (std::size_t i = 0; i < head.size(); i += every) sample.push_back(numberValue(head[i]));
     spill = std::make_unique<RangeSpill>(options, std::move(sample));
+    bar.begin(0);  // a stream's size is known once it is read
     return spill->start(out);
   };
   if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
@@ -76,6 +85,7 @@ std::optional<int> throughValueRanges(const std::string& in, const std::string& 
     return std::nullopt;
   }
   if (!spill->finish()) return kExitFailed;
+  bar.beginOne();
   return work(*spill);
 }
 

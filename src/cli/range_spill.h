@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/progress_bar.h"
 #include "lists/number_list.h"
 #include "lists/spill.h"
 #include "lists/spill_sort.h"
@@ -47,9 +48,10 @@ private:
 //! the memory allowed (read once for a sample of its values, once more to spill it), or a
 //! stream whose list would pass a third of it (the ranges drawn from what was read before).
 //! `out` is where the temporary folder goes (spillParent). The exit status; no value when IN
-//! fits: a stream was then read whole into `list` (`streamRead`), a file not at all.
+//! fits: a stream was then read whole into `list` (`streamRead`), a file not at all. `bar` moves
+//! through the reads of IN; `work` is its last stage (a file's: about IN's bytes).
 std::optional<int> throughValueRanges(const std::string& in, const std::string& out, const Options& options,
-                                      NumberList& list, bool& streamRead,
+                                      NumberList& list, bool& streamRead, StagedBar& bar,
                                       const std::function<int(RangeSpill&)>& work);
 
 }  // namespace vornix::cli

@@ -17,16 +17,19 @@ namespace vornix::cli {
 namespace {
 
 //! Sorts IN spilled by ranges into OUT; the exit status.
-int sortSpilled(RangeSpill& spill, const std::string& out) {
+int sortSpilled(RangeSpill& spill, const std::string& out, StagedBar& bar) {
   NumberFileWriter writer(spill.options());
   if (!writer.open(out)) return kExitFailed;
-  if (Result<void> sorted = putSortedSpilled(spill.parts(), spill.ranges(), memoryOf(spill.options()), writer.lines());
+  if (Result<void> sorted =
+          putSortedSpilled(spill.parts(), spill.ranges(), memoryOf(spill.options()), writer.lines(), &bar);
       !sorted) {
     writer.discard();
     reportError("sort failed: " + sorted.error());
     return kExitFailed;
   }
-  return writer.commit() ? kExitOk : kExitFailed;
+  if (!writer.commit()) return kExitFailed;
+  bar.done();
+  return kExitOk;
 }
 
 }  // namespace
@@ -37,8 +40,10 @@ int runSort(const Invocation& invocation) {
   const Options& options = invocation.options;
   NumberList list;
   bool streamRead = false;
-  if (const std::optional<int> spilled = throughValueRanges(in, out, options, list, streamRead,
-                                                            [&](RangeSpill& spill) { return sortSpilled(spill, out); }))
+  StagedBar spillBar(options.progress, "sort");
+  if (const std::optional<int> spilled =
+          throughValueRanges(in, out, options, list, streamRead, spillBar,
+                             [&](RangeSpill& spill) { return sortSpilled(spill, out, spillBar); }))
     return *spilled;
   // A file of phone numbers is sorted as words (value and length), half the memory of a list;
   // any other file as the window's list is, in place (the list's own memory is its scratch).

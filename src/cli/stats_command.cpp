@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "classify/list_stats.h"
 #include "cli/cli_support.h"
@@ -13,6 +15,7 @@
 #include "cli/number_input.h"
 #include "cli/progress_bar.h"
 #include "lists/number_file.h"
+#include "lists/parallel.h"
 #include "lists/spill.h"
 
 namespace vornix::cli {
@@ -26,13 +29,15 @@ public:
   std::string_view lineEnd() const override { return "\n"; }
 };
 
-//! Statistics of an IN larger than the memory allowed: the groups counted as the lines come,
-//! the distinct texts spilled by bucket into temporary files and counted a group of buckets at
-//! a time.
+//! Statistics of an IN larger than the memory allowed: the groups counted as the lines come (a
+//! file's a piece a thread), the distinct texts spilled by bucket into temporary files and
+//! counted a group of buckets at a time.
 class StatsSpill {
 public:
   StatsSpill(StatsBy by, const Classifier& classifier, const Options& options)
-      : options_(options), counter_(by, classifier, options.statsPrefix, true, false) {}
+      : options_(options), by_(by), classifier_(classifier), counter_(counterOf()), bar_(options.progress, "stats") {}
+  //! The bar through the whole spill and the buckets' work.
+  StagedBar& bar() { return bar_; }
   //! Reports a failure and returns false.
   bool start() {
     Result<void> ready = folder_.create(spillParent(options_, ""));
@@ -41,8 +46,16 @@ public:
     return ready.ok();
   }
   void add(std::string_view line) {
-    counter_.add(line);
+    counter_->add(line);
     buckets_.putByBucket(line);
+  }
+  //! The lines of a file's round, each piece counted and spilled on its own thread.
+  void addPieces(std::span<const NumberList> pieces) {
+    while (pieceCounters_.size() < pieces.size()) pieceCounters_.push_back(counterOf());
+    parallelFor(pieces.size(), [&](std::size_t p) {
+      for (std::size_t i = 0; i < pieces[p].size(); ++i) pieceCounters_[p]->add(pieces[p][i]);
+    });
+    buckets_.putByBucket(pieces);
   }
   //! The figures; a failure is reported.
   std::optional<ListStats> finish() {
@@ -51,19 +64,31 @@ public:
       return std::nullopt;
     }
     Uncounted none;
-    const Result<std::size_t> removed = forEachDistinctSpilled(buckets_, memoryOf(options_), none);
+    const Result<std::size_t> removed = forEachDistinctSpilled(buckets_, memoryOf(options_), none, &bar_);
     if (!removed) {
       reportError("stats failed: " + removed.error());
       return std::nullopt;
     }
-    ListStats stats = counter_.finish();
+    bar_.done();
+    std::vector<ListStats> parts{counter_->finish()};
+    for (const auto& counter : pieceCounters_) parts.push_back(counter->finish());
+    ListStats stats = mergeStats(parts);
     stats.distinct = stats.entries - removed.value();
     return stats;
   }
 
 private:
+  //! A counter of the groups and the totals but distinct, which the buckets count.
+  std::unique_ptr<StatsCounter> counterOf() const {
+    return std::make_unique<StatsCounter>(by_, classifier_, options_.statsPrefix, true, false);
+  }
+
   const Options& options_;
-  StatsCounter counter_;
+  const StatsBy by_;
+  const Classifier& classifier_;
+  std::unique_ptr<StatsCounter> counter_;                     //!< of a stream's lines
+  std::vector<std::unique_ptr<StatsCounter>> pieceCounters_;  //!< of a file's pieces
+  StagedBar bar_;
   SpillFolder folder_;
   SpillPartitions buckets_{folder_, "bucket-", 256};
 };
@@ -76,22 +101,29 @@ std::optional<ListStats> countIn(const std::string& in, StatsBy by, const Classi
   NumberInput input;
   if (fileBeyondMemory(in, options)) {
     spill.emplace(by, classifier, options);
+    // IN read into the buckets, then the buckets worked: each about IN's bytes.
+    const std::uint64_t bytes = fileBytes(in);
+    spill->bar().begin(2 * bytes);
+    spill->bar().stage(bytes);
     if (!spill->start()) return std::nullopt;
-    if (Result<void> read = forEachLineInFile(in, [&](std::string_view line) { spill->add(line); }); !read) {
-      reportError("cannot read " + read.error());
+    if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill->addPieces(pieces); }, &spill->bar()))
       return std::nullopt;
-    }
+    spill->bar().stage(bytes);
     return spill->finish();
   }
   if (isStream(in)) {
     NumberList list;
     auto overflow = [&](const NumberList&) {
       spill.emplace(by, classifier, options);
+      spill->bar().begin(0);  // a stream's size is known once it is read
       return spill->start();
     };
     if (!readStreamWithin(in, memoryOf(options) / 3, list, overflow, [&](std::string_view line) { spill->add(line); }))
       return std::nullopt;
-    if (spill) return spill->finish();
+    if (spill) {
+      spill->bar().beginOne();
+      return spill->finish();
+    }
     input.adopt(std::move(list));
   } else if (!input.read(in, LineWord::Distinct, options)) {
     // A file of phone numbers is read as words, by their de-duplication buckets.

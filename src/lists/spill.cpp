@@ -203,11 +203,26 @@ Result<void> SpillPartitions::finish() {
   return {};
 }
 
+PartsProgress::PartsProgress(const SpillPartitions& parts, ProgressSink* progress) : parts_(parts), progress_(progress) {
+  if (!progress_) return;
+  std::uint64_t all = 0;
+  for (std::size_t p = 0; p < parts.count(); ++p) all += parts.bytes(p);
+  progress_->start(static_cast<std::int64_t>(all));
+}
+
+void PartsProgress::reached(std::size_t last) {
+  if (!progress_) return;
+  for (; counted_ < last; ++counted_) bytes_ += parts_.bytes(counted_);
+  progress_->position(static_cast<std::int64_t>(bytes_));
+}
+
 Result<void> copyLines(const std::string& path, TextSink& out) {
   return forEachLineInFile(path, [&](std::string_view line) { out.put(line); });
 }
 
-Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::uint64_t memoryBytes, TextSink& out) {
+Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::uint64_t memoryBytes, TextSink& out,
+                                           ProgressSink* progress) {
+  PartsProgress told(parts, progress);
   std::size_t removed = 0;
   std::optional<Error> error;
   const std::string_view end = out.lineEnd();
@@ -246,6 +261,7 @@ Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::ui
       else out.putLines(gathered[k]->lines);
       gathered[k].reset();
     }
+    told.reached(last);
   }
   if (error) return Result<std::size_t>::failedAt(*error, removed);
   return removed;

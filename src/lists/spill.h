@@ -99,13 +99,29 @@ private:
   std::optional<Error> error_;
 };
 
+//! The progress of work on partitions, by their bytes: start(all of them) when made, then
+//! position(bytes of partitions [0, last)) at reached(last).
+class PartsProgress {
+public:
+  PartsProgress(const SpillPartitions& parts, ProgressSink* progress);
+  void reached(std::size_t last);
+
+private:
+  const SpillPartitions& parts_;
+  ProgressSink* progress_;
+  std::size_t counted_ = 0;
+  std::uint64_t bytes_ = 0;
+};
+
 //! Copies every line of the file at `path` (read by the import rules) to `out`.
 Result<void> copyLines(const std::string& path, TextSink& out);
 
 //! forEachDistinct of every text put into the 256 partitions of `parts` by putByBucket: the same
 //! texts in the same order. The partitions are read back a group at a time that fits in
 //! `memoryBytes` (at least one), each group's partitions de-duplicated on every thread. The value
-//! is the texts left out.
-Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::uint64_t memoryBytes, TextSink& out);
+//! is the texts left out. `progress`, where given, gets start(the partitions' bytes) and
+//! position(bytes of the partitions done) after each group; done() is left to the caller.
+Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::uint64_t memoryBytes, TextSink& out,
+                                           ProgressSink* progress = nullptr);
 
 }  // namespace vornix

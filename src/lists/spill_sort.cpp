@@ -45,8 +45,9 @@ std::size_t ValueRanges::partOf(std::string_view text) const {
 }
 
 Result<void> putSortedSpilled(const SpillPartitions& parts, const ValueRanges& ranges, std::uint64_t memoryBytes,
-                              LineWriter& out) {
-  for (std::size_t first = 0, last; first < ranges.count(); first = last) {
+                              LineWriter& out, ProgressSink* progress) {
+  PartsProgress told(parts, progress);
+  for (std::size_t first = 0, last; first < ranges.count(); told.reached(last), first = last) {
     if (ranges.single(first)) {
       last = first + 1;
       if (Result<void> copied = copyLines(parts.path(first), out); !copied) return copied;

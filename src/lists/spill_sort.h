@@ -35,7 +35,8 @@ private:
 //! Every text put into `parts` by the ranges of `ranges`, in sortNumbers' order, to `out`
 //! (without committing it). Neighbouring ranges are read back and sorted together as many at a
 //! time as fit in `memoryBytes` (at least one); a range of one value is copied as it was spilled.
+//! Progress as forEachDistinctSpilled's.
 Result<void> putSortedSpilled(const SpillPartitions& parts, const ValueRanges& ranges, std::uint64_t memoryBytes,
-                              LineWriter& out);
+                              LineWriter& out, ProgressSink* progress = nullptr);
 
 }  // namespace vornix

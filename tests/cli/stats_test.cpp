@@ -46,19 +46,29 @@ TEST(CliStats, CountsByEachGrouping) {
 }
 
 TEST(CliStats, AFileOfNumbersAndAPipeCountAlikeOnEveryThreadCount) {
-  // A file of phone numbers is counted as words by their buckets, a pipe as a list: with
-  // enough lines for several counters, both give one thread's figures.
+  // A file of phone numbers is counted as words by their buckets (each distinct text once,
+  // with its copies), a pipe as a list: with enough lines for several counters, both give one
+  // thread's figures, by every grouping and mode.
   test::TempDir dir;
   test::writeInstallation(dir, kSettings, kRegions, kSegments);
   std::string lines;
   for (std::size_t i = 0; i < 40000; ++i) {
     const std::size_t k = i * 7919 % 25013;
-    lines += i % 101 == 0 ? std::string() : (k % 4 ? "1380755" : "189890") + std::to_string(10000 + k);
+    if (i % 101 == 0) {
+    } else if (i % 7 == 3) {
+      lines += (k % 2 ? "0755" : "010") + std::to_string(1000000 + k % 3001);
+    } else {
+      lines += (k % 4 ? "1380755" : "1898900") + std::to_string(1000 + k % 9000);
+    }
     lines += '\n';
   }
   const std::string in = dir.write("in.txt", lines);
-  for (const std::vector<std::string>& by : std::vector<std::vector<std::string>>{{"--by", "carrier"}, {"--by", "prefix", "6"}}) {
-    SCOPED_TRACE(by[1]);
+  const std::vector<std::vector<std::string>> groupings = {{"--by", "carrier"},
+                                                           {"--by", "prefix", "6"},
+                                                           {"--by", "province"},
+                                                           {"--by", "city", "--landline"}};
+  for (const std::vector<std::string>& by : groupings) {
+    SCOPED_TRACE(testing::PrintToString(by));
     CliRun one;
     for (const char* threads : {"1", "4"}) {
       SCOPED_TRACE(threads);

@@ -119,10 +119,51 @@ Result<void> ended(const std::optional<Error>& error) {
 
 }  // namespace
 
-Result<std::size_t> forEachDistinctWord(WordFile& file, TextSink& out, const WorkControl& control) {
+namespace {
+
+//! The words of a bucket, sorted, that the bucket pass hands on: its distinct texts as lines,
+//! or with their copies to a CopiesSink, on the thread that sorted the bucket; the value is the
+//! number of distinct texts.
+std::size_t passSortedBucket(std::size_t bucket, const std::uint64_t* keys, std::size_t count, std::string_view lineEnd,
+                             CopiesSink* copies, std::string& lines) {
+  if (!lineEnd.empty()) return makeWordLines(LineWord::Distinct, keys, count, lineEnd, true, lines);
+  std::size_t distinct = 0;
+  char bytes[text_keys::kKeyBytes];
+  for (std::size_t i = 0, next; i < count; i = next, ++distinct) {
+    for (next = i + 1; next < count && keys[next] == keys[i];) ++next;
+    if (copies) copies->put(bucket, wordText(LineWord::Distinct, keys[i], bytes), next - i);
+  }
+  return distinct;
+}
+
+//! Sorts the words of bucket b of Distinct words, which sort in their region; a bucket that
+//! overflowed it is first gathered, region and overflow, into `spilled`. Where they lie sorted.
+const std::uint64_t* sortBucketWords(WordFile& file, std::size_t b, std::vector<std::uint64_t>& spilled) {
+  std::uint64_t* const words = file.words.data();
+  std::uint64_t* keys = words + file.runStart[b];
+  const std::size_t inRegion = file.runEnd[b] - file.runStart[b];
+  std::size_t count = inRegion;
+  if (file.runEnd[256 + b] != file.runStart[256 + b]) {
+    spilled.assign(keys, keys + inRegion);
+    spilled.insert(spilled.end(), words + file.runStart[256 + b], words + file.runEnd[256 + b]);
+    keys = spilled.data();
+    count = spilled.size();
+  }
+  std::unique_ptr<std::uint64_t[]> scratch(count >= kRadixMinimum ? new std::uint64_t[count] : nullptr);
+  // The bucket byte is the same for all: the low six bytes order them.
+  sortKeys<DigitKeyBytes>(keys, count, scratch.get());
+  return keys;
+}
+
+//! The bucket pass of forEachDistinctWord and tallyDistinctWords: the buckets sorted a batch at
+//! a time, a bucket a thread (or more where they are small); the distinct texts handed to
+//! `out` in order on the calling thread, or to `copies` on the sorting threads.
+Result<std::size_t> distinctWordPass(WordFile& file, TextSink* out, CopiesSink* copies, const WorkControl& control,
+                                     bool tellStart) {
   ProgressSink* const progress = control.progress;
   const std::size_t step = control.stepOr(kDuplicateProgressStep);
   std::size_t removed = 0;
+  bool stopped = false;
   const std::optional<Error> error = failureOf([&] {
     if (file.kind != LineWord::Distinct || file.runStart.size() != 512 || file.runEnd.size() != 512)
       throw std::invalid_argument("no words by bucket");
@@ -131,65 +172,60 @@ Result<std::size_t> forEachDistinctWord(WordFile& file, TextSink& out, const Wor
     auto entriesIn = [&](std::size_t b) { return runSize(b) + runSize(256 + b); };
     std::size_t n = 0;
     for (std::size_t b = 0; b < 256; ++b) n += entriesIn(b);
-    if (progress) progress->start(static_cast<std::int64_t>(n));
+    if (progress && tellStart) progress->start(static_cast<std::int64_t>(n));
     if (n > 0 && progress && step) progress->position(1);
+    stopped = n > 0 && control.stopRequested();
     const std::size_t checkEvery = step ? step : kStopCheckStep;
     std::size_t judged = 0, nextCheck = checkEvery, kept = 0;
-    std::uint64_t* const words = file.words.data();
-    const std::string_view lineEnd = out.lineEnd();
+    const std::string_view lineEnd = out ? out->lineEnd() : std::string_view();
     const std::size_t threads = workerThreads();
-    // Buckets are sorted a batch at a time, a bucket a thread (or more where they are small),
-    // each bucket's lines made on its thread; the calling thread hands them on in order.
     std::vector<std::string> lines;
     std::vector<std::size_t> distinct;
     std::vector<std::vector<std::uint64_t>> spilled;
     std::vector<const std::uint64_t*> sortedAt;
-    for (std::size_t first = 0, last; first < 256; first = last) {
+    for (std::size_t first = 0, last; first < 256 && !stopped; first = last) {
       last = batchEnd(first, 256, threads, entriesIn);
       lines.resize(std::max(lines.size(), last - first));
       spilled.resize(std::max(spilled.size(), last - first));
       sortedAt.assign(last - first, nullptr);
       distinct.assign(last - first, 0);
       parallelFor(last - first, [&](std::size_t k) {
-        const std::size_t b = first + k, count = entriesIn(b);
-        // A bucket sorts in its region; one that overflowed it is first gathered, region and
-        // overflow, into a vector of its own.
-        std::uint64_t* keys = words + file.runStart[b];
-        if (runSize(256 + b)) {
-          spilled[k].assign(keys, keys + runSize(b));
-          spilled[k].insert(spilled[k].end(), words + file.runStart[256 + b], words + file.runEnd[256 + b]);
-          keys = spilled[k].data();
-        }
-        sortedAt[k] = keys;
-        std::unique_ptr<std::uint64_t[]> scratch(count >= kRadixMinimum ? new std::uint64_t[count] : nullptr);
-        // The bucket byte is the same for all: the low six bytes order them.
-        sortKeys<DigitKeyBytes>(keys, count, scratch.get());
-        if (!lineEnd.empty()) {
-          distinct[k] = makeWordLines(LineWord::Distinct, keys, count, lineEnd, true, lines[k]);
-          return;
-        }
-        std::size_t same = 0;
-        for (std::size_t i = 1; i < count; ++i) same += keys[i] == keys[i - 1];
-        distinct[k] = count - same;
+        const std::size_t b = first + k;
+        sortedAt[k] = sortBucketWords(file, b, spilled[k]);
+        distinct[k] = passSortedBucket(b, sortedAt[k], entriesIn(b), lineEnd, copies, lines[k]);
       });
       for (std::size_t b = first; b < last; ++b) {
         judged += entriesIn(b);
-        for (; progress && step && nextCheck < judged; nextCheck += checkEvery)
-          progress->position(static_cast<std::int64_t>(nextCheck + 1));
+        for (; nextCheck < judged; nextCheck += checkEvery) {
+          if (progress && step) progress->position(static_cast<std::int64_t>(nextCheck + 1));
+          stopped = stopped || control.stopRequested();
+        }
         kept += distinct[b - first];
+        if (!out) continue;
         if (!lineEnd.empty()) {
-          out.putLines(lines[b - first]);
+          out->putLines(lines[b - first]);
           continue;
         }
         const std::uint64_t* const keys = sortedAt[b - first];
         char bytes[text_keys::kKeyBytes];
         for (std::size_t i = 0; i < entriesIn(b); ++i)
-          if (i == 0 || keys[i] != keys[i - 1]) out.put(wordText(LineWord::Distinct, keys[i], bytes));
+          if (i == 0 || keys[i] != keys[i - 1]) out->put(wordText(LineWord::Distinct, keys[i], bytes));
       }
     }
     removed = n - kept;
   });
+  if (!error && stopped) return stoppedError();
   return counted(error, removed);
+}
+
+}  // namespace
+
+Result<std::size_t> forEachDistinctWord(WordFile& file, TextSink& out, const WorkControl& control) {
+  return distinctWordPass(file, &out, nullptr, control, true);
+}
+
+Result<std::size_t> tallyDistinctWords(WordFile& file, CopiesSink& copies, const WorkControl& control) {
+  return distinctWordPass(file, nullptr, &copies, control, false);
 }
 
 Result<std::size_t> filterWords(WordFile& file, const std::string& filterFile) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "lists/list_ops.h"
 #include "lists/progress.h"
@@ -18,8 +19,24 @@ namespace vornix {
 Result<void> sortValueWords(WordFile& file);
 
 //! forEachDistinct for the texts of the Distinct words of `file`: the same texts in the same
-//! order, and the same progress (the stop flag is not read). The words are sorted in place.
+//! order, and the same progress (the stop flag is read at its moments, between batches of
+//! buckets). The words are sorted in place.
 Result<std::size_t> forEachDistinctWord(WordFile& file, TextSink& out, const WorkControl& control = {});
+
+//! Takes the distinct texts of tallyDistinctWords, each with its number of copies.
+class CopiesSink {
+public:
+  virtual ~CopiesSink() = default;
+  //! A text of bucket `bucket` (0 to 255) and its copies. The texts of one bucket come in
+  //! survivor order on one thread; those of different buckets may come at once on several.
+  virtual void put(std::size_t bucket, std::string_view text, std::size_t copies) = 0;
+};
+
+//! The number of distinct texts of the Distinct words of `file`, each handed to `copies` with
+//! its copies from the same bucket pass; progress and the stop flag as forEachDistinctWord,
+//! except that start() is left to the caller (a stop: a Stopped error). The words are sorted
+//! in place.
+Result<std::size_t> tallyDistinctWords(WordFile& file, CopiesSink& copies, const WorkControl& control = {});
 
 //! filterNumbers for the words of `file`: the words whose texts are no line of `filterFile` are
 //! kept, in order; no progress and no stop.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,83 @@ TEST(ParallelListWork, FilesOfDigitLinesAsWordsGiveTheListsResults) {
         EXPECT_TRUE(textsOf(*text) == contents(filtered));
       }
     }
+  }
+}
+
+//! The calls of a progress sink as text ("start 10", "position 501"); sets a stop flag at the
+//! position call numbered `stopAt` (1-based).
+class CallsSink final : public ProgressSink {
+public:
+  std::vector<std::string> calls;
+  StopFlag stop{false};
+  int stopAt = 0;
+  void start(std::int64_t total) override { calls.push_back("start " + std::to_string(total)); }
+  void position(std::int64_t reached) override {
+    calls.push_back("position " + std::to_string(reached));
+    if (static_cast<int>(calls.size()) == stopAt) stop = true;
+  }
+  void done() override { calls.push_back("done"); }
+};
+
+//! Each bucket's texts and copies as a tally hands them on, a vector a bucket (one thread each).
+class BucketTally final : public CopiesSink {
+public:
+  std::vector<Texts> texts = std::vector<Texts>(256);
+  std::vector<std::vector<std::size_t>> copies = std::vector<std::vector<std::size_t>>(256);
+  void put(std::size_t bucket, std::string_view text, std::size_t n) override {
+    texts[bucket].emplace_back(text);
+    copies[bucket].push_back(n);
+  }
+};
+
+TEST(ParallelListWork, TheTallyOfWordsHandsOnEachDistinctTextWithItsCopies) {
+  // Repeats of one number and of many, empty lines: the tally gives de-duplication's texts in
+  // its order, each with the count of its lines, and the progress of forEachDistinctWord without
+  // its start; a stop gives a Stopped error, no count.
+  test::TempDir dir;
+  Texts lines = mixedTexts(40000, 7);
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [](const std::string& t) {
+                return t.size() > 12 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+              }), lines.end());
+  lines.insert(lines.end(), 3000, "13800138000");
+  const std::string path = dir.write("in.txt", fileOf(lines));
+  std::map<std::string, std::size_t> counts;
+  for (const std::string& line : lines) ++counts[line];
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    Threads scope(threads);
+    std::optional<WordFile> words = wordsOf(path, LineWord::Distinct);
+    ASSERT_TRUE(words.has_value());
+    CollectTexts distinct;
+    CallsSink deduped;
+    ASSERT_TRUE(forEachDistinctWord(*words, distinct, {.progress = &deduped, .step = 1000}));
+    words = wordsOf(path, LineWord::Distinct);
+    BucketTally tally;
+    CallsSink tallied;
+    const Result<std::size_t> removed = tallyDistinctWords(*words, tally, {.progress = &tallied, .step = 1000});
+    ASSERT_TRUE(removed);
+    Texts inOrder;
+    std::size_t copies = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      inOrder.insert(inOrder.end(), tally.texts[b].begin(), tally.texts[b].end());
+      for (std::size_t k = 0; k < tally.texts[b].size(); ++k) {
+        EXPECT_EQ(tally.copies[b][k], counts[tally.texts[b][k]]);
+        copies += tally.copies[b][k];
+      }
+    }
+    EXPECT_TRUE(inOrder == distinct.texts);
+    EXPECT_EQ(copies, lines.size());
+    EXPECT_EQ(removed.value(), lines.size() - distinct.texts.size());
+    deduped.calls.erase(deduped.calls.begin());
+    EXPECT_EQ(tallied.calls, deduped.calls);
+
+    words = wordsOf(path, LineWord::Distinct);
+    BucketTally stopped;
+    CallsSink stopping;
+    stopping.stopAt = 3;
+    const Result<std::size_t> r = tallyDistinctWords(*words, stopped, {&stopping, &stopping.stop, 1000});
+    ASSERT_FALSE(r) << "a stop gives no count";
+    EXPECT_EQ(r.errorKind(), ErrorKind::Stopped);
   }
 }
 
