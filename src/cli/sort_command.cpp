@@ -1,8 +1,6 @@
 // vornix-cli sort IN OUT: the entries in ascending order of their value. An IN larger than the
 // memory allowed (--memory) goes through temporary files, by ranges of value.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -66,19 +64,15 @@ private:
   SpillPartitions parts_;
 };
 
-//! A regular IN larger than the memory allowed: read once for a sample of its values, once more
-//! to spill it by their ranges.
+//! A regular IN larger than the memory allowed: a sample of its values read at spread places,
+//! then IN read once to spill it by their ranges.
 int sortFileBeyondMemory(const std::string& in, const std::string& out, const Options& options) {
-  struct stat st {};
-  const std::uint64_t size = ::stat(in.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  // About 12 bytes a line.
-  const std::size_t every = static_cast<std::size_t>(std::max<std::uint64_t>(1, size / 12 / kSampleValues));
   std::vector<std::int64_t> sample;
-  const bool sampled = forEachRound(in, [&](std::span<NumberList> pieces) {
-    for (const NumberList& piece : pieces)
-      for (std::size_t i = 0; i < piece.size(); i += every) sample.push_back(numberValue(piece[i]));
-  });
-  if (!sampled) return kExitFailed;
+  if (Result<void> sampled = sampleLines(in, kSampleValues, [&](std::string_view line) { sample.push_back(numberValue(line)); });
+      !sampled) {
+    reportError("cannot read " + sampled.error());
+    return kExitFailed;
+  }
   SortSpill spill(options, std::move(sample));
   if (!spill.start(out)) return kExitFailed;
   if (!forEachRound(in, [&](std::span<NumberList> pieces) { spill.addPieces(pieces); })) return kExitFailed;
