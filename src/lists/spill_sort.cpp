@@ -1,11 +1,15 @@
 #include "lists/spill_sort.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "lists/list_ops.h"
 #include "lists/number_file.h"
 #include "lists/number_list.h"
+#include "lists/parallel.h"
+#include "common/failure_text.h"
 
 namespace vornix {
 namespace {
@@ -47,7 +51,8 @@ Result<void> putSorted(const SpillPartitions& parts, const ValueRanges& ranges, 
   auto holds = [&](std::size_t r) { return kSortBytesPerSpilledByte * parts.bytes(r); };
   // A small file is read through a buffer of its size, not a whole block.
   auto block = [&](std::size_t r) {
-    return static_cast<std::size_t>(std::clamp<std::uint64_t>(parts.bytes(r) + 1, std::uint64_t{64} << 10, kNumberFileBlockSize));
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(parts.bytes(r) + 1, std::uint64_t{64} << 10, kNumberFileBlockSize));
   };
   auto tooLarge = [&](std::size_t r) { return !ranges.single(r) && depth < kMaxSplits && holds(r) > memoryBytes; };
   for (std::size_t first = 0, last; first < ranges.count(); first = last) {
@@ -60,18 +65,29 @@ Result<void> putSorted(const SpillPartitions& parts, const ValueRanges& ranges, 
       if (Result<void> split = putSortedSplit(parts, first, memoryBytes, out, depth); !split) return split;
       continue;
     }
-    // Neighbouring ranges that fit, at least one: sorted together they give what each gives.
+    // Neighbouring ranges that fit, at least one. Their values do not overlap: each is read back
+    // and sorted on a thread of its own (lists of a range's size, whose memory the allocator
+    // reuses, where one list of them all would take fresh pages each time), then written in order.
     for (std::uint64_t held = holds(first); last < ranges.count() && !ranges.single(last) && !tooLarge(last); ++last) {
       if (held + holds(last) > memoryBytes) break;
       held += holds(last);
     }
-    NumberList texts;
-    for (std::size_t r = first; r < last; ++r) {
-      if (parts.texts(r) == 0) continue;
-      if (Result<void> read = appendNumberFile(parts.path(r), texts, EmptyLines::Keep, block(r)); !read) return read;
+    std::vector<NumberList> texts(last - first);
+    std::vector<std::optional<Error>> failed(last - first);
+    parallelFor(last - first, [&](std::size_t k) {
+      const std::size_t r = first + k;
+      if (parts.texts(r) == 0) return;
+      failed[k] = failureOf([&] {
+        if (Result<void> read = appendNumberFile(parts.path(r), texts[k], EmptyLines::Keep, block(r)); !read)
+          throw std::runtime_error(read.error());
+        if (Result<void> sorted = sortNumbers(texts[k]); !sorted) throw std::runtime_error(sorted.error());
+      });
+    });
+    for (std::size_t k = 0; k < last - first; ++k) {
+      if (failed[k]) return *failed[k];
+      putNumbers(out, texts[k]);
+      texts[k] = NumberList();
     }
-    if (Result<void> sorted = sortNumbers(texts); !sorted) return sorted;
-    putNumbers(out, texts);
   }
   return {};
 }
