@@ -68,8 +68,8 @@ private:
 //! then IN read once to spill it by their ranges.
 int sortFileBeyondMemory(const std::string& in, const std::string& out, const Options& options) {
   std::vector<std::int64_t> sample;
-  if (Result<void> sampled = sampleLines(in, kSampleValues, [&](std::string_view line) { sample.push_back(numberValue(line)); });
-      !sampled) {
+  auto keep = [&](std::string_view line) { sample.push_back(numberValue(line)); };
+  if (Result<void> sampled = sampleLines(in, kSampleValues, keep); !sampled) {
     reportError("cannot read " + sampled.error());
     return kExitFailed;
   }

@@ -40,10 +40,8 @@ public:
   std::size_t count() const { return bounds_.size() + 1; }
   //! The range of `key`: the first whose bound holds it.
   std::size_t partOf(View key) const {
-    return static_cast<std::size_t>(
-        std::partition_point(bounds_.begin(), bounds_.end(),
-                             [&](const Bound& b) { return !(key < View(b.key) || (b.through && key == View(b.key))); }) -
-        bounds_.begin());
+    auto below = [&](const Bound& b) { return !(key < View(b.key) || (b.through && key == View(b.key))); };
+    return static_cast<std::size_t>(std::partition_point(bounds_.begin(), bounds_.end(), below) - bounds_.begin());
   }
   //! Whether every key of range `r` is one key, keyOf(r).
   bool single(std::size_t r) const {

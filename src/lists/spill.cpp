@@ -223,7 +223,8 @@ void SpillPartitions::remove() {
   }
 }
 
-Result<void> sampleLines(const std::string& path, std::size_t wanted, const std::function<void(std::string_view)>& take) {
+Result<void> sampleLines(const std::string& path, std::size_t wanted,
+                         const std::function<void(std::string_view)>& take) {
   constexpr std::uint64_t kBlocks = 256, kBlockBytes = std::uint64_t{16} << 10;
   Result<int> fd = openNumberFile(path);
   if (!fd) return fd.failure();
@@ -233,7 +234,7 @@ Result<void> sampleLines(const std::string& path, std::size_t wanted, const std:
   const auto size = static_cast<std::uint64_t>(st.st_size);
   // A small file is read through from its start, a block after the other.
   const std::uint64_t blocks = std::min(kBlocks, (size + kBlockBytes - 1) / kBlockBytes);
-  const std::size_t perBlock = static_cast<std::size_t>(std::max<std::uint64_t>(1, (wanted + blocks - 1) / std::max<std::uint64_t>(blocks, 1)));
+  const auto perBlock = static_cast<std::size_t>(std::max<std::uint64_t>(1, wanted / std::max<std::uint64_t>(blocks, 1)));
   std::string block;
   std::vector<std::string_view> lines;
   for (std::uint64_t b = 0; b < blocks; ++b) {
@@ -342,8 +343,8 @@ Result<std::size_t> distinctOfGroup(const SpillPartitions& parts, std::size_t fi
 Result<std::size_t> distinctOfSplit(const SpillPartitions& parts, std::size_t part, std::uint64_t memoryBytes,
                                     TextSink& out, int depth) {
   std::vector<std::string> sample;
-  const Result<void> sampled =
-      sampleLines(parts.path(part), splitSample(memoryBytes), [&](std::string_view line) { sample.emplace_back(line); });
+  auto keep = [&](std::string_view line) { sample.emplace_back(line); };
+  const Result<void> sampled = sampleLines(parts.path(part), splitSample(memoryBytes), keep);
   if (!sampled) return sampled.failure();
   const TextRanges ranges(std::move(sample));
   SpillPartitions split(parts.folder(), parts.name() + std::to_string(part) + ".", ranges.count());

@@ -113,7 +113,8 @@ Result<void> copyLines(const std::string& path, TextSink& out, std::size_t block
 //! About `wanted` lines of the regular file at `path`, spread over all of it: the lines of a few
 //! hundred small blocks read at evenly spaced offsets (of a small file, every block), each
 //! block's lines taken evenly, to `take`. A line cut by a block's edge is left out.
-Result<void> sampleLines(const std::string& path, std::size_t wanted, const std::function<void(std::string_view)>& take);
+Result<void> sampleLines(const std::string& path, std::size_t wanted,
+                         const std::function<void(std::string_view)>& take);
 
 //! How many lines to sample of a partition too large for `memoryBytes`, to split it by: as many
 //! as the memory holds well, up to 65,536.

@@ -30,8 +30,8 @@ Result<void> putSorted(const SpillPartitions& parts, const ValueRanges& ranges, 
 Result<void> putSortedSplit(const SpillPartitions& parts, std::size_t r, std::uint64_t memoryBytes, LineWriter& out,
                             int depth) {
   std::vector<std::int64_t> sample;
-  const Result<void> sampled =
-      sampleLines(parts.path(r), splitSample(memoryBytes), [&](std::string_view line) { sample.push_back(numberValue(line)); });
+  auto keep = [&](std::string_view line) { sample.push_back(numberValue(line)); };
+  const Result<void> sampled = sampleLines(parts.path(r), splitSample(memoryBytes), keep);
   if (!sampled) return sampled;
   const ValueRanges ranges(std::move(sample));
   SpillPartitions split(parts.folder(), parts.name() + std::to_string(r) + ".", ranges.count());

@@ -76,8 +76,8 @@ TEST(CliMemory, DedupThroughTemporaryFilesGivesTheBytesOfDedupInMemory) {
                {NoRepeats, "4", true, true},  {Skewed, "1", false, false},   {Skewed, "4", true, false}};
   test::TempDir dir;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.input == Repeats ? "repeats, " : c.input == Skewed ? "skewed, " : "no repeats, ")
-                                    << c.threads << " threads" << (c.piped ? ", piped" : "")
+    const char* input = c.input == Repeats ? "repeats, " : c.input == Skewed ? "skewed, " : "no repeats, ";
+    SCOPED_TRACE(testing::Message() << input << c.threads << " threads" << (c.piped ? ", piped" : "")
                                     << (c.toStandardOutput ? ", to standard output" : ""));
     const std::string in = dir.write("in.txt", c.input == Skewed ? skewedInput() : inputOf(c.input == Repeats));
     const CliRun inMemory = runCli(dir, {"dedup", in, dir.file("want.txt")});
