@@ -128,7 +128,8 @@ const std::string& SpillFolder::file(std::string_view name) {
 }
 
 void SpillFolder::remove(const std::string& path) {
-  for (std::size_t k = 0; k < files_.size(); ++k) {
+  // From the newest: the files of a split are removed right after it.
+  for (std::size_t k = files_.size(); k-- > 0;) {
     if (files_[k] != path) continue;
     ::unlink(files_[k].c_str());
     platform::unregisterTemporaryPath(slots_[k]);
