@@ -16,22 +16,16 @@ constexpr std::uint64_t kSampleValues = std::uint64_t{1} << 16;
 
 int spillFile(const std::string& in, const std::string& out, const Options& options, StagedBar& bar,
               const std::function<int(RangeSpill&)>& work) {
-  struct stat st {};
-  const std::uint64_t size = ::stat(in.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  // About 12 bytes a line.
-  const std::size_t every = static_cast<std::size_t>(std::max<std::uint64_t>(1, size / 12 / kSampleValues));
+  // The sample is read at spread places; the spilling read and the work on the ranges then take
+  // about IN's bytes each.
   std::vector<std::int64_t> sample;
-  // The sampling read, the spilling read and the work on the ranges: each about IN's bytes.
-  bar.begin(3 * size);
-  bar.stage(size);
-  const bool sampled = forEachRound(
-      in,
-      [&](std::span<NumberList> pieces) {
-        for (const NumberList& piece : pieces)
-          for (std::size_t i = 0; i < piece.size(); i += every) sample.push_back(numberValue(piece[i]));
-      },
-      &bar);
-  if (!sampled) return kExitFailed;
+  auto keep = [&](std::string_view line) { sample.push_back(numberValue(line)); };
+  if (Result<void> sampled = sampleLines(in, kSampleValues, keep); !sampled) {
+    reportError("cannot read " + sampled.error());
+    return kExitFailed;
+  }
+  const std::uint64_t size = fileBytes(in);
+  bar.begin(2 * size);
   RangeSpill spill(options, std::move(sample));
   if (!spill.start(out)) return kExitFailed;
   bar.stage(size);

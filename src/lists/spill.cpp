@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <stdexcept>
 
 #include "common/failure_text.h"
+#include "common/line_splitter.h"
+#include "lists/key_ranges.h"
 #include "lists/number_file.h"
 #include "lists/number_list.h"
 #include "lists/parallel.h"
@@ -124,6 +127,16 @@ const std::string& SpillFolder::file(std::string_view name) {
   return files_.back();
 }
 
+void SpillFolder::remove(const std::string& path) {
+  // From the newest: the files of a split are removed right after it.
+  for (std::size_t k = files_.size(); k-- > 0;) {
+    if (files_[k] != path) continue;
+    ::unlink(files_[k].c_str());
+    platform::unregisterTemporaryPath(slots_[k]);
+    return;
+  }
+}
+
 SpillPartitions::SpillPartitions(SpillFolder& folder, std::string_view name, std::size_t count)
     : folder_(folder), name_(name), parts_(count) {}
 
@@ -216,55 +229,190 @@ void PartsProgress::reached(std::size_t last) {
   progress_->position(static_cast<std::int64_t>(bytes_));
 }
 
-Result<void> copyLines(const std::string& path, TextSink& out) {
-  return forEachLineInFile(path, [&](std::string_view line) { out.put(line); });
+void SpillPartitions::remove() {
+  for (Part& part : parts_) {
+    if (part.fd >= 0) ::close(part.fd);
+    part.fd = -1;
+    if (part.path) folder_.remove(*part.path);
+  }
 }
+
+Result<void> sampleLines(const std::string& path, std::size_t wanted,
+                         const std::function<void(std::string_view)>& take) {
+  constexpr std::uint64_t kBlocks = 256, kBlockBytes = std::uint64_t{16} << 10;
+  Result<int> fd = openNumberFile(path);
+  if (!fd) return fd.failure();
+  const ClosesFile closes{fd.value()};
+  struct stat st {};
+  if (::fstat(fd.value(), &st) != 0) return failure(path, errno);
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  // A small file is read through from its start, a block after the other.
+  const std::uint64_t blocks = std::min(kBlocks, (size + kBlockBytes - 1) / kBlockBytes);
+  const auto perBlock = static_cast<std::size_t>(std::max<std::uint64_t>(1, wanted / std::max<std::uint64_t>(blocks, 1)));
+  std::string block;
+  std::vector<std::string_view> lines;
+  for (std::uint64_t b = 0; b < blocks; ++b) {
+    const std::uint64_t offset = blocks < kBlocks ? b * kBlockBytes : size * b / kBlocks;
+    block.resize(static_cast<std::size_t>(std::min(kBlockBytes, size - offset)));
+    std::size_t got = 0;
+    while (got < block.size()) {
+      const ssize_t n = ::pread(fd.value(), block.data() + got, block.size() - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failure(path, errno);
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    // Only whole lines: from the first line start in the block to the last line end.
+    std::string_view text(block.data(), got);
+    if (offset > 0) {
+      const std::size_t cut = text.find_first_of("\r\n");
+      text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
+      if (!text.empty() && text.front() == '\n' && block[got - text.size() - 1] == '\r') text.remove_prefix(1);
+    }
+    if (offset + got < size) {
+      const std::size_t cut = text.find_last_of("\r\n");
+      text = text.substr(0, cut == std::string_view::npos ? 0 : cut + 1);
+    }
+    lines.clear();
+    LineSplitter splitter;
+    auto keep = [&](std::string_view line) { lines.push_back(line); };
+    splitter.feed(text, keep);
+    splitter.finish(keep);
+    const std::size_t stride = std::max<std::size_t>(1, lines.size() / perBlock);
+    for (std::size_t i = 0; i < lines.size(); i += stride) take(lines[i]);
+  }
+  return {};
+}
+
+std::size_t splitSample(std::uint64_t memoryBytes) {
+  // A sample line takes some 32 bytes, twice that while its vector grows.
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(memoryBytes / 128, 256, std::uint64_t{1} << 16));
+}
+
+Result<void> splitInto(const std::string& path, SpillPartitions& into,
+                       const std::function<std::size_t(std::string_view)>& partOf, std::uint64_t memoryBytes) {
+  Result<int> fd = openNumberFile(path);
+  if (!fd) return fd.failure();
+  const ClosesFile closes{fd.value()};
+  // A round's blocks, their lists and lines take about four times the blocks' bytes.
+  const auto block = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(memoryBytes / 32 / workerThreads(), kSpillBuffer, kNumberFileBlockSize));
+  const Result<void> read = forEachNumberRound(
+      fd.value(), path, EmptyLines::Keep, [&](std::span<NumberList> pieces) { into.putBy(pieces, partOf); }, block);
+  if (!read) return read;
+  return into.finish();
+}
+
+Result<void> copyLines(const std::string& path, TextSink& out, std::size_t blockSize) {
+  return forEachLineInFile(path, [&](std::string_view line) { out.put(line); }, blockSize);
+}
+
+namespace {
+
+//! Ranges of text in byte order: the survivors of one de-duplication bucket are in that order.
+using TextRanges = KeyRanges<std::string, std::string_view>;
+
+//! Splits of a split partition, at most: a sample of a file's own lines leaves no range near
+//! as large as the file, so a further level is rare and a fifth one a sign of something amiss
+//! (what is left is then read back whole).
+constexpr int kMaxSplits = 4;
+
+Result<std::size_t> distinctOf(const SpillPartitions& parts, const TextRanges* ranges, std::uint64_t memoryBytes,
+                               TextSink& out, int depth, PartsProgress* told = nullptr);
+
+//! The texts that partitions [first, last) give de-duplicated, each partition on a thread of its
+//! own, in partition order; the texts left out.
+Result<std::size_t> distinctOfGroup(const SpillPartitions& parts, std::size_t first, std::size_t last, TextSink& out) {
+  const std::string_view end = out.lineEnd();
+  std::vector<std::unique_ptr<Gathered>> gathered(last - first);
+  std::vector<std::optional<Error>> failed(last - first);
+  std::vector<std::size_t> left(last - first);
+  parallelFor(last - first, [&](std::size_t k) {
+    failed[k] = failureOf([&] {
+      NumberList texts;
+      // A small partition is read through a buffer of its size, not a whole block.
+      const std::size_t block = static_cast<std::size_t>(
+          std::clamp<std::uint64_t>(parts.bytes(first + k) + 1, kSpillBuffer, kNumberFileBlockSize));
+      if (Result<void> read = appendNumberFile(parts.path(first + k), texts, EmptyLines::Keep, block); !read)
+        throw std::runtime_error(read.error());
+      gathered[k] = std::make_unique<Gathered>(end);
+      Result<std::size_t> distinct = forEachDistinct(texts, *gathered[k]);
+      if (!distinct) throw std::runtime_error(distinct.error());
+      left[k] = distinct.value();
+    });
+  });
+  std::size_t removed = 0;
+  for (std::size_t k = 0; k < last - first; ++k) {
+    if (failed[k]) return *failed[k];
+    removed += left[k];
+    if (end.empty()) out.putAll(gathered[k]->texts);
+    else out.putLines(gathered[k]->lines);
+    gathered[k].reset();
+  }
+  return removed;
+}
+
+//! Partition `part`, too large to be read back at once, split by ranges of its texts into
+//! partitions of its own: their survivors in range order are its survivors.
+Result<std::size_t> distinctOfSplit(const SpillPartitions& parts, std::size_t part, std::uint64_t memoryBytes,
+                                    TextSink& out, int depth) {
+  std::vector<std::string> sample;
+  auto keep = [&](std::string_view line) { sample.emplace_back(line); };
+  const Result<void> sampled = sampleLines(parts.path(part), splitSample(memoryBytes), keep);
+  if (!sampled) return sampled.failure();
+  const TextRanges ranges(std::move(sample));
+  SpillPartitions split(parts.folder(), parts.name() + std::to_string(part) + ".", ranges.count());
+  Result<void> made = split.open();
+  if (made)
+    made = splitInto(parts.path(part), split, [&](std::string_view text) { return ranges.partOf(text); }, memoryBytes);
+  if (!made) return made.failure();
+  // Its texts are all in the split now: its disk is given back at once.
+  parts.folder().remove(parts.path(part));
+  Result<std::size_t> distinct = distinctOf(split, &ranges, memoryBytes, out, depth + 1);
+  split.remove();
+  return distinct;
+}
+
+//! forEachDistinctSpilled of `parts`, and of the partitions of a split by `ranges`.
+//! `told`, of the first level only, moves after each partition or group done.
+Result<std::size_t> distinctOf(const SpillPartitions& parts, const TextRanges* ranges, std::uint64_t memoryBytes,
+                               TextSink& out, int depth, PartsProgress* told) {
+  auto single = [&](std::size_t p) { return ranges && ranges->single(p); };
+  auto holds = [&](std::size_t p) { return kDedupBytesPerSpilledByte * parts.bytes(p); };
+  auto tooLarge = [&](std::size_t p) { return !single(p) && depth < kMaxSplits && holds(p) > memoryBytes; };
+  std::size_t removed = 0;
+  for (std::size_t first = 0, last; first < parts.count(); first = last) {
+    last = first + 1;
+    Result<std::size_t> r = std::size_t{0};
+    if (single(first)) {
+      // Every text of the range is one text.
+      if (parts.texts(first) > 0) {
+        out.put(ranges->keyOf(first));
+        r = static_cast<std::size_t>(parts.texts(first) - 1);
+      }
+    } else if (tooLarge(first)) {
+      r = distinctOfSplit(parts, first, memoryBytes, out, depth);
+    } else {
+      // A group of partitions that fits, at least one.
+      for (std::uint64_t held = holds(first); last < parts.count() && !single(last) && !tooLarge(last); ++last) {
+        if (held + holds(last) > memoryBytes) break;
+        held += holds(last);
+      }
+      r = distinctOfGroup(parts, first, last, out);
+    }
+    if (!r) return Result<std::size_t>::failedAt(r.failure(), removed);
+    removed += r.value();
+    if (told) told->reached(last);
+  }
+  return removed;
+}
+
+}  // namespace
 
 Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::uint64_t memoryBytes, TextSink& out,
                                            ProgressSink* progress) {
   PartsProgress told(parts, progress);
-  std::size_t removed = 0;
-  std::optional<Error> error;
-  const std::string_view end = out.lineEnd();
-  for (std::size_t first = 0, last; first < parts.count() && !error; first = last) {
-    // A group of partitions that fits, at least one.
-    std::uint64_t holds = kDedupBytesPerSpilledByte * parts.bytes(first);
-    for (last = first + 1; last < parts.count(); ++last) {
-      const std::uint64_t more = kDedupBytesPerSpilledByte * parts.bytes(last);
-      if (holds + more > memoryBytes) break;
-      holds += more;
-    }
-    std::vector<std::unique_ptr<Gathered>> gathered(last - first);
-    std::vector<std::optional<Error>> failed(last - first);
-    std::vector<std::size_t> left(last - first);
-    parallelFor(last - first, [&](std::size_t k) {
-      failed[k] = failureOf([&] {
-        NumberList texts;
-        // A small partition is read through a buffer of its size, not a whole block.
-        const std::size_t block = static_cast<std::size_t>(
-            std::clamp<std::uint64_t>(parts.bytes(first + k) + 1, kSpillBuffer, kNumberFileBlockSize));
-        if (Result<void> read = appendNumberFile(parts.path(first + k), texts, EmptyLines::Keep, block); !read)
-          throw std::runtime_error(read.error());
-        gathered[k] = std::make_unique<Gathered>(end);
-        Result<std::size_t> distinct = forEachDistinct(texts, *gathered[k]);
-        if (!distinct) throw std::runtime_error(distinct.error());
-        left[k] = distinct.value();
-      });
-    });
-    for (std::size_t k = 0; k < last - first && !error; ++k) {
-      if (failed[k]) {
-        error = failed[k];
-        break;
-      }
-      removed += left[k];
-      if (end.empty()) out.putAll(gathered[k]->texts);
-      else out.putLines(gathered[k]->lines);
-      gathered[k].reset();
-    }
-    told.reached(last);
-  }
-  if (error) return Result<std::size_t>::failedAt(*error, removed);
-  return removed;
+  return distinctOf(parts, nullptr, memoryBytes, out, 0, &told);
 }
 
 }  // namespace vornix

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lists/list_ops.h"
+#include "lists/number_file.h"
 #include "lists/number_list.h"
 #include "platform/result.h"
 
@@ -39,6 +40,8 @@ public:
   Result<void> create(const std::string& parent);
   //! The path of a file `name` in the folder, registered for removal before it is made.
   const std::string& file(std::string_view name);
+  //! Removes the file at `path`, one that file() gave, before the folder goes.
+  void remove(const std::string& path);
   const std::string& path() const { return path_; }
 
 private:
@@ -79,6 +82,10 @@ public:
   std::uint64_t bytes(std::size_t part) const { return parts_[part].bytes; }
   std::uint64_t texts(std::size_t part) const { return parts_[part].texts; }
   const std::string& path(std::size_t part) const { return *parts_[part].path; }
+  SpillFolder& folder() const { return folder_; }
+  const std::string& name() const { return name_; }
+  //! Removes the files (after finish()), before the folder goes.
+  void remove();
 
 private:
   struct Part {
@@ -113,13 +120,32 @@ private:
   std::uint64_t bytes_ = 0;
 };
 
-//! Copies every line of the file at `path` (read by the import rules) to `out`.
-Result<void> copyLines(const std::string& path, TextSink& out);
+//! Copies every line of the file at `path` (read by the import rules) to `out`, read a block of
+//! `blockSize` at a time.
+Result<void> copyLines(const std::string& path, TextSink& out, std::size_t blockSize = kNumberFileBlockSize);
+
+//! About `wanted` lines of the regular file at `path`, spread over all of it: the lines of a few
+//! hundred small blocks read at evenly spaced offsets (of a small file, every block), each
+//! block's lines taken evenly, to `take`. A line cut by a block's edge is left out.
+Result<void> sampleLines(const std::string& path, std::size_t wanted,
+                         const std::function<void(std::string_view)>& take);
+
+//! How many lines to sample of a partition too large for `memoryBytes`, to split it by: as many
+//! as the memory holds well, up to 65,536.
+std::size_t splitSample(std::uint64_t memoryBytes);
+
+//! Reads the lines of the file at `path` (a partition file) and puts each into the partition
+//! `partOf` gives it, in file order, on every thread, in rounds that take a small part of
+//! `memoryBytes`; then finishes `into`.
+Result<void> splitInto(const std::string& path, SpillPartitions& into,
+                       const std::function<std::size_t(std::string_view)>& partOf, std::uint64_t memoryBytes);
 
 //! forEachDistinct of every text put into the 256 partitions of `parts` by putByBucket: the same
 //! texts in the same order. The partitions are read back a group at a time that fits in
-//! `memoryBytes` (at least one), each group's partitions de-duplicated on every thread. The value
-//! is the texts left out. `progress`, where given, gets start(the partitions' bytes) and
+//! `memoryBytes`, each group's partitions de-duplicated on every thread; a partition too large
+//! alone is split again by ranges of text drawn from a sample of it (its survivors are in text
+//! order), and so on, so that no more than the memory given is read back at once. The value is
+//! the texts left out. `progress`, where given, gets start(the partitions' bytes) and
 //! position(bytes of the partitions done) after each group; done() is left to the caller.
 Result<std::size_t> forEachDistinctSpilled(const SpillPartitions& parts, std::uint64_t memoryBytes, TextSink& out,
                                            ProgressSink* progress = nullptr);

@@ -1,13 +1,15 @@
 #include "lists/spill_sort.h"
 
 #include <algorithm>
-#include <limits>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
-#include "lists/compare_numbers.h"
 #include "lists/list_ops.h"
 #include "lists/number_file.h"
 #include "lists/number_list.h"
+#include "lists/parallel.h"
+#include "common/failure_text.h"
 
 namespace vornix {
 namespace {
@@ -15,62 +17,90 @@ namespace {
 //! What sorting a range read back holds, at most, for each byte of its file: the list's 16
 //! bytes an entry of about 12 bytes, the sort's keys and the lines made of it.
 constexpr std::uint64_t kSortBytesPerSpilledByte = 4;
+//! Splits of a split range, at most: a sample of a file's own values leaves no range near as
+//! large as the file, so a further level is rare and a fifth one a sign of something amiss
+//! (what is left is then read back whole).
+constexpr int kMaxSplits = 4;
+
+Result<void> putSorted(const SpillPartitions& parts, const ValueRanges& ranges, std::uint64_t memoryBytes,
+                       LineWriter& out, int depth, PartsProgress* told = nullptr);
+
+//! Range `r`, too large to be read back at once, split by ranges of its own values: the order
+//! of its entries is that of the new ranges in turn.
+Result<void> putSortedSplit(const SpillPartitions& parts, std::size_t r, std::uint64_t memoryBytes, LineWriter& out,
+                            int depth) {
+  std::vector<std::int64_t> sample;
+  auto keep = [&](std::string_view line) { sample.push_back(numberValue(line)); };
+  const Result<void> sampled = sampleLines(parts.path(r), splitSample(memoryBytes), keep);
+  if (!sampled) return sampled;
+  const ValueRanges ranges(std::move(sample));
+  SpillPartitions split(parts.folder(), parts.name() + std::to_string(r) + ".", ranges.count());
+  Result<void> done = split.open();
+  if (done)
+    done = splitInto(parts.path(r), split, [&](std::string_view text) { return ranges.partOf(text); }, memoryBytes);
+  if (!done) return done;
+  // Its entries are all in the split now: its disk is given back at once.
+  parts.folder().remove(parts.path(r));
+  done = putSorted(split, ranges, memoryBytes, out, depth + 1);
+  split.remove();
+  return done;
+}
+
+//! `told`, of the first level only, moves after each range or group done.
+Result<void> putSorted(const SpillPartitions& parts, const ValueRanges& ranges, std::uint64_t memoryBytes,
+                       LineWriter& out, int depth, PartsProgress* told) {
+  auto holds = [&](std::size_t r) { return kSortBytesPerSpilledByte * parts.bytes(r); };
+  // A small file is read through a buffer of its size, not a whole block.
+  auto block = [&](std::size_t r) {
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(parts.bytes(r) + 1, std::uint64_t{64} << 10, kNumberFileBlockSize));
+  };
+  auto tooLarge = [&](std::size_t r) { return !ranges.single(r) && depth < kMaxSplits && holds(r) > memoryBytes; };
+  for (std::size_t first = 0, last; first < ranges.count(); first = last) {
+    last = first + 1;
+    if (told && first > 0) told->reached(first);
+    if (ranges.single(first)) {
+      if (Result<void> copied = copyLines(parts.path(first), out, block(first)); !copied) return copied;
+      continue;
+    }
+    if (tooLarge(first)) {
+      if (Result<void> split = putSortedSplit(parts, first, memoryBytes, out, depth); !split) return split;
+      continue;
+    }
+    // Neighbouring ranges that fit, at least one. Their values do not overlap: each is read back
+    // and sorted on a thread of its own (lists of a range's size, whose memory the allocator
+    // reuses, where one list of them all would take fresh pages each time), then written in order.
+    for (std::uint64_t held = holds(first); last < ranges.count() && !ranges.single(last) && !tooLarge(last); ++last) {
+      if (held + holds(last) > memoryBytes) break;
+      held += holds(last);
+    }
+    std::vector<NumberList> texts(last - first);
+    std::vector<std::optional<Error>> failed(last - first);
+    parallelFor(last - first, [&](std::size_t k) {
+      const std::size_t r = first + k;
+      if (parts.texts(r) == 0) return;
+      failed[k] = failureOf([&] {
+        if (Result<void> read = appendNumberFile(parts.path(r), texts[k], EmptyLines::Keep, block(r)); !read)
+          throw std::runtime_error(read.error());
+        if (Result<void> sorted = sortNumbers(texts[k]); !sorted) throw std::runtime_error(sorted.error());
+      });
+    });
+    for (std::size_t k = 0; k < last - first; ++k) {
+      if (failed[k]) return *failed[k];
+      putNumbers(out, texts[k]);
+      texts[k] = NumberList();
+    }
+  }
+  if (told) told->reached(ranges.count());
+  return {};
+}
 
 }  // namespace
-
-ValueRanges::ValueRanges(std::vector<std::int64_t> sample) {
-  std::sort(sample.begin(), sample.end());
-  // Each step takes at least `share` of the sample and makes at most two ranges; the last range
-  // reaches the largest value.
-  const std::size_t share = std::max<std::size_t>(1, (sample.size() + kValueRanges / 2 - 3) / (kValueRanges / 2 - 2));
-  for (std::size_t i = 0; i < sample.size();) {
-    const std::size_t j = std::min(i + share, sample.size()) - 1;
-    const std::int64_t v = sample[j];
-    const std::size_t from = static_cast<std::size_t>(std::lower_bound(sample.begin() + i, sample.end(), v) - sample.begin());
-    const std::size_t to = static_cast<std::size_t>(std::upper_bound(sample.begin() + j, sample.end(), v) - sample.begin());
-    if (to - from >= share && v > std::numeric_limits<std::int64_t>::min()) {
-      if (from > i || highs_.empty() || highs_.back() < v - 1) highs_.push_back(v - 1);
-      highs_.push_back(v);
-    } else {
-      highs_.push_back(v);
-    }
-    i = to;
-  }
-  if (highs_.empty() || highs_.back() != std::numeric_limits<std::int64_t>::max())
-    highs_.push_back(std::numeric_limits<std::int64_t>::max());
-}
-
-std::size_t ValueRanges::partOf(std::string_view text) const {
-  return static_cast<std::size_t>(std::lower_bound(highs_.begin(), highs_.end(), numberValue(text)) - highs_.begin());
-}
 
 Result<void> putSortedSpilled(const SpillPartitions& parts, const ValueRanges& ranges, std::uint64_t memoryBytes,
                               LineWriter& out, ProgressSink* progress) {
   PartsProgress told(parts, progress);
-  for (std::size_t first = 0, last; first < ranges.count(); told.reached(last), first = last) {
-    if (ranges.single(first)) {
-      last = first + 1;
-      if (Result<void> copied = copyLines(parts.path(first), out); !copied) return copied;
-      continue;
-    }
-    // Neighbouring ranges that fit, at least one: sorted together they give what each gives.
-    std::uint64_t holds = kSortBytesPerSpilledByte * parts.bytes(first);
-    for (last = first + 1; last < ranges.count() && !ranges.single(last); ++last) {
-      const std::uint64_t more = kSortBytesPerSpilledByte * parts.bytes(last);
-      if (holds + more > memoryBytes) break;
-      holds += more;
-    }
-    NumberList texts;
-    for (std::size_t r = first; r < last; ++r) {
-      if (parts.texts(r) == 0) continue;
-      const std::size_t block = static_cast<std::size_t>(
-          std::clamp<std::uint64_t>(parts.bytes(r) + 1, std::uint64_t{64} << 10, kNumberFileBlockSize));
-      if (Result<void> read = appendNumberFile(parts.path(r), texts, EmptyLines::Keep, block); !read) return read;
-    }
-    if (Result<void> sorted = sortNumbers(texts); !sorted) return sorted;
-    putNumbers(out, texts);
-  }
-  return {};
+  return putSorted(parts, ranges, memoryBytes, out, 0, &told);
 }
 
 }  // namespace vornix

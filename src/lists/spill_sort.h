@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lists/compare_numbers.h"
+#include "lists/key_ranges.h"
 #include "lists/line_writer.h"
 #include "lists/spill.h"
 #include "platform/result.h"
@@ -19,22 +21,24 @@ namespace vornix {
 //! alone gets a range of its own: its entries, all of one value, are already in sorted order.
 class ValueRanges {
 public:
-  static constexpr std::size_t kValueRanges = 256;
+  static constexpr std::size_t kValueRanges = KeyRanges<std::int64_t>::kMaxRanges;
 
-  explicit ValueRanges(std::vector<std::int64_t> sample);
-  std::size_t count() const { return highs_.size(); }
+  explicit ValueRanges(std::vector<std::int64_t> sample) : ranges_(std::move(sample)) {}
+  std::size_t count() const { return ranges_.count(); }
   //! The range of `text`'s value.
-  std::size_t partOf(std::string_view text) const;
+  std::size_t partOf(std::string_view text) const { return ranges_.partOf(numberValue(text)); }
   //! Whether every value of range `r` is one value.
-  bool single(std::size_t r) const { return r > 0 && highs_[r] == highs_[r - 1] + 1; }
+  bool single(std::size_t r) const { return ranges_.single(r); }
 
 private:
-  std::vector<std::int64_t> highs_;  //!< range r: the values above highs_[r - 1], up to highs_[r]
+  KeyRanges<std::int64_t> ranges_;
 };
 
 //! Every text put into `parts` by the ranges of `ranges`, in sortNumbers' order, to `out`
 //! (without committing it). Neighbouring ranges are read back and sorted together as many at a
-//! time as fit in `memoryBytes` (at least one); a range of one value is copied as it was spilled.
+//! time as fit in `memoryBytes`; a range of one value is copied as it was spilled; a range too
+//! large alone is split again by ranges drawn from a sample of its own values (its entries in
+//! the order they came), and so on, so that no more than the memory given is read back at once.
 //! Progress as forEachDistinctSpilled's.
 Result<void> putSortedSpilled(const SpillPartitions& parts, const ValueRanges& ranges, std::uint64_t memoryBytes,
                               LineWriter& out, ProgressSink* progress = nullptr);

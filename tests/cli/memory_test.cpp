@@ -35,6 +35,20 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 //! A few thousand lines: numbers of which about half repeat, empty lines, letters and texts
 //! longer than an entry holds inline; or numbers that never repeat.
+std::string inputOf(bool repeats);
+
+//! The lines of inputOf(true) with one number between them, again and again: its bucket alone
+//! is many times the memory of a --memory 16K.
+std::string skewedInput() {
+  std::string lines;
+  const std::string mixed = inputOf(true);
+  for (std::size_t at = 0, next; at < mixed.size(); at = next + 1) {
+    next = mixed.find('\n', at);
+    lines.append(mixed, at, next + 1 - at).append("13812345678\n");
+  }
+  return lines;
+}
+
 std::string inputOf(bool repeats) {
   std::string lines;
   for (int i = 0; i < 6000; ++i) {
@@ -51,17 +65,22 @@ std::string inputOf(bool repeats) {
 
 TEST(CliMemory, DedupThroughTemporaryFilesGivesTheBytesOfDedupInMemory) {
   // IN a file or a pipe, OUT a file or standard output; a list without repeats keeps its order.
+  // One number that fills its bucket many times over the memory, piped or not, on one thread or
+  // four.
+  enum Input { Repeats, NoRepeats, Skewed };
   const struct {
-    bool repeats;
+    Input input;
     const char* threads;
     bool piped, toStandardOutput;
-  } cases[] = {{true, "1", false, false}, {true, "4", false, false}, {true, "4", true, true}, {true, "4", false, true},
-               {true, "4", true, false},  {false, "4", false, false}, {false, "4", true, true}};
+  } cases[] = {{Repeats, "1", false, false},  {Repeats, "4", false, false},  {Repeats, "4", true, true},
+               {Repeats, "4", false, true},   {Repeats, "4", true, false},   {NoRepeats, "4", false, false},
+               {NoRepeats, "4", true, true},  {Skewed, "1", false, false},   {Skewed, "4", true, false}};
   test::TempDir dir;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.repeats ? "repeats, " : "no repeats, ") << c.threads << " threads"
-                                    << (c.piped ? ", piped" : "") << (c.toStandardOutput ? ", to standard output" : ""));
-    const std::string in = dir.write("in.txt", inputOf(c.repeats));
+    const char* input = c.input == Repeats ? "repeats, " : c.input == Skewed ? "skewed, " : "no repeats, ";
+    SCOPED_TRACE(testing::Message() << input << c.threads << " threads" << (c.piped ? ", piped" : "")
+                                    << (c.toStandardOutput ? ", to standard output" : ""));
+    const std::string in = dir.write("in.txt", c.input == Skewed ? skewedInput() : inputOf(c.input == Repeats));
     const CliRun inMemory = runCli(dir, {"dedup", in, dir.file("want.txt")});
     ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
     std::string command = std::string("'") + VORNIX_TEST_CLI_EXE + "' --threads " + c.threads + " --memory 16K dedup " +
@@ -115,15 +134,16 @@ void expectSpilledLikeInMemory(test::TempDir& dir, const std::string& command, c
 TEST(CliMemory, SortThroughTemporaryFilesGivesTheBytesOfSortInMemory) {
   // Equal values keep their order: texts that are no number count as 0 beside "0" and "000";
   // one value that fills ranges of its own; values beyond the numbers and below 0; an IN in
-  // descending order, whose first lines tell nothing of the rest.
-  std::string mixed = inputOf(true), descending;
+  // descending order, whose first lines tell nothing of the rest (a pipe's ranges are drawn from
+  // them); one value that fills a range many times over the memory.
+  std::string mixed = inputOf(true), descending, skewed = skewedInput();
   for (int i = 0; i < 3000; ++i) {
     const char* extra[] = {"13800000042", "0", "000", "-17", "9223372036854775807", "99999999999999999999", " 5"};
     mixed += std::string(extra[i % 7]) + (i % 3 ? "\n" : "\r\n");
     descending += std::to_string(19900000000LL - 3LL * i) + "\n";
   }
   test::TempDir dir;
-  for (const std::string* lines : {&mixed, &descending}) {
+  for (const std::string* lines : {&mixed, &descending, &skewed}) {
     const std::string in = dir.write("in.txt", *lines);
     expectSpilledLikeInMemory(dir, "sort", in, "");
   }
@@ -154,9 +174,11 @@ TEST(CliMemory, StatsThroughTemporaryFilesGiveTheFiguresOfStatsInMemory) {
   test::writeInstallation(dir, "[config]\r\nhm=13;18\r\nydhm=138\r\nlthm=130\r\ndxhm=133;189\r\n",
                           "区号 省份-城市\r\n010 北京-北京\r\n0755 广东-深圳\r\n",
                           "province,city,number\n广东,深圳,1380755\n西藏,,1898900\n");
-  const std::string in = dir.write("in.txt", inputOf(true));
-  for (const char* by : {"carrier", "city"}) {
-    SCOPED_TRACE(by);
+  // The mixed lines by carrier and by city, and by carrier the lines with one number that fills
+  // its bucket many times over the memory.
+  const std::string mixed = dir.write("in.txt", inputOf(true)), skewed = dir.write("skewed.txt", skewedInput());
+  for (const auto& [by, in] : {std::pair{"carrier", mixed}, std::pair{"city", mixed}, std::pair{"carrier", skewed}}) {
+    SCOPED_TRACE(testing::Message() << by << ", " << in);
     const std::string stats = std::string("'") + VORNIX_TEST_CLI_EXE + "' --appdir '" + dir.path().string() +
                               "' --by " + by + " --temp '" + dir.path().string() + "'";
     const CliRun inMemory = runCli(dir, {"-c", stats + " stats '" + in + "'"}, "/bin/sh");

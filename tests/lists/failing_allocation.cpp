@@ -13,6 +13,7 @@ std::atomic<bool> armed{false};
 std::atomic<long long> left{0};  // matching allocations still to succeed; the one that finds 0 fails
 std::atomic<std::size_t> minBytes{0};
 std::atomic<const char*> wantedName{nullptr};
+std::atomic<std::size_t> largest{0};
 
 bool matches(std::size_t size) {
   if (size < minBytes.load(std::memory_order_relaxed)) return false;
@@ -24,6 +25,9 @@ bool matches(std::size_t size) {
 }
 
 void* allocate(std::size_t size) {
+  for (std::size_t seen = largest.load(std::memory_order_relaxed);
+       size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed);) {
+  }
   if (armed.load(std::memory_order_acquire) && matches(size) && left.fetch_sub(1, std::memory_order_relaxed) == 0) {
     armed.store(false, std::memory_order_relaxed);
     return nullptr;
@@ -40,6 +44,8 @@ void vornix::test::failAllocation(const AllocationFailure& failure) {
   left.store(static_cast<long long>(failure.skip), std::memory_order_relaxed);
   armed.store(true, std::memory_order_release);
 }
+
+std::size_t vornix::test::takeLargestAllocation() { return largest.exchange(0, std::memory_order_relaxed); }
 
 void vornix::test::failNextAllocation() { failAllocation({}); }
 

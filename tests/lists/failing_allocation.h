@@ -26,4 +26,7 @@ bool allocationFailurePending();
 //! Disarms a failure that has not happened.
 void cancelAllocationFailure();
 
+//! The size of the largest allocation through operator new since the last call (or the start).
+std::size_t takeLargestAllocation();
+
 }  // namespace vornix::test
