@@ -13,6 +13,7 @@
 #include "classify/classification.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/export_beyond_memory.h"
 #include "cli/installation.h"
 #include "cli/progress_bar.h"
 #include "common/text.h"
@@ -135,6 +136,23 @@ private:
   bool refused_ = false;
 };
 
+//! Prints what an export did (`done`, or how far it got before `failed`): the files written on
+//! standard output, the counts or the failure on standard error; the exit status.
+int reportExport(const std::vector<std::string>* files, const Error* failed, std::size_t exported, std::size_t unfiled,
+                 const ExportBesideIn& writer, ProgressBar& bar) {
+  if (files)
+    for (const std::string& file : *files) std::printf("%s\n", file.c_str());
+  std::fflush(stdout);
+  if (failed) {
+    bar.abandon();
+    if (writer.refused()) return reportUsageError(failed->message);
+    reportError(failed->message);
+    return kExitFailed;
+  }
+  std::fprintf(stderr, "%zu files, %zu entries exported, %zu in no file\n", files->size(), exported, unfiled);
+  return kExitOk;
+}
+
 }  // namespace
 
 int runExport(const Invocation& invocation) {
@@ -145,32 +163,31 @@ int runExport(const Invocation& invocation) {
   if (!request) return reportUsageError(usage);
   ClassifierData data;
   if (!loadClassifierData(options, request->kind, data)) return kExitFailed;
-  NumberList list;
-  const std::string& in = invocation.arguments[invocation.arguments.size() - 2];
-  if (!readNumbers(in, list, options)) return kExitFailed;
-
   const Classifier classifier(data.prefixes ? prefixTextsOf(*data.prefixes) : PrefixTexts{},
                               options.landline ? NumberMode::Landline : NumberMode::Mobile, &data.areas,
                               std::move(data.segments));
-  if (const std::optional<std::size_t> files = exportFileCount(list, *request); files && *files > kManyExportFiles)
-    std::fprintf(stderr, "%zu files to write\n", *files);
+  const std::string& in = invocation.arguments[invocation.arguments.size() - 2];
   ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
   ProgressBar bar(options.progress, "export");
+  // An IN beyond the memory allowed is streamed into the files; one that fits is held as a list.
+  NumberList list;
+  const auto streamed = [&](const Result<StreamedExport>& r) {
+    const StreamedExport* done = r ? &r.value() : r.reached();
+    return reportExport(done ? &done->files : nullptr, r ? nullptr : &r.failure(), done ? done->exported : 0,
+                        done ? done->unfiled : 0, writer, bar);
+  };
+  if (const std::optional<int> status = exportBeyondMemory(in, *request, classifier, writer, options, list, streamed))
+    return *status;
+  const bool readAlready = StreamingExport::streams(request->kind) && isStream(in);
+  if (!readAlready && !readNumbers(in, list, options)) return kExitFailed;
+
+  if (const std::optional<std::size_t> files = exportFileCount(list, *request); files && *files > kManyExportFiles)
+    std::fprintf(stderr, "%zu files to write\n", *files);
   const Result<ExportOutcome> exported = runExport(list, *request, classifier, writer, {.progress = &bar});
   // The files written, also those before a failure.
-  if (const ExportOutcome* written = exported ? &exported.value() : exported.reached())
-    for (const std::string& file : written->files) std::printf("%s\n", file.c_str());
-  std::fflush(stdout);
-  if (!exported) {
-    bar.abandon();
-    if (writer.refused()) return reportUsageError(exported.error());
-    reportError(exported.error());
-    return kExitFailed;
-  }
-  const ExportOutcome& outcome = exported.value();
-  std::fprintf(stderr, "%zu files, %zu entries exported, %zu in no file\n", outcome.files.size(), outcome.exported,
-               outcome.remaining.size());
-  return kExitOk;
+  const ExportOutcome* written = exported ? &exported.value() : exported.reached();
+  return reportExport(written ? &written->files : nullptr, exported ? nullptr : &exported.failure(),
+                      written ? written->exported : 0, written ? written->remaining.size() : 0, writer, bar);
 }
 
 }  // namespace vornix::cli

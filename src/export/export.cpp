@@ -233,10 +233,7 @@ std::vector<std::string> pathsOf(const std::string& base, const Plan& plan, std:
   std::vector<std::string> paths;
   paths.reserve(plan.files.size());
   for (const PlannedFile& file : plan.files) {
-    std::string path = base + file.label + "_" + std::to_string(file.entries.count) + "条.txt";
-    const std::size_t nameStart = path.rfind(kPathSeparator) + 1;  // npos + 1 == 0
-    if (const char* why = unusableLabel(file.label)) nameError = path + ": " + why;
-    else if (path.size() - nameStart > kMaxFileNameBytes) nameError = path + ": " + std::strerror(ENAMETOOLONG);
+    std::string path = exportFilePath(base, file.label, file.entries.count, nameError);
     if (!nameError.empty()) break;
     paths.push_back(std::move(path));
   }
@@ -477,6 +474,15 @@ std::optional<std::size_t> exportFileCount(const NumberList& list, const ExportR
   });
   for (std::size_t p = 1; p < parts; ++p) prefixes[0].insert(prefixes[p].begin(), prefixes[p].end());
   return prefixes[0].size();
+}
+
+std::string exportFilePath(const std::string& base, const std::string& label, std::size_t count, std::string& error) {
+  std::string path = base + label + "_" + std::to_string(count) + "条.txt";
+  const std::size_t nameStart = path.rfind(kPathSeparator) + 1;  // npos + 1 == 0
+  if (const char* why = unusableLabel(label)) error = path + ": " + why;
+  else if (path.size() - nameStart > kMaxFileNameBytes) error = path + ": " + std::strerror(ENAMETOOLONG);
+  if (!error.empty()) return {};
+  return path;
 }
 
 std::string manyExportFilesQuestion(std::size_t files) {

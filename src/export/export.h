@@ -138,6 +138,11 @@ struct ExportOutcome {
 //! in the last path component only: a dot in a folder's name is no extension.
 std::string ExportBase(std::string_view chosenName);
 
+//! The path of the file of `count` entries that `label` (what goes between the base and
+//! "_N条.txt") names, or empty with `error` set (PATH: why) when the label cannot be part of a file
+//! name or the name is too long.
+std::string exportFilePath(const std::string& base, const std::string& label, std::size_t count, std::string& error);
+
 //! Above this many files an export asks first (the window) or says how many (vornix-cli).
 inline constexpr std::size_t kManyExportFiles = 10000;
 

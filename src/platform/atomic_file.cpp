@@ -212,6 +212,34 @@ Result<void> AtomicFile::publish() {
   return {};
 }
 
+Result<void> AtomicFile::retarget(const std::string& destination) {
+  if (!finished_ || temporary_.empty()) return makeError(destination_ + ": not finished");
+  Result<Destination> resolved = resolve(destination);
+  if (!resolved) return resolved.failure();
+  const Destination& d = resolved.value();
+  if (d.inPlace) return makeError(destination + ": not a regular file");
+  // The file was synced with its folder's file system: a name elsewhere would not be covered.
+  struct stat here {}, there {};
+  const auto folderOf = [](const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+  };
+  if (::stat(folderOf(temporary_).c_str(), &here) != 0 || ::stat(folderOf(d.path).c_str(), &there) != 0 ||
+      here.st_dev != there.st_dev || here.st_ino != there.st_ino)
+    return makeError(destination + ": leads out of the folder it is written in");
+  if (d.exists) {
+    if (Result<void> writable = checkWritable(destination, d); !writable) return writable;
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure(destination, errno);
+    Result<void> taken = takePermissions(fd, destination, d);
+    ::close(fd);
+    if (!taken) return taken;
+  }
+  destination_ = destination;
+  target_ = d.path;
+  return {};
+}
+
 void AtomicFile::discard() {
   finished_ = false;
   if (file_) {

@@ -41,6 +41,11 @@ public:
   Result<void> finish(Sync sync = Sync::Now);
   //! After finish(): renames the file into place.
   Result<void> publish();
+  //! After finish(), before publish(): makes `destination` what publish() replaces, for a file
+  //! whose name is known only once it is written. It is taken as open() takes it (its link
+  //! followed, a replaced file's permissions kept, one that may not be written refused), but
+  //! must lead into the folder of the temporary file and to no device or FIFO.
+  Result<void> retarget(const std::string& destination);
   //! Drops what was written (of a device or FIFO written into directly, what is still buffered).
   void discard();
 
