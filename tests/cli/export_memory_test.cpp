@@ -1,0 +1,129 @@
+// vornix-cli export beyond memory: with a tiny --memory, IN (a file or a pipe) is streamed into the
+// files, which must be the files of the export in memory, under the same names and with the same
+// bytes, and a full disk must leave no temporary and no incomplete file behind.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_installation.h"
+#include "cli/cli_run.h"
+#include "support/temp_dir.h"
+
+namespace vornix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::CliRun;
+using Files = std::vector<std::pair<std::string, std::string>>;  // name, bytes
+
+constexpr const char* kSettings = "[config]\r\nhm=13;18\r\nydhm=134;138\r\nlthm=130;186\r\ndxhm=133;189\r\n";
+constexpr const char* kRegions = "区号 省份-城市\r\n0755 广东-深圳\r\n020 广东-广州\r\n";
+constexpr const char* kSegments = "province,city,number\n广东,深圳,1380755\n广东,广州,1380200\n西藏,,1898900\n";
+
+//! `count` lines (12 bytes each on average, far beyond 16K): numbers of every carrier and region, landline
+//! numbers, texts that are no number, empty lines, CR LF and LF.
+std::string mixedInput(int count) {
+  const char* heads[] = {"1380755", "1380200", "1898900", "1300000", "1860000", "1330000", "0755", "020", "ab"};
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    if (i % 101 == 0) lines += "";
+    else lines += std::string(heads[i * 7 % 9]) + std::to_string(1000 + i * 37 % 9000);
+    lines += i % 3 ? "\n" : "\r\n";
+  }
+  return lines;
+}
+
+//! The files in `folder`, sorted by name, with their bytes.
+Files filesIn(const fs::path& folder) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files.emplace_back(e.path().filename().string(), test::readFile(e.path().string()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+//! Standard output with `folder` taken off each line's start.
+std::string relative(std::string listing, const std::string& folder) {
+  for (std::size_t at = 0; (at = listing.find(folder, at)) != std::string::npos;) listing.erase(at, folder.size());
+  return listing;
+}
+
+TEST(CliExportMemory, BeyondMemoryWritesTheFilesOfTheExportInMemory) {
+  test::TempDir dir;
+  test::writeInstallation(dir, kSettings, kRegions, kSegments);
+  const std::string in = dir.write("in.txt", mixedInput(3000));
+  const std::string cli = "'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' ";
+  const std::vector<std::string> forms = {"all", "--lf export batches 700", "export carrier", "export region province",
+                                          "--lf --landline export region city"};
+  for (const std::string& form : forms) {
+    const std::string command = form == "all" ? "export all" : form;
+    const fs::path want = dir.path() / "want", got = dir.path() / "got";
+    fs::remove_all(want);
+    fs::create_directory(want);
+    const CliRun inMemory = test::runCli(dir, {"-c", cli + command + " '" + in + "' '" + want.string() + "/list.txt'"},
+                                         "/bin/sh");
+    ASSERT_EQ(inMemory.exitCode, 0) << form << ": " << inMemory.err;
+    ASSERT_GT(filesIn(want).size(), 0u);
+    for (const bool piped : {false, true}) {
+      SCOPED_TRACE(form + (piped ? ", piped" : ", a file"));
+      fs::remove_all(got);
+      fs::create_directory(got);
+      std::string streamed = cli + "--memory 16K " + command + (piped ? " -" : " '" + in + "'") + " '" + got.string() +
+                             "/list.txt'";
+      if (piped) streamed = "cat '" + in + "' | " + streamed;
+      const CliRun run = test::runCli(dir, {"-c", streamed}, "/bin/sh");
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.err, inMemory.err);
+      EXPECT_EQ(relative(run.out, got.string()), relative(inMemory.out, want.string()));
+      EXPECT_TRUE(filesIn(got) == filesIn(want)) << "the same names and bytes, and no temporary file";
+    }
+  }
+}
+
+TEST(CliExportMemory, AFullDiskLeavesNoTemporaryAndNoIncompleteFile) {
+  // A file system of 64 KiB for 150 KB of files: the export fails on the way. The files of a
+  // batch export put in place before stay, each whole; the others are written together and
+  // put in place only at the end, so none is.
+  test::TempDir dir;
+  test::writeInstallation(dir, kSettings, kRegions, kSegments);
+  const std::string disk = dir.file("disk");
+  fs::create_directory(disk);
+  const auto inNamespace = [&](const std::string& command) {
+    const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs '" + disk + "' && " + command;
+    const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  if (inNamespace("true") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const std::string in = dir.write("in.txt", mixedInput(12000));
+  const std::string want = dir.file("want");
+  fs::create_directory(want);
+  const CliRun whole = test::runCli(dir, {"--appdir", dir.path().string(), "export", "batches", "500", in, want + "/list.txt"});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const Files complete = filesIn(want);
+  const std::string err = dir.file("err.txt"), left = dir.file("left");
+  for (const char* form : {"all", "carrier", "region province", "batches 500"}) {
+    SCOPED_TRACE(form);
+    const int status = inNamespace("'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' --memory 16K export " +
+                                   form + " '" + in + "' '" + disk + "/list.txt' >/dev/null 2>'" + err +
+                                   "'; code=\\$?; mkdir '" + left + "' && cp -a '" + disk + "'/. '" + left +
+                                   "'; exit \\$code");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(test::readFile(err).find("No space left on device"), std::string::npos) << test::readFile(err);
+    const Files written = filesIn(left);
+    // Fewer files than a batch synced together: none was put in place before the disk filled.
+    EXPECT_TRUE(written.empty()) << written.size() << " files left";
+    for (const auto& file : written)
+      EXPECT_NE(std::find(complete.begin(), complete.end(), file), complete.end()) << file.first << " is not whole";
+    fs::remove_all(left);
+  }
+}
+
+}  // namespace
+}  // namespace vornix
