@@ -33,7 +33,7 @@ bool checkBatches(const std::string& in, const ExportRequest& request, ExportFil
   for (std::size_t k = 1; k <= files && allowed; ++k) {
     std::string nameError;
     const std::size_t count = k < files ? size : entries - (files - 1) * size;
-    names.push_back(exportFilePath(base, "-" + std::to_string(k), count, nameError));
+    names.push_back(exportFilePath(base, std::string(1, '-').append(std::to_string(k)), count, nameError));
     if (names.size() == kPathsChecked || k == files) allowed = paths.checkPaths(std::exchange(names, {}));
   }
   return true;
@@ -44,6 +44,8 @@ bool checkBatches(const std::string& in, const ExportRequest& request, ExportFil
 std::optional<int> exportBeyondMemory(const std::string& in, const ExportRequest& request, const Classifier& classifier,
                                       ExportFileWriter& paths, const Options& options, NumberList& list,
                                       const std::function<int(const Result<StreamedExport>&)>& report) {
+  if (request.kind == ExportKind::Prefix)
+    return exportPrefixBeyondMemory(in, request, classifier, paths, options, list, report);
   if (!StreamingExport::streams(request.kind)) return std::nullopt;
   const std::string_view lineEnd = options.lineFeedOnly ? "\n" : "\r\n";
   if (fileBeyondMemory(in, options)) {

@@ -21,4 +21,11 @@ std::optional<int> exportBeyondMemory(const std::string& in, const ExportRequest
                                       ExportFileWriter& paths, const Options& options, NumberList& list,
                                       const std::function<int(const Result<StreamedExport>&)>& report);
 
+//! The same for export prefix: IN spilled into temporary files by prefix, beside BASE or in
+//! --temp (export_prefix_spill.cpp).
+std::optional<int> exportPrefixBeyondMemory(const std::string& in, const ExportRequest& request,
+                                            const Classifier& classifier, ExportFileWriter& paths,
+                                            const Options& options, NumberList& list,
+                                            const std::function<int(const Result<StreamedExport>&)>& report);
+
 }  // namespace vornix::cli

@@ -178,7 +178,8 @@ int runExport(const Invocation& invocation) {
   };
   if (const std::optional<int> status = exportBeyondMemory(in, *request, classifier, writer, options, list, streamed))
     return *status;
-  const bool readAlready = StreamingExport::streams(request->kind) && isStream(in);
+  const bool readAlready =
+      (StreamingExport::streams(request->kind) || request->kind == ExportKind::Prefix) && isStream(in);
   if (!readAlready && !readNumbers(in, list, options)) return kExitFailed;
 
   if (const std::optional<std::size_t> files = exportFileCount(list, *request); files && *files > kManyExportFiles)

@@ -45,8 +45,15 @@ struct StreamingExport::Group {
   std::string path;  //!< once named
 };
 
+//! Region names and prefixes to groups; a prefix lives no longer than its round, so the keys are
+//! copies.
 struct StreamingExport::Keys {
-  absl::flat_hash_map<absl::string_view, std::size_t> ids;
+  absl::flat_hash_map<std::string, std::size_t> ids;
+  std::size_t idOf(std::string_view key) {
+    const absl::string_view text(key.data(), key.size());
+    if (const auto at = ids.find(text); at != ids.end()) return at->second;
+    return ids.emplace(std::string(key), ids.size()).first->second;
+  }
 };
 
 bool StreamingExport::streams(ExportKind kind) {
@@ -58,10 +65,12 @@ StreamingExport::StreamingExport(const ExportRequest& request, const Classifier&
                                  ExportFileWriter& paths)
     : request_(request), classifier_(classifier), lineEnd_(lineEnd), paths_(paths),
       base_(ExportBase(request.chosenName)), keys_(std::make_unique<Keys>()) {
-  if (!streams(request.kind) || (request.kind == ExportKind::Batches && request.batchSize <= 0))
+  if ((!streams(request.kind) && request.kind != ExportKind::Prefix) ||
+      (request.kind == ExportKind::Batches && request.batchSize <= 0) ||
+      (request.kind == ExportKind::Prefix && request.prefixLength < 0))
     throw std::invalid_argument("not an export that streams");
   folder_ = std::filesystem::path(base_).parent_path().string();
-  if (folder_.empty()) folder_ = ".";
+  if (folder_.empty()) folder_.assign(1, '.');
   if (request.kind == ExportKind::Carrier) groups_.resize(4);
 }
 
@@ -77,9 +86,10 @@ StreamingExport::Group& StreamingExport::group(std::size_t id, std::string_view 
   if (g) return *g;
   g = std::make_unique<Group>();
   switch (request_.kind) {
-    case ExportKind::Batches: g->label = "-" + std::to_string(++batches_); break;
+    case ExportKind::Batches: g->label = std::string(1, '-').append(std::to_string(++batches_)); break;
     case ExportKind::Carrier: g->label = carrierLabel(static_cast<Carrier>(id)); break;
-    case ExportKind::Region: g->label.append("-").append(key); break;
+    case ExportKind::Region:
+    case ExportKind::Prefix: g->label.append("-").append(key); break;
     default: break;
   }
   g->buffer.reserve(kGroupBuffer);
@@ -134,16 +144,18 @@ void StreamingExport::putRound(std::span<const NumberList> pieces) {
     const NumberList& entries = pieces[p];
     for (std::size_t i = 0; i < entries.size() && !error_; ++i) {
       const std::string_view entry = entries[i];
+      const auto length = static_cast<std::size_t>(request_.prefixLength);
       if (kind == ExportKind::Carrier) {
         putEntry(carriers[p][i], {}, entry);
+      } else if (kind == ExportKind::Prefix) {
+        if (entry.size() < length) ++outcome_.unfiled;  // too short for a prefix
+        else putEntry(keys_->idOf(entry.substr(0, length)), entry.substr(0, length), entry);
       } else if (kind != ExportKind::Region) {
         putEntry(0, {}, entry);
       } else if (entry.empty()) {
         ++outcome_.unfiled;  // an empty entry has no region
       } else {
-        const std::string_view key = regions[p][i];
-        const auto [at, added] = keys_->ids.try_emplace(absl::string_view(key.data(), key.size()), keys_->ids.size());
-        putEntry(at->second, key, entry);
+        putEntry(keys_->idOf(regions[p][i]), regions[p][i], entry);
       }
     }
   }

@@ -23,7 +23,7 @@
 namespace vornix {
 
 //! What a streamed export did: the files in the order written, the entries in them and the
-//! entries in no file (by region: the empty ones).
+//! entries in no file (by region: the empty ones; by prefix: those shorter than it).
 struct StreamedExport {
   std::vector<std::string> files;
   std::size_t exported = 0;
@@ -35,7 +35,8 @@ public:
   //! Whether exports of `kind` can be streamed: all, batches, region and carrier.
   static bool streams(ExportKind kind);
 
-  //! `request` (a kind that streams, a valid batch size), `classifier` as for runExport, each
+  //! `request` (a kind that streams, or prefix for a part of a list whose groups are few; a valid
+  //! batch size or prefix length), `classifier` as for runExport, each
   //! entry followed by `lineEnd`; `paths` is asked with the path of each file before it is named
   //! so (checkPaths: a refusal ends the export).
   StreamingExport(const ExportRequest& request, const Classifier& classifier, std::string_view lineEnd,

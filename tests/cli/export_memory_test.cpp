@@ -55,13 +55,25 @@ std::string relative(std::string listing, const std::string& folder) {
   return listing;
 }
 
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 TEST(CliExportMemory, BeyondMemoryWritesTheFilesOfTheExportInMemory) {
   test::TempDir dir;
   test::writeInstallation(dir, kSettings, kRegions, kSegments);
   const std::string in = dir.write("in.txt", mixedInput(3000));
   const std::string cli = "'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' ";
-  const std::vector<std::string> forms = {"all", "--lf export batches 700", "export carrier", "export region province",
-                                          "--lf --landline export region city"};
+  const std::vector<std::string> forms = {"all",         "--lf export batches 700",           "export carrier",
+                                          "export region province", "--lf --landline export region city",
+                                          "export prefix 4", "export prefix 0"};
   for (const std::string& form : forms) {
     const std::string command = form == "all" ? "export all" : form;
     const fs::path want = dir.path() / "want", got = dir.path() / "got";
@@ -81,7 +93,11 @@ TEST(CliExportMemory, BeyondMemoryWritesTheFilesOfTheExportInMemory) {
       const CliRun run = test::runCli(dir, {"-c", streamed}, "/bin/sh");
       EXPECT_EQ(run.exitCode, 0) << run.err;
       EXPECT_EQ(run.err, inMemory.err);
-      EXPECT_EQ(relative(run.out, got.string()), relative(inMemory.out, want.string()));
+      // By prefix, the files may come in another order; standard output lists them as written.
+      EXPECT_EQ(sortedLines(relative(run.out, got.string())), sortedLines(relative(inMemory.out, want.string())));
+      if (form.find("prefix") == std::string::npos) {
+        EXPECT_EQ(relative(run.out, got.string()), relative(inMemory.out, want.string()));
+      }
       EXPECT_TRUE(filesIn(got) == filesIn(want)) << "the same names and bytes, and no temporary file";
     }
   }
@@ -108,7 +124,7 @@ TEST(CliExportMemory, AFullDiskLeavesNoTemporaryAndNoIncompleteFile) {
   ASSERT_EQ(whole.exitCode, 0) << whole.err;
   const Files complete = filesIn(want);
   const std::string err = dir.file("err.txt"), left = dir.file("left");
-  for (const char* form : {"all", "carrier", "region province", "batches 500"}) {
+  for (const char* form : {"all", "carrier", "region province", "batches 500", "prefix 3"}) {
     SCOPED_TRACE(form);
     const int status = inNamespace("'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' --memory 16K export " +
                                    form + " '" + in + "' '" + disk + "/list.txt' >/dev/null 2>'" + err +
