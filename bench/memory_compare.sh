@@ -2,9 +2,10 @@
 # vornix-cli beyond memory and its statistics and exports, against GNU coreutils on the same
 # file in one run: dedup in memory and with --memory MEM (through temporary files) against
 # `LC_ALL=C sort -u -S MEM --parallel=N`, sort likewise against `sort -s -n`, filter in memory
-# and with --memory MEM, stats against dedup, the batches export against
-# `split -l 5000` and the exports all, batches and carrier in memory and with --memory MEM; wall time and peak RSS (/usr/bin/time -v) of each, the outputs compared,
-# and the disk's sequential write bandwidth (dd, direct I/O) of the work folder.
+# and with --memory MEM, stats against dedup, the batches export against `split -l 5000`, and the
+# exports all, batches, carrier and prefix 7 in memory and with --memory MEM; wall time and peak
+# RSS (/usr/bin/time -v) of each, the outputs compared, and the disk's sequential write bandwidth
+# (dd, direct I/O) of the work folder.
 #
 #   bench/memory_compare.sh SIZE [MEM]     SIZE numbers (about half repeats), MEM for --memory (256M)
 # Run it under taskset to choose the cores; N is the count of cores it may use.
@@ -63,7 +64,7 @@ mkdir "$work/z"
 run "export batches 5000 --memory $mem" "'$cli' --lf --memory $mem export batches 5000 '$in' '$work/z/list.txt'"
 diff -r "$work/x" "$work/z" >/dev/null && echo "  the same files"
 rm -rf "$work/x" "$work/z"
-for kind in all carrier; do
+for kind in all carrier "prefix 7"; do
   mkdir "$work/x" "$work/z"
   run "export $kind (in memory)" "'$cli' --appdir '$work/app' --lf export $kind '$in' '$work/x/list.txt'"
   run "export $kind --memory $mem" "'$cli' --appdir '$work/app' --lf --memory $mem export $kind '$in' '$work/z/list.txt'"

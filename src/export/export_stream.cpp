@@ -177,7 +177,7 @@ bool StreamingExport::ready(Group& g) {
   g.file.write(g.buffer);  // a failed write is reported by finish()
   std::string().swap(g.buffer);
   Result<void> named = g.file.finish(platform::Sync::Later);
-  if (named) named = g.file.retarget(g.path);
+  if (named) named = g.file.retarget(g.path, together_);
   if (!named) fail(makeError(g.path + causeOf(named)));
   return named.ok();
 }

@@ -212,21 +212,25 @@ Result<void> AtomicFile::publish() {
   return {};
 }
 
-Result<void> AtomicFile::retarget(const std::string& destination) {
+Result<void> AtomicFile::retarget(const std::string& destination, SyncTogether& together) {
   if (!finished_ || temporary_.empty()) return makeError(destination_ + ": not finished");
   Result<Destination> resolved = resolve(destination);
   if (!resolved) return resolved.failure();
   const Destination& d = resolved.value();
   if (d.inPlace) return makeError(destination + ": not a regular file");
-  // The file was synced with its folder's file system: a name elsewhere would not be covered.
-  struct stat here {}, there {};
   const auto folderOf = [](const std::string& path) {
-    const std::string folder = fs::path(path).parent_path().string();
-    return folder.empty() ? std::string(".") : folder;
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty()) folder.assign(1, '.');
+    return folder;
   };
-  if (::stat(folderOf(temporary_).c_str(), &here) != 0 || ::stat(folderOf(d.path).c_str(), &there) != 0 ||
-      here.st_dev != there.st_dev || here.st_ino != there.st_ino)
-    return makeError(destination + ": leads out of the folder it is written in");
+  // The file was made durable with its own file system: a rename can take it nowhere else.
+  struct stat here {}, there {};
+  const std::string folder = folderOf(d.path);
+  if (::stat(folderOf(temporary_).c_str(), &here) != 0 || ::stat(folder.c_str(), &there) != 0)
+    return failure(destination, errno);
+  if (here.st_dev != there.st_dev) return makeError(destination + ": leads to another file system");
+  if (here.st_ino != there.st_ino)
+    if (Result<void> noted = together.noteFolder(folder); !noted) return noted;
   if (d.exists) {
     if (Result<void> writable = checkWritable(destination, d); !writable) return writable;
     const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -265,6 +269,10 @@ Result<void> SyncTogether::note(const AtomicFile& file) {
   if (file.writesInPlace() || !file.isOpen()) return {};
   std::string folder = fs::path(file.writingPath()).parent_path().string();
   if (folder.empty()) folder = ".";
+  return noteFolder(std::move(folder));
+}
+
+Result<void> SyncTogether::noteFolder(std::string folder) {
   std::lock_guard lock(mutex_);
   for (const Folder& f : folders_)
     if (f.path == folder) return {};
