@@ -103,6 +103,36 @@ TEST(CliExportMemory, BeyondMemoryWritesTheFilesOfTheExportInMemory) {
   }
 }
 
+TEST(CliExportMemory, AFileThatWouldReplaceInIsRefusedBeforeAnyIsWritten) {
+  // IN is the last file of the export (the others would come first; by batches of 2, more than
+  // are put in place together): every name is known and checked before the first file, as in
+  // memory.
+  test::TempDir dir;
+  test::writeInstallation(dir, kSettings, kRegions, kSegments);
+  const std::string input = mixedInput(3000);
+  for (const std::string form : {"batches 2", "prefix 4", "region province"}) {
+    SCOPED_TRACE(form);
+    const fs::path want = dir.path() / "want", out = dir.path() / "out";
+    fs::remove_all(want);
+    fs::remove_all(out);
+    fs::create_directory(want);
+    fs::create_directory(out);
+    const std::string cli = "'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' ";
+    const CliRun inMemory = test::runCli(dir, {"-c", cli + "export " + form + " '" + dir.write("in.txt", input) + "' '" +
+                                                     want.string() + "/list.txt'"}, "/bin/sh");
+    ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
+    const std::string last = fs::path(inMemory.out.substr(inMemory.out.rfind('\n', inMemory.out.size() - 2) + 1)).filename().string();
+    const std::string in = dir.write("out/" + last.substr(0, last.size() - 1), input);
+    const CliRun run = test::runCli(
+        dir, {"-c", cli + "--memory 16K export " + form + " '" + in + "' '" + out.string() + "/list.txt'"}, "/bin/sh");
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("and IN name the same file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(filesIn(out).size(), 1u) << "only IN";
+    EXPECT_EQ(test::readFile(in), input);
+  }
+}
+
 TEST(CliExportMemory, AFullDiskLeavesNoTemporaryAndNoIncompleteFile) {
   // A file system of 64 KiB for 150 KB of files: the export fails on the way. The files of a
   // batch export put in place before stay, each whole; the others are written together and
