@@ -18,8 +18,9 @@ namespace {
 
 //! Bytes gathered for one file before they are written: with a file a region, hundreds at once.
 constexpr std::size_t kGroupBuffer = std::size_t{64} << 10;
-//! Entries that put(entry) gathers before they are classified together.
-constexpr std::size_t kGatheredEntries = std::size_t{1} << 16;
+//! Entries that put(entry) gathers before they are classified together: a stream is read a line
+//! at a time on one thread, which the classification of a piece on it keeps up with.
+constexpr std::size_t kGatheredEntries = std::size_t{1} << 12;
 //! The name the files are opened under until their own is known (their temporary file lies beside).
 constexpr const char kUnnamed[] = ".vx-export";
 

@@ -3,7 +3,11 @@
 // bytes, and a full disk must leave no temporary and no incomplete file behind.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -168,6 +172,46 @@ TEST(CliExportMemory, AFullDiskLeavesNoTemporaryAndNoIncompleteFile) {
     for (const auto& file : written)
       EXPECT_NE(std::find(complete.begin(), complete.end(), file), complete.end()) << file.first << " is not whole";
     fs::remove_all(left);
+  }
+}
+
+TEST(CliExportMemory, ASignalWhileStreamingRemovesTheTemporaryFiles) {
+  // IN is a FIFO that is never closed: past the memory the entries go into the files (by prefix,
+  // into the spill), and the program then waits for more.
+  for (const char* form : {"all", "prefix"}) {
+    SCOPED_TRACE(form);
+    test::TempDir dir;
+    const std::string fifo = dir.file("in.fifo"), base = dir.file("list.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (std::string(form) == "all")
+        ::execl(VORNIX_TEST_CLI_EXE, "vornix-cli", "--memory", "16K", "export", "all", fifo.c_str(), base.c_str(), nullptr);
+      else
+        ::execl(VORNIX_TEST_CLI_EXE, "vornix-cli", "--memory", "16K", "export", "prefix", "3", fifo.c_str(), base.c_str(),
+                nullptr);
+      ::_exit(127);
+    }
+    const int writeEnd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writeEnd, 0);
+    const std::string lines = mixedInput(6000);
+    ASSERT_EQ(::write(writeEnd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    auto writing = [&] {
+      for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with(".vx-")) return true;
+      return false;
+    };
+    int status = 0;
+    while (!writing() && ::waitpid(pid, &status, WNOHANG) == 0) ::usleep(1000);
+    ASSERT_TRUE(writing()) << "the program ended before it wrote";
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(writeEnd);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    const auto names = fs::directory_iterator(dir.path());
+    EXPECT_EQ(std::distance(fs::begin(names), fs::end(names)), 1) << "the FIFO only: no temporary file or folder";
   }
 }
 
