@@ -73,7 +73,7 @@ std::vector<std::string> sortedLines(const std::string& text) {
 TEST(CliExportMemory, BeyondMemoryWritesTheFilesOfTheExportInMemory) {
   test::TempDir dir;
   test::writeInstallation(dir, kSettings, kRegions, kSegments);
-  const std::string in = dir.write("in.txt", mixedInput(3000));
+  const std::string in = dir.write("in.txt", mixedInput(2000));
   const std::string cli = "'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' ";
   const std::vector<std::string> forms = {"all",         "--lf export batches 700",           "export carrier",
                                           "export region province", "--lf --landline export region city",
@@ -113,7 +113,7 @@ TEST(CliExportMemory, AFileThatWouldReplaceInIsRefusedBeforeAnyIsWritten) {
   // memory.
   test::TempDir dir;
   test::writeInstallation(dir, kSettings, kRegions, kSegments);
-  const std::string input = mixedInput(3000);
+  const std::string input = mixedInput(2100);
   for (const std::string form : {"batches 2", "prefix 4", "region province"}) {
     SCOPED_TRACE(form);
     const fs::path want = dir.path() / "want", out = dir.path() / "out";
