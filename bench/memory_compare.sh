@@ -2,9 +2,9 @@
 # vornix-cli beyond memory and its statistics and exports, against GNU coreutils on the same
 # file in one run: dedup in memory and with --memory MEM (through temporary files) against
 # `LC_ALL=C sort -u -S MEM --parallel=N`, sort likewise against `sort -s -n`, filter in memory
-# and with --memory MEM, stats against dedup, the batches export against
-# `split -l 5000`, the export by repeat count in memory and with --memory MEM; wall time and
-# peak RSS (/usr/bin/time -v) of each, the outputs compared, and the disk's sequential write
+# and with --memory MEM, stats against dedup, the batches export against `split -l 5000`, the
+# exports all, batches, carrier, prefix 7 and repeat in memory and with --memory MEM; wall time
+# and peak RSS (/usr/bin/time -v) of each, the outputs compared, and the disk's sequential write
 # bandwidth (dd, direct I/O) of the work folder.
 #
 #   bench/memory_compare.sh SIZE [MEM]     SIZE numbers (about half repeats), MEM for --memory (256M)
@@ -58,7 +58,19 @@ mkdir "$work/x" "$work/y"
 run "export batches 5000" "'$cli' --lf export batches 5000 '$in' '$work/x/list.txt'"
 run "split -l 5000" "cd '$work/y' && split -l 5000 '$in' list-"
 echo "files: $(ls "$work/x" | wc -l) and $(ls "$work/y" | wc -l)"
-rm -rf "$work/x" "$work/y"
+rm -rf "$work/y"
+# The exports beyond memory (each entry streamed into its file) against the same in memory.
+mkdir "$work/z"
+run "export batches 5000 --memory $mem" "'$cli' --lf --memory $mem export batches 5000 '$in' '$work/z/list.txt'"
+diff -r "$work/x" "$work/z" >/dev/null && echo "  the same files"
+rm -rf "$work/x" "$work/z"
+for kind in all carrier "prefix 7"; do
+  mkdir "$work/x" "$work/z"
+  run "export $kind (in memory)" "'$cli' --appdir '$work/app' --lf export $kind '$in' '$work/x/list.txt'"
+  run "export $kind --memory $mem" "'$cli' --appdir '$work/app' --lf --memory $mem export $kind '$in' '$work/z/list.txt'"
+  diff -r "$work/x" "$work/z" >/dev/null && echo "  the same files"
+  rm -rf "$work/x" "$work/z"
+done
 mkdir "$work/x" "$work/y"
 run "export repeat (in memory)" "'$cli' --lf export repeat '$in' '$work/x/list.txt'"
 run "export repeat --memory $mem" "'$cli' --lf --memory $mem export repeat '$in' '$work/y/list.txt'"

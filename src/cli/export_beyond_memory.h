@@ -1,5 +1,6 @@
 #pragma once
-// vornix-cli export of an IN larger than the memory allowed, through temporary files.
+// vornix-cli export of an IN that does not fit in the memory allowed: through temporary files
+// (repeat, prefix) or streamed straight into its files (the others).
 
 #include <functional>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "export/export.h"
+#include "export/export_stream.h"
 #include "lists/number_list.h"
 
 namespace vornix::cli {
@@ -23,5 +25,21 @@ using ReportExport = std::function<int(const Result<ExportOutcome>&)>;
 std::optional<int> exportRepeatBeyondMemory(const std::string& in, const ExportRequest& request, const Options& options,
                                             ExportFileWriter& writer, const ReportExport& report, NumberList& list,
                                             bool& streamRead);
+
+//! Exports the IN that does not fit in the memory allowed (--memory): a regular file larger than
+//! it, a stream whose list would pass a third of it. Nothing when IN fits (a stream is then read
+//! whole into `list`) or the export is not one that streams; else the exit status, from `report`
+//! of what the export did (a failure reported already gives kExitFailed). `paths` checks the
+//! files' paths.
+std::optional<int> exportBeyondMemory(const std::string& in, const ExportRequest& request, const Classifier& classifier,
+                                      ExportFileWriter& paths, const Options& options, NumberList& list,
+                                      const std::function<int(const Result<StreamedExport>&)>& report);
+
+//! The same for export prefix: IN spilled into temporary files by prefix, beside BASE or in
+//! --temp (export_prefix_spill.cpp).
+std::optional<int> exportPrefixBeyondMemory(const std::string& in, const ExportRequest& request,
+                                            const Classifier& classifier, ExportFileWriter& paths,
+                                            const Options& options, NumberList& list,
+                                            const std::function<int(const Result<StreamedExport>&)>& report);
 
 }  // namespace vornix::cli

@@ -136,22 +136,29 @@ private:
   bool refused_ = false;
 };
 
-//! The files written, also those before a failure, on standard output; then the error or the
-//! summary on standard error. The exit status.
-int reportExport(const Result<ExportOutcome>& exported, const ExportBesideIn& writer, ProgressBar& bar) {
-  if (const ExportOutcome* written = exported ? &exported.value() : exported.reached())
-    for (const std::string& file : written->files) std::printf("%s\n", file.c_str());
+//! Prints what an export did (`done`, or how far it got before `failed`): the files written on
+//! standard output, the counts or the failure on standard error; the exit status.
+int reportExport(const std::vector<std::string>* files, const Error* failed, std::size_t exported, std::size_t unfiled,
+                 const ExportBesideIn& writer, ProgressBar& bar) {
+  if (files)
+    for (const std::string& file : *files) std::printf("%s\n", file.c_str());
   std::fflush(stdout);
-  if (!exported) {
+  if (failed) {
     bar.abandon();
-    if (writer.refused()) return reportUsageError(exported.error());
-    reportError(exported.error());
+    if (writer.refused()) return reportUsageError(failed->message);
+    reportError(failed->message);
     return kExitFailed;
   }
-  const ExportOutcome& outcome = exported.value();
-  std::fprintf(stderr, "%zu files, %zu entries exported, %zu in no file\n", outcome.files.size(), outcome.exported,
-               outcome.remaining.size());
+  std::fprintf(stderr, "%zu files, %zu entries exported, %zu in no file\n", files->size(), exported, unfiled);
   return kExitOk;
+}
+
+//! reportExport of the export in memory's result.
+int reportOutcome(const Result<ExportOutcome>& exported, const ExportBesideIn& writer, ProgressBar& bar) {
+  // The files written, also those before a failure.
+  const ExportOutcome* written = exported ? &exported.value() : exported.reached();
+  return reportExport(written ? &written->files : nullptr, exported ? nullptr : &exported.failure(),
+                      written ? written->exported : 0, written ? written->remaining.size() : 0, writer, bar);
 }
 
 }  // namespace
@@ -164,20 +171,32 @@ int runExport(const Invocation& invocation) {
   if (!request) return reportUsageError(usage);
   ClassifierData data;
   if (!loadClassifierData(options, request->kind, data)) return kExitFailed;
-  const std::string& in = invocation.arguments[invocation.arguments.size() - 2];
-  ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
-  ProgressBar bar(options.progress, "export");
-  const ReportExport report = [&](const Result<ExportOutcome>& exported) { return reportExport(exported, writer, bar); };
-  NumberList list;
-  bool streamRead = false;
-  if (request->kind == ExportKind::RepeatCount)
-    if (const std::optional<int> spilled = exportRepeatBeyondMemory(in, *request, options, writer, report, list, streamRead))
-      return *spilled;
-  if (!streamRead && !readNumbers(in, list, options)) return kExitFailed;
-
   const Classifier classifier(data.prefixes ? prefixTextsOf(*data.prefixes) : PrefixTexts{},
                               options.landline ? NumberMode::Landline : NumberMode::Mobile, &data.areas,
                               std::move(data.segments));
+  const std::string& in = invocation.arguments[invocation.arguments.size() - 2];
+  ExportBesideIn writer(options.lineFeedOnly ? "\n" : "\r\n", identifyArgument(in, FileRole::In));
+  ProgressBar bar(options.progress, "export");
+  const ReportExport report = [&](const Result<ExportOutcome>& r) { return reportOutcome(r, writer, bar); };
+  // An IN beyond the memory allowed goes through temporary files (repeat) or is streamed into the
+  // files (the others); one that fits is held as a list, a stream then read already.
+  NumberList list;
+  bool streamRead = false;
+  if (request->kind == ExportKind::RepeatCount) {
+    if (const std::optional<int> spilled = exportRepeatBeyondMemory(in, *request, options, writer, report, list, streamRead))
+      return *spilled;
+  } else {
+    const auto streamed = [&](const Result<StreamedExport>& r) {
+      const StreamedExport* done = r ? &r.value() : r.reached();
+      return reportExport(done ? &done->files : nullptr, r ? nullptr : &r.failure(), done ? done->exported : 0,
+                          done ? done->unfiled : 0, writer, bar);
+    };
+    if (const std::optional<int> status = exportBeyondMemory(in, *request, classifier, writer, options, list, streamed))
+      return *status;
+    streamRead = isStream(in);
+  }
+  if (!streamRead && !readNumbers(in, list, options)) return kExitFailed;
+
   if (const std::optional<std::size_t> files = exportFileCount(list, *request); files && *files > kManyExportFiles)
     std::fprintf(stderr, "%zu files to write\n", *files);
   return report(runExport(list, *request, classifier, writer, {.progress = &bar}));

@@ -212,6 +212,38 @@ Result<void> AtomicFile::publish() {
   return {};
 }
 
+Result<void> AtomicFile::retarget(const std::string& destination, SyncTogether& together) {
+  if (!finished_ || temporary_.empty()) return makeError(destination_ + ": not finished");
+  Result<Destination> resolved = resolve(destination);
+  if (!resolved) return resolved.failure();
+  const Destination& d = resolved.value();
+  if (d.inPlace) return makeError(destination + ": not a regular file");
+  const auto folderOf = [](const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty()) folder.assign(1, '.');
+    return folder;
+  };
+  // The file was made durable with its own file system: a rename can take it nowhere else.
+  struct stat here {}, there {};
+  const std::string folder = folderOf(d.path);
+  if (::stat(folderOf(temporary_).c_str(), &here) != 0 || ::stat(folder.c_str(), &there) != 0)
+    return failure(destination, errno);
+  if (here.st_dev != there.st_dev) return makeError(destination + ": leads to another file system");
+  if (here.st_ino != there.st_ino)
+    if (Result<void> noted = together.noteFolder(folder); !noted) return noted;
+  if (d.exists) {
+    if (Result<void> writable = checkWritable(destination, d); !writable) return writable;
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure(destination, errno);
+    Result<void> taken = takePermissions(fd, destination, d);
+    ::close(fd);
+    if (!taken) return taken;
+  }
+  destination_ = destination;
+  target_ = d.path;
+  return {};
+}
+
 void AtomicFile::discard() {
   finished_ = false;
   if (file_) {
@@ -237,6 +269,10 @@ Result<void> SyncTogether::note(const AtomicFile& file) {
   if (file.writesInPlace() || !file.isOpen()) return {};
   std::string folder = fs::path(file.writingPath()).parent_path().string();
   if (folder.empty()) folder = ".";
+  return noteFolder(std::move(folder));
+}
+
+Result<void> SyncTogether::noteFolder(std::string folder) {
   std::lock_guard lock(mutex_);
   for (const Folder& f : folders_)
     if (f.path == folder) return {};

@@ -17,6 +17,8 @@ namespace vornix::platform {
 //! (SyncTogether) that must come before publish().
 enum class Sync { Now, Later };
 
+class SyncTogether;
+
 class AtomicFile {
 public:
   AtomicFile() = default;
@@ -41,6 +43,13 @@ public:
   Result<void> finish(Sync sync = Sync::Now);
   //! After finish(): renames the file into place.
   Result<void> publish();
+  //! After finish(), before publish(): makes `destination` what publish() replaces, for a file
+  //! whose name is known only once it is written. It is taken as open() takes it (its link
+  //! followed, a replaced file's permissions kept, one that may not be written refused), but
+  //! must lead to the file system of the temporary file and to no device or FIFO. A folder other
+  //! than the temporary file's is noted in `together`, whose syncFolders() then makes the name
+  //! durable there.
+  Result<void> retarget(const std::string& destination, SyncTogether& together);
   //! Drops what was written (of a device or FIFO written into directly, what is still buffered).
   void discard();
 
@@ -78,6 +87,8 @@ public:
 
   //! Notes the folder of `file`, just opened (nothing to note for a file written in place).
   Result<void> note(const AtomicFile& file);
+  //! Notes `folder` itself.
+  Result<void> noteFolder(std::string folder);
   //! Writes every noted file system to disk (syncfs): every file finished with Sync::Later in a
   //! noted folder is then durable, or the failure of a write since is reported.
   Result<void> syncFiles();

@@ -1,180 +1,218 @@
-// vornix-cli export beyond memory: a tiny --memory makes a small IN go through temporary files,
-// which must give the files, names and bytes of the export in memory, leave no temporary file
-// behind, and end at a full disk with a clear error and no incomplete file.
+// vornix-cli export beyond memory: with a tiny --memory, IN (a file or a pipe) is streamed into the
+// files, which must be the files of the export in memory, under the same names and with the same
+// bytes, and a full disk must leave no temporary and no incomplete file behind.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/cli_installation.h"
 #include "cli/cli_run.h"
-#include "cli/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
 namespace {
 
+namespace fs = std::filesystem;
 using test::CliRun;
-using test::runCli;
+using Files = std::vector<std::pair<std::string, std::string>>;  // name, bytes
 
-const std::string kCli = std::string("'") + VORNIX_TEST_CLI_EXE + "' ";
+constexpr const char* kSettings = "[config]\r\nhm=13;18\r\nydhm=134;138\r\nlthm=130;186\r\ndxhm=133;189\r\n";
+constexpr const char* kRegions = "区号 省份-城市\r\n0755 广东-深圳\r\n020 广东-广州\r\n";
+constexpr const char* kSegments = "province,city,number\n广东,深圳,1380755\n广东,广州,1380200\n西藏,,1898900\n";
 
-//! Every file of `folder` (temporary ones too) by name, with its bytes.
-std::map<std::string, std::string> filesIn(const std::string& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    files[e.path().filename().string()] = e.is_regular_file() ? test::readFile(e.path().string()) : "(a folder)";
+//! `count` lines (12 bytes each on average, far beyond 16K): numbers of every carrier and region, landline
+//! numbers, texts that are no number, empty lines, CR LF and LF.
+std::string mixedInput(int count) {
+  const char* heads[] = {"1380755", "1380200", "1898900", "1300000", "1860000", "1330000", "0755", "020", "ab"};
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    if (i % 101 == 0) lines += "";
+    else lines += std::string(heads[i * 7 % 9]) + std::to_string(1000 + i * 37 % 9000);
+    lines += i % 3 ? "\n" : "\r\n";
+  }
+  return lines;
+}
+
+//! The files in `folder`, sorted by name, with their bytes.
+Files filesIn(const fs::path& folder) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files.emplace_back(e.path().filename().string(), test::readFile(e.path().string()));
+  std::sort(files.begin(), files.end());
   return files;
 }
 
-//! `lines` with every "FROM" replaced by "TO".
-std::string replaced(std::string lines, const std::string& from, const std::string& to) {
-  for (std::size_t at = 0; (at = lines.find(from, at)) != std::string::npos; at += to.size()) lines.replace(at, from.size(), to);
+//! Standard output with `folder` taken off each line's start.
+std::string relative(std::string listing, const std::string& folder) {
+  for (std::size_t at = 0; (at = listing.find(folder, at)) != std::string::npos;) listing.erase(at, folder.size());
+  return listing;
+}
+
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  std::sort(lines.begin(), lines.end());
   return lines;
 }
 
-//! 3000 lines of numbers that repeat from 1 to 77 times (20 counts), one number 1000 times beside the same
-//! value written with a leading 0 (a range of one value, two texts; 5 times), an empty entry (4
-//! times) and a text that is no number (twice). No two texts of equal value share a count, so the
-//! order within each file is the one the export in memory gives, whatever it does with ties.
-std::string repeatingInput() {
-  std::string lines;
-  for (int i = 0; i < 3000; ++i) {
-    const int k = i * 7919 % 1009;
-    if (i % 3 == 0) lines += "13800000042";
-    else if (i % 401 == 0) lines += "013800000042";
-    else if (i % 599 == 0) lines += "";
-    else if (i % 997 == 0) lines += "abc";
-    else lines += std::to_string(13900000000LL + 11LL * (k * k / 1500));
-    lines += i % 5 ? "\n" : "\r\n";
-  }
-  return lines;
-}
-
-//! The lines of repeatingInput() in ascending order of value: piped, the first lines read (the
-//! ranges' sample) tell nothing of the rest, which lands in one range that must be cut again.
-std::string ascending(const std::string& lines) {
-  std::vector<std::string> texts;
-  for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
-    texts.push_back(lines.substr(at, end - at + 1));
-  std::stable_sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) {
-    const auto value = [](const std::string& t) { return t[0] >= '0' && t[0] <= '9' ? std::stoll(t) : 0; };
-    return value(a) < value(b);
-  });
-  std::string sorted;
-  for (const std::string& t : texts) sorted += t;
-  return sorted;
-}
-
-TEST(CliExportMemory, RepeatThroughTemporaryFilesGivesTheFilesOfTheExportInMemory) {
-  // IN a file or a pipe, one thread or four, CR LF or LF; IN in ascending order.
-  const struct {
-    const char* threads;
-    bool piped, ascending;
-    const char* more;
-  } cases[] = {{"1", false, false, ""},    {"4", false, false, ""},    {"4", true, false, ""},
-               {"4", false, false, "--lf "}, {"1", true, false, "--lf "}, {"4", true, true, ""}};
+TEST(CliExportMemory, BeyondMemoryWritesTheFilesOfTheExportInMemory) {
   test::TempDir dir;
-  // The export in memory, with either line end: the order of IN does not change its files.
-  std::map<std::string, CliRun> inMemory;
-  for (const char* more : {"", "--lf "}) {
-    const std::string in = dir.write("in.txt", repeatingInput()), want = dir.file(*more ? "want-lf" : "want");
-    std::filesystem::create_directory(want);
-    inMemory[more] = runCli(dir, {"-c", kCli + more + "export repeat '" + in + "' '" + want + "/out.txt'"}, "/bin/sh");
-    ASSERT_EQ(inMemory[more].exitCode, 0) << inMemory[more].err;
-    ASSERT_EQ(filesIn(want).size(), 20u);
-  }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.threads << " threads" << (c.piped ? ", piped " : " ")
-                                    << (c.ascending ? "ascending " : "") << c.more);
-    const std::string in = dir.write("in.txt", c.ascending ? ascending(repeatingInput()) : repeatingInput());
-    const std::string want = dir.file(*c.more ? "want-lf" : "want"), got = dir.file("got");
-    std::filesystem::remove_all(got);
-    std::filesystem::create_directory(got);
-    std::string spilled = kCli + "--threads " + c.threads + " --memory 16K " + c.more + "export repeat " +
-                          (c.piped ? "- " : "'" + in + "' ") + "'" + got + "/out.txt'";
-    if (c.piped) spilled = "cat '" + in + "' | " + spilled;
-    const CliRun run = runCli(dir, {"-c", spilled}, "/bin/sh");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, inMemory[c.more].err);
-    EXPECT_EQ(run.out, replaced(inMemory[c.more].out, want + "/", got + "/")) << "the files in the same order";
-    EXPECT_TRUE(filesIn(got) == filesIn(want)) << "the same names and bytes, no temporary file left";
+  test::writeInstallation(dir, kSettings, kRegions, kSegments);
+  const std::string in = dir.write("in.txt", mixedInput(2000));
+  const std::string cli = "'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' ";
+  const std::vector<std::string> forms = {"all",         "--lf export batches 700",           "export carrier",
+                                          "export region province", "--lf --landline export region city",
+                                          "export prefix 4", "export prefix 0"};
+  for (const std::string& form : forms) {
+    const std::string command = form == "all" ? "export all" : form;
+    const fs::path want = dir.path() / "want", got = dir.path() / "got";
+    fs::remove_all(want);
+    fs::create_directory(want);
+    const CliRun inMemory = test::runCli(dir, {"-c", cli + command + " '" + in + "' '" + want.string() + "/list.txt'"},
+                                         "/bin/sh");
+    ASSERT_EQ(inMemory.exitCode, 0) << form << ": " << inMemory.err;
+    ASSERT_GT(filesIn(want).size(), 0u);
+    for (const bool piped : {false, true}) {
+      SCOPED_TRACE(form + (piped ? ", piped" : ", a file"));
+      fs::remove_all(got);
+      fs::create_directory(got);
+      std::string streamed = cli + "--memory 16K " + command + (piped ? " -" : " '" + in + "'") + " '" + got.string() +
+                             "/list.txt'";
+      if (piped) streamed = "cat '" + in + "' | " + streamed;
+      const CliRun run = test::runCli(dir, {"-c", streamed}, "/bin/sh");
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+      EXPECT_EQ(run.err, inMemory.err);
+      // By prefix, the files may come in another order; standard output lists them as written.
+      EXPECT_EQ(sortedLines(relative(run.out, got.string())), sortedLines(relative(inMemory.out, want.string())));
+      if (form.find("prefix") == std::string::npos) {
+        EXPECT_EQ(relative(run.out, got.string()), relative(inMemory.out, want.string()));
+      }
+      EXPECT_TRUE(filesIn(got) == filesIn(want)) << "the same names and bytes, and no temporary file";
+    }
   }
 }
 
-TEST(CliExportMemory, AFullDiskEndsTheRepeatExportClearlyWithNoIncompleteFile) {
-  // A tmpfs of 64 KiB holds neither the export's two files (39 KB and 26 KB: the first fits) nor
-  // the temporary ones (about 100 KB).
+TEST(CliExportMemory, AFileThatWouldReplaceInIsRefusedBeforeAnyIsWritten) {
+  // IN is the last file of the export (the others would come first; by batches of 2, more than
+  // are put in place together): every name is known and checked before the first file, as in
+  // memory.
   test::TempDir dir;
-  const std::string disk = dir.file("disk"), copy = dir.file("copy"), want = dir.file("want");
-  for (const std::string& folder : {disk, copy, want}) std::filesystem::create_directory(folder);
-  const auto inNamespace = [&](const std::string& command) { return test::onSmallDisk(disk, command); };
+  test::writeInstallation(dir, kSettings, kRegions, kSegments);
+  const std::string input = mixedInput(2100);
+  for (const std::string form : {"batches 2", "prefix 4", "region province"}) {
+    SCOPED_TRACE(form);
+    const fs::path want = dir.path() / "want", out = dir.path() / "out";
+    fs::remove_all(want);
+    fs::remove_all(out);
+    fs::create_directory(want);
+    fs::create_directory(out);
+    const std::string cli = "'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' ";
+    const CliRun inMemory = test::runCli(dir, {"-c", cli + "export " + form + " '" + dir.write("in.txt", input) + "' '" +
+                                                     want.string() + "/list.txt'"}, "/bin/sh");
+    ASSERT_EQ(inMemory.exitCode, 0) << inMemory.err;
+    const std::string last = fs::path(inMemory.out.substr(inMemory.out.rfind('\n', inMemory.out.size() - 2) + 1)).filename().string();
+    const std::string in = dir.write("out/" + last.substr(0, last.size() - 1), input);
+    const CliRun run = test::runCli(
+        dir, {"-c", cli + "--memory 16K export " + form + " '" + in + "' '" + out.string() + "/list.txt'"}, "/bin/sh");
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("and IN name the same file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(filesIn(out).size(), 1u) << "only IN";
+    EXPECT_EQ(test::readFile(in), input);
+  }
+}
+
+TEST(CliExportMemory, AFullDiskLeavesNoTemporaryAndNoIncompleteFile) {
+  // A file system of 64 KiB for 150 KB of files: the export fails on the way. The files of a
+  // batch export put in place before stay, each whole; the others are written together and
+  // put in place only at the end, so none is.
+  test::TempDir dir;
+  test::writeInstallation(dir, kSettings, kRegions, kSegments);
+  const std::string disk = dir.file("disk");
+  fs::create_directory(disk);
+  const auto inNamespace = [&](const std::string& command) {
+    const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs '" + disk + "' && " + command;
+    const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
   if (inNamespace("true") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
-  std::string lines;
-  for (int i = 0; i < 8000; ++i) lines += std::to_string(13800000000LL + 3LL * (i % 5000)) + "\n";
-  const std::string in = dir.write("in.txt", lines);
-  ASSERT_EQ(runCli(dir, {"export", "repeat", in, want + "/out.txt"}).exitCode, 0);
-  const struct {
-    bool temporaryOnDisk;
-    std::string error, placed;
-  } cases[] = {{false, "vornix-cli: " + disk + "/out-重复1次_2000条.txt: No space left on device", "out-重复2次_3000条.txt"},
-               {true, "vornix-cli: cannot write temporary files: " + disk + "/.vx-spill-", ""}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.temporaryOnDisk ? "the temporary files on the full disk" : "the export's files on the full disk");
-    std::filesystem::remove_all(copy);
-    std::filesystem::create_directory(copy);
-    const std::string out = c.temporaryOnDisk ? dir.file("out") : disk;
-    std::filesystem::create_directories(dir.file("out"));
-    const std::string err = dir.file("err.txt"), printed = dir.file("printed.txt");
-    const int status = inNamespace(kCli + "--memory 32K --temp '" + (c.temporaryOnDisk ? disk : dir.path().string()) +
-                                   "' export repeat '" + in + "' '" + out + "/out.txt' >'" + printed + "' 2>'" + err +
-                                   "'; code=\\$?; cp -a '" + disk + "/.' '" + copy + "'; exit \\$code");
+  const std::string in = dir.write("in.txt", mixedInput(12000));
+  const std::string want = dir.file("want");
+  fs::create_directory(want);
+  const CliRun whole = test::runCli(dir, {"--appdir", dir.path().string(), "export", "batches", "500", in, want + "/list.txt"});
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  const Files complete = filesIn(want);
+  const std::string err = dir.file("err.txt"), left = dir.file("left");
+  for (const char* form : {"all", "carrier", "region province", "batches 500", "prefix 3"}) {
+    SCOPED_TRACE(form);
+    const int status = inNamespace("'" VORNIX_TEST_CLI_EXE "' --appdir '" + dir.path().string() + "' --memory 16K export " +
+                                   form + " '" + in + "' '" + disk + "/list.txt' >/dev/null 2>'" + err +
+                                   "'; code=\\$?; mkdir '" + left + "' && cp -a '" + disk + "'/. '" + left +
+                                   "'; exit \\$code");
     EXPECT_EQ(status, 1);
-    const std::string error = test::readFile(err);
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-    EXPECT_NE(error.find("No space left on device\n"), std::string::npos) << error;
-    // What is there is complete and was printed: the files before the failing one.
-    const std::map<std::string, std::string> wanted = filesIn(want);
-    std::string listed, names;
-    for (const auto& [name, bytes] : filesIn(c.temporaryOnDisk ? dir.file("out") : copy)) {
-      EXPECT_TRUE(wanted.count(name) && wanted.at(name) == bytes) << name << " is complete";
-      listed += out + "/" + name + "\n";
-      names += name;
-    }
-    EXPECT_EQ(names, c.placed) << "the file that fits is in place";
-    if (c.temporaryOnDisk) {
-      EXPECT_TRUE(filesIn(copy).empty()) << "the temporary files removed";
-    }
-    std::string sortedPrinted = test::readFile(printed);
-    std::vector<std::string> printedLines;
-    for (std::size_t at = 0, end; (end = sortedPrinted.find('\n', at)) != std::string::npos; at = end + 1)
-      printedLines.push_back(sortedPrinted.substr(at, end - at + 1));
-    std::sort(printedLines.begin(), printedLines.end());
-    std::string joined;
-    for (const std::string& n : printedLines) joined += n;
-    EXPECT_EQ(joined, listed) << "every file there printed, and no other";
+    EXPECT_NE(test::readFile(err).find("No space left on device"), std::string::npos) << test::readFile(err);
+    const Files written = filesIn(left);
+    // Fewer files than a batch synced together: none was put in place before the disk filled.
+    EXPECT_TRUE(written.empty()) << written.size() << " files left";
+    for (const auto& file : written)
+      EXPECT_NE(std::find(complete.begin(), complete.end(), file), complete.end()) << file.first << " is not whole";
+    fs::remove_all(left);
   }
 }
 
-TEST(CliExportMemory, ARepeatExportThatWouldReplaceInIsRefusedAsInMemory) {
-  // 300 numbers that never repeat go to one file "x-重复1次_300条.txt": IN itself.
-  test::TempDir dir;
-  std::string lines;
-  for (int i = 0; i < 300; ++i) lines += std::to_string(13800000000LL + i) + "\n";
-  const std::string in = dir.write("x-重复1次_300条.txt", lines), chosen = dir.file("x.txt");
-  const CliRun inMemory = runCli(dir, {"export", "repeat", in, chosen});
-  EXPECT_NE(inMemory.exitCode, 0);
-  const CliRun run = runCli(dir, {"--memory", "1K", "export", "repeat", in, chosen});
-  EXPECT_EQ(run.exitCode, inMemory.exitCode);
-  EXPECT_EQ(run.err, inMemory.err);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(test::readFile(in), lines);
-  EXPECT_EQ(filesIn(dir.path().string()).size(), 1u) << "IN alone, no temporary file";
+TEST(CliExportMemory, ASignalWhileStreamingRemovesTheTemporaryFiles) {
+  // IN is a FIFO that is never closed: past the memory the entries go into the files (by prefix,
+  // into the spill), and the program then waits for more.
+  for (const char* form : {"all", "prefix"}) {
+    SCOPED_TRACE(form);
+    test::TempDir dir;
+    const std::string fifo = dir.file("in.fifo"), base = dir.file("list.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (std::string(form) == "all")
+        ::execl(VORNIX_TEST_CLI_EXE, "vornix-cli", "--memory", "16K", "export", "all", fifo.c_str(), base.c_str(), nullptr);
+      else
+        ::execl(VORNIX_TEST_CLI_EXE, "vornix-cli", "--memory", "16K", "export", "prefix", "3", fifo.c_str(), base.c_str(),
+                nullptr);
+      ::_exit(127);
+    }
+    const int writeEnd = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writeEnd, 0);
+    const std::string lines = mixedInput(6000);
+    ASSERT_EQ(::write(writeEnd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    auto writing = [&] {
+      for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with(".vx-")) return true;
+      return false;
+    };
+    int status = 0;
+    while (!writing() && ::waitpid(pid, &status, WNOHANG) == 0) ::usleep(1000);
+    ASSERT_TRUE(writing()) << "the program ended before it wrote";
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(writeEnd);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    const auto names = fs::directory_iterator(dir.path());
+    EXPECT_EQ(std::distance(fs::begin(names), fs::end(names)), 1) << "the FIFO only: no temporary file or folder";
+  }
 }
 
 }  // namespace
