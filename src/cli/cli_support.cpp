@@ -67,6 +67,29 @@ std::string spillParent(const Options& options, const std::string& out) {
   return system && *system ? system : "/tmp";
 }
 
+bool startSpill(SpillFolder& folder, std::initializer_list<SpillPartitions*> parts, const Options& options,
+                const std::string& out) {
+  if (Result<void> made = folder.create(spillParent(options, out)); !made) {
+    reportError("cannot make a temporary folder: " + made.error());
+    return false;
+  }
+  for (SpillPartitions* part : parts)
+    if (Result<void> opened = part->open(); !opened) {
+      reportError("cannot write temporary files: " + opened.error());
+      return false;
+    }
+  return true;
+}
+
+bool finishSpill(std::initializer_list<SpillPartitions*> parts) {
+  for (SpillPartitions* part : parts)
+    if (Result<void> done = part->finish(); !done) {
+      reportError("cannot write temporary files: " + done.error());
+      return false;
+    }
+  return true;
+}
+
 bool readStreamWithin(const std::string& in, std::uint64_t room, NumberList& list,
                       const std::function<bool(const NumberList&)>& overflow,
                       const std::function<void(std::string_view)>& spill) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "lists/list_ops.h"
 #include "lists/number_file.h"
 #include "lists/number_list.h"
+#include "lists/spill.h"
 #include "platform/same_file.h"
 #include "platform/thread.h"
 
@@ -59,6 +61,13 @@ bool forEachRound(const std::string& in, const std::function<void(std::span<Numb
 //! The folder the temporary folder of a command is made in: --temp, else OUT's folder, else
 //! (standard output, a device or FIFO, no OUT at all) the system's.
 std::string spillParent(const Options& options, const std::string& out);
+//! Makes `folder` in spillParent(options, out) and opens the files of each of `parts`. Reports a
+//! failure ("cannot make a temporary folder: …", "cannot write temporary files: …") and returns
+//! false.
+bool startSpill(SpillFolder& folder, std::initializer_list<SpillPartitions*> parts, const Options& options,
+                const std::string& out);
+//! Writes out the files of each of `parts`. Reports a failure and returns false.
+bool finishSpill(std::initializer_list<SpillPartitions*> parts);
 
 //! Reads the stream IN into `list` while it takes no more than `room` bytes. Past that,
 //! `overflow(list)` is called once with what was read, to start the spill (false: it could not,

@@ -33,17 +33,7 @@ public:
   //! The bar through the whole spill and the buckets' work.
   StagedBar& bar() { return bar_; }
   //! Makes the folder and its files beside `out`. Reports a failure and returns false.
-  bool start(const std::string& out) {
-    if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
-      reportError("cannot make a temporary folder: " + made.error());
-      return false;
-    }
-    if (Result<void> opened = buckets_.open(); !opened || !(opened = order_.open())) {
-      reportError("cannot write temporary files: " + opened.error());
-      return false;
-    }
-    return true;
-  }
+  bool start(const std::string& out) { return startSpill(folder_, {&buckets_, &order_}, options_, out); }
   void add(std::string_view line) {
     buckets_.putByBucket(line);
     if (stream_) order_.put(0, line);
@@ -51,12 +41,7 @@ public:
   //! The lines of a file's round (no stream: nothing is kept in order).
   void addPieces(std::span<const NumberList> pieces) { buckets_.putByBucket(pieces); }
   //! Writes out the files. Reports a failure and returns false.
-  bool finish() {
-    Result<void> done = buckets_.finish();
-    if (done) done = order_.finish();
-    if (!done) reportError("cannot write temporary files: " + done.error());
-    return done.ok();
-  }
+  bool finish() { return finishSpill({&buckets_, &order_}); }
   //! De-duplicates the buckets into OUT and says how many were removed; the exit status.
   int write(const std::string& in, const std::string& out);
 

@@ -32,17 +32,7 @@ public:
       : request_(request), options_(options), length_(static_cast<std::size_t>(request.prefixLength)) {}
 
   //! Makes the folder and its files beside BASE. Reports a failure and returns false.
-  bool start() {
-    if (Result<void> made = folder_.create(spillParent(options_, request_.chosenName)); !made) {
-      reportError("cannot make a temporary folder: " + made.error());
-      return false;
-    }
-    if (Result<void> opened = parts_.open(); !opened) {
-      reportError("cannot write temporary files: " + opened.error());
-      return false;
-    }
-    return true;
-  }
+  bool start() { return startSpill(folder_, {&parts_}, options_, request_.chosenName); }
   std::size_t partOf(std::string_view entry) const {
     return entry.size() < length_ ? kPrefixParts : duplicateBucket(entry.substr(0, length_));
   }
@@ -51,11 +41,7 @@ public:
     parts_.putBy(pieces, [this](std::string_view entry) { return partOf(entry); });
   }
   //! Writes out the files. Reports a failure and returns false.
-  bool finish() {
-    const Result<void> done = parts_.finish();
-    if (!done) reportError("cannot write temporary files: " + done.error());
-    return done.ok();
-  }
+  bool finish() { return finishSpill({&parts_}); }
   //! Every file's path checked against IN before the first is written, and the count of files
   //! told when above kManyExportFiles, as in memory; then the partitions exported in turn.
   Result<StreamedExport> write(const Classifier& classifier, ExportFileWriter& writer);

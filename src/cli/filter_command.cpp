@@ -74,17 +74,7 @@ public:
   //! The bar through the whole spill, the buckets' verdicts and the walk through IN.
   StagedBar& bar() { return bar_; }
   //! Makes the folder and its files beside `out`. Reports a failure and returns false.
-  bool start(const std::string& out) {
-    if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
-      reportError("cannot make a temporary folder: " + made.error());
-      return false;
-    }
-    Result<void> opened = entries_.open();
-    if (opened) opened = lines_.open();
-    if (opened) opened = order_.open();
-    if (!opened) reportError("cannot write temporary files: " + opened.error());
-    return opened.ok();
-  }
+  bool start(const std::string& out) { return startSpill(folder_, {&entries_, &lines_, &order_}, options_, out); }
   void add(std::string_view entry) {
     entries_.putByBucket(entry);
     if (stream_) order_.put(0, entry);
@@ -158,13 +148,7 @@ int FilterSpill::write(const std::string& in, const std::string& filterFile, con
     reportError("cannot filter: " + spilled.error());
     return kExitFailed;
   }
-  Result<void> done = entries_.finish();
-  if (done) done = lines_.finish();
-  if (done) done = order_.finish();
-  if (!done) {
-    reportError("cannot write temporary files: " + done.error());
-    return kExitFailed;
-  }
+  if (!finishSpill({&entries_, &lines_, &order_})) return kExitFailed;
   bar_.stage(inBytes + filterBytes);
   if (Result<void> judged = judge(); !judged) {
     reportError("cannot filter: " + judged.error());

@@ -37,25 +37,9 @@ int spillFile(const std::string& in, const std::string& out, const Options& opti
 
 }  // namespace
 
-bool RangeSpill::start(const std::string& out) {
-  if (Result<void> made = folder_.create(spillParent(options_, out)); !made) {
-    reportError("cannot make a temporary folder: " + made.error());
-    return false;
-  }
-  if (Result<void> opened = parts_.open(); !opened) {
-    reportError("cannot write temporary files: " + opened.error());
-    return false;
-  }
-  return true;
-}
+bool RangeSpill::start(const std::string& out) { return startSpill(folder_, {&parts_}, options_, out); }
 
-bool RangeSpill::finish() {
-  if (Result<void> done = parts_.finish(); !done) {
-    reportError("cannot write temporary files: " + done.error());
-    return false;
-  }
-  return true;
-}
+bool RangeSpill::finish() { return finishSpill({&parts_}); }
 
 std::optional<int> throughValueRanges(const std::string& in, const std::string& out, const Options& options,
                                       NumberList& list, bool& streamRead, StagedBar& bar,

@@ -39,12 +39,7 @@ public:
   //! The bar through the whole spill and the buckets' work.
   StagedBar& bar() { return bar_; }
   //! Reports a failure and returns false.
-  bool start() {
-    Result<void> ready = folder_.create(spillParent(options_, ""));
-    if (ready) ready = buckets_.open();
-    if (!ready) reportError("cannot write temporary files: " + ready.error());
-    return ready.ok();
-  }
+  bool start() { return startSpill(folder_, {&buckets_}, options_, ""); }
   void add(std::string_view line) {
     counter_->add(line);
     buckets_.putByBucket(line);
@@ -59,10 +54,7 @@ public:
   }
   //! The figures; a failure is reported.
   std::optional<ListStats> finish() {
-    if (Result<void> written = buckets_.finish(); !written) {
-      reportError("cannot write temporary files: " + written.error());
-      return std::nullopt;
-    }
+    if (!finishSpill({&buckets_})) return std::nullopt;
     Uncounted none;
     const Result<std::size_t> removed = forEachDistinctSpilled(buckets_, memoryOf(options_), none, &bar_);
     if (!removed) {

@@ -18,6 +18,7 @@
 
 #include "cli/cli_installation.h"
 #include "cli/cli_run.h"
+#include "cli/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace vornix {
@@ -145,11 +146,7 @@ TEST(CliExportMemory, AFullDiskLeavesNoTemporaryAndNoIncompleteFile) {
   test::writeInstallation(dir, kSettings, kRegions, kSegments);
   const std::string disk = dir.file("disk");
   fs::create_directory(disk);
-  const auto inNamespace = [&](const std::string& command) {
-    const std::string script = "mount --make-rprivate / && mount -t tmpfs -o size=64k tmpfs '" + disk + "' && " + command;
-    const int status = std::system(("unshare -m sh -c \"" + script + "\" 2>/dev/null").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  const auto inNamespace = [&](const std::string& command) { return test::onSmallDisk(disk, command); };
   if (inNamespace("true") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
   const std::string in = dir.write("in.txt", mixedInput(12000));
   const std::string want = dir.file("want");

@@ -114,7 +114,7 @@ TEST_F(CliSpillProgress, AFailureEndsTheBarsLineBeforeItsError) {
       {"no temporary folder for a file", "--temp " + missing + " dedup '" + in + "' '" + dir.file("out.txt") + "'",
        false, "vornix-cli: cannot make a temporary folder: "},
       {"no temporary folder for a stream", "--temp " + missing + " stats -", true,
-       "vornix-cli: cannot write temporary files: "},
+       "vornix-cli: cannot make a temporary folder: "},
       {"an unreadable filter file", "filter '" + in + "' " + missing + " '" + dir.file("out.txt") + "'", false,
        "vornix-cli: cannot filter: "},
   };
