@@ -220,6 +220,19 @@ const char* unusableLabel(const std::string& label) {
 //! little more than one, while the renames keep the order of the files.
 constexpr unsigned kWritingThreads = 8;
 constexpr std::size_t kFilesAhead = 32;
+//! Small files (a prefix or a region each) cost their folder's operations, not their bytes: the
+//! creations and renames in one folder wait for each other, and more than two threads at them
+//! only make the wait longer (500,000 files of 20 numbers: 113 s on 8 threads, 63 s on 2).
+constexpr unsigned kSmallFileThreads = 2;
+constexpr std::size_t kSmallFileEntries = 4096;
+
+//! The threads that prepare the files of `plan`: fewer where its files are small on average.
+unsigned writingThreads(const Plan& plan) {
+  std::size_t entries = 0;
+  for (const PlannedFile& file : plan.files) entries += file.entries.count;
+  const bool small = entries < kSmallFileEntries * plan.files.size();
+  return small ? kSmallFileThreads : kWritingThreads;
+}
 //! The default preparation: the file is written at once, nothing is left for publish().
 class WrittenFile final : public ExportFileWriter::Pending {
 public:
@@ -376,7 +389,7 @@ SideBySideEnd writeSideBySide(const std::vector<std::string>& paths, const Plan&
   SideBySide files(paths, plan, writer, stop);
   std::vector<platform::Thread> pool;
   try {
-    for (unsigned t = 0; t < std::min<std::size_t>(kWritingThreads, paths.size()); ++t)
+    for (unsigned t = 0; t < std::min<std::size_t>(writingThreads(plan), paths.size()); ++t)
       pool.emplace_back([&files] { files.work(); });
   } catch (...) {
     // The writers that did start end at once and are joined; the export fails.
