@@ -25,17 +25,13 @@
 #include "segments/database_key.h"
 #include "segments/load_mob.h"
 #include "segments/segment_query.h"
+#include "bench_mix.h"
 
 namespace {
 
 constexpr std::int64_t kNumbers = 10'000'000;
 
-std::uint64_t mix(std::uint64_t i) {
-  std::uint64_t x = (i + 1) * 0x9E3779B97F4A7C15ull;
-  x ^= x >> 29;
-  x *= 0xBF58476D1CE4E5B9ull;
-  return x ^ (x >> 32);
-}
+using vornix::bench::mix;
 
 const vornix::TAreaUnit& regionTable() {
   static const vornix::TAreaUnit table = [] {

@@ -24,6 +24,7 @@
 #include "settings/settings_file.h"
 #include "tables/table_export.h"
 #include "tables/table_import.h"
+#include "bench_mix.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kEntries = 10'000'000;
 constexpr std::size_t kRows = 1'000'000;
 
-std::uint64_t mix(std::uint64_t i) {
-  std::uint64_t x = (i + 1) * 0x9E3779B97F4A7C15ull;
-  x ^= x >> 29;
-  x *= 0xBF58476D1CE4E5B9ull;
-  return x ^ (x >> 32);
-}
+using vornix::bench::mix;
 
 std::string mobile(std::uint64_t i) { return std::to_string(13000000000ull + mix(i) % 7000000000ull); }
 

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,6 +37,14 @@ inline CliRun runCli(const TempDir& dir, const std::vector<std::string>& args,
   std::filesystem::remove(outFile);
   std::filesystem::remove(errFile);
   return run;
+}
+
+//! The names of the files in `folder`, sorted.
+inline std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace vornix::test

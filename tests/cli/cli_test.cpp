@@ -24,12 +24,7 @@ namespace {
 using test::CliRun;
 using test::runCli;
 
-std::vector<std::string> filesIn(const test::TempDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> filesIn(const test::TempDir& dir) { return test::namesIn(dir.path().string()); }
 
 TEST(Cli, CommandsWriteTheWindowsResult) {
   struct Case {

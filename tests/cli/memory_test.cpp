@@ -26,12 +26,7 @@ namespace {
 using test::CliRun;
 using test::runCli;
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::namesIn;
 
 //! A few thousand lines: numbers of which about half repeat, empty lines, letters and texts
 //! longer than an entry holds inline; or numbers that never repeat.
