@@ -9,7 +9,8 @@ Result<TableImport> importTableColumn(const TableImportRequest& request, const W
   TableImport result;
   bool stopped = false;
   try {
-    std::vector<std::size_t> rowOf;  // the table row of each number
+    // The table row of each number, only to name the cells the normaliser cannot read.
+    std::vector<std::size_t> rowOf;
     const ColumnSink take = [&](ColumnPiece& piece) {
       if (control.stopRequested()) {
         stopped = true;
@@ -19,7 +20,8 @@ Result<TableImport> importTableColumn(const TableImportRequest& request, const W
       if (request.header)
         while (from < piece.rows.size() && piece.rows[from] == piece.firstRow) ++from;
       result.numbers.append(piece.cells, from, piece.cells.size() - from);
-      rowOf.insert(rowOf.end(), piece.rows.begin() + static_cast<std::ptrdiff_t>(from), piece.rows.end());
+      if (request.normalize)
+        rowOf.insert(rowOf.end(), piece.rows.begin() + static_cast<std::ptrdiff_t>(from), piece.rows.end());
       return true;
     };
     if (Result<void> r = readTableColumn(request.source, request.column, take, control.progress); !r)

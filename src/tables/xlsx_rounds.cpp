@@ -43,7 +43,7 @@ std::size_t findSheetData(std::string_view text, std::string& qualified) {
     const std::size_t after = at + 9;
     if (after >= text.size() || isNameByte(text[after])) continue;
     std::size_t lt = at;
-    while (lt > 0 && text[lt - 1] != '<' && isNameByte(text[lt - 1]) && text[lt - 1] != '<') --lt;
+    while (lt > 0 && text[lt - 1] != '<' && isNameByte(text[lt - 1])) --lt;
     if (lt == 0 || text[lt - 1] != '<' || (lt != at && text[at - 1] != ':')) continue;
     qualified.assign(text.substr(lt, after - lt));
     return lt - 1;
