@@ -49,6 +49,13 @@ void unregisterTemporary(int& slot) {
 
 Error failure(const std::string& path, int error) { return makeError(path + ": " + std::strerror(error)); }
 
+//! The folder a file's name leads into ("." for a bare name).
+std::string folderOf(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  if (folder.empty()) folder.assign(1, '.');
+  return folder;
+}
+
 struct Destination {
   std::string path;      //!< with its links followed
   bool exists = false;   //!< `st` describes it
@@ -218,11 +225,6 @@ Result<void> AtomicFile::retarget(const std::string& destination, SyncTogether& 
   if (!resolved) return resolved.failure();
   const Destination& d = resolved.value();
   if (d.inPlace) return makeError(destination + ": not a regular file");
-  const auto folderOf = [](const std::string& path) {
-    std::string folder = fs::path(path).parent_path().string();
-    if (folder.empty()) folder.assign(1, '.');
-    return folder;
-  };
   // The file was made durable with its own file system: a rename can take it nowhere else.
   struct stat here {}, there {};
   const std::string folder = folderOf(d.path);
@@ -267,9 +269,7 @@ SyncTogether::~SyncTogether() {
 
 Result<void> SyncTogether::note(const AtomicFile& file) {
   if (file.writesInPlace() || !file.isOpen()) return {};
-  std::string folder = fs::path(file.writingPath()).parent_path().string();
-  if (folder.empty()) folder = ".";
-  return noteFolder(std::move(folder));
+  return noteFolder(folderOf(file.writingPath()));
 }
 
 Result<void> SyncTogether::noteFolder(std::string folder) {
