@@ -538,6 +538,7 @@ private:
   std::unique_ptr<SessionWriter> session_;
   bool sessionHas_[2] = {};         //!< the session has had the source (target) list
   bool sessionFailureShown_ = false;  //!< a failed write is told once
+  std::vector<QPointer<QAbstractButton>> tipButtons_;  //!< the buttons of the tool tips, found once
   bool shownOnce_ = false;
 
   QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen
