@@ -61,12 +61,7 @@ class QWebEnginePage;
 class QWebEngineView;
 
 namespace vornix {
-class SessionWriter;
-}
 
-namespace vornix {
-
-class FileChooser;
 class Gauge;
 class TAreaUnit;
 class TDataManager;
@@ -80,6 +75,7 @@ class Tfrmselpre;
 class Tfrminput;
 class Tfselmob;
 class Tfselput;
+class SessionWriter;
 
 //! MoveDirection: the way a move takes numbers between the two lists.
 enum class MoveWay : std::uint8_t {
