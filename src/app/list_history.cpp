@@ -136,14 +136,8 @@ std::shared_ptr<ListStep> ListHistory::top(const std::array<Stack, 2>& stacks, L
   return step;
 }
 
-std::shared_ptr<ListStep> ListHistory::latestUndoable() const {
-  std::shared_ptr<ListStep> a = undoable(ListSide::Source), b = undoable(ListSide::Target);
-  if (!a || (b && b->order > a->order)) return b;
-  return a;
-}
-
-std::shared_ptr<ListStep> ListHistory::latestRedoable() const {
-  std::shared_ptr<ListStep> a = redoable(ListSide::Source), b = redoable(ListSide::Target);
+std::shared_ptr<ListStep> ListHistory::latest(const std::array<Stack, 2>& stacks) const {
+  std::shared_ptr<ListStep> a = top(stacks, ListSide::Source), b = top(stacks, ListSide::Target);
   if (!a || (b && b->order > a->order)) return b;
   return a;
 }

@@ -73,8 +73,8 @@ public:
   std::shared_ptr<ListStep> undoable(ListSide side) const { return top(undo_, side); }
   std::shared_ptr<ListStep> redoable(ListSide side) const { return top(redo_, side); }
   //! The latest step of either list that can be undone (redone), or null.
-  std::shared_ptr<ListStep> latestUndoable() const;
-  std::shared_ptr<ListStep> latestRedoable() const;
+  std::shared_ptr<ListStep> latestUndoable() const { return latest(undo_); }
+  std::shared_ptr<ListStep> latestRedoable() const { return latest(redo_); }
   //! The latest step of `side` when another list it covers has later steps, else null.
   std::shared_ptr<ListStep> blockedUndo(ListSide side) const;
   //! Takes the step off its stacks for its undo (redo) to run; give it back with undone() (redone())
@@ -98,6 +98,7 @@ private:
   static std::size_t index(ListSide side) { return side == ListSide::Target ? 1 : 0; }
   NumberList& list(ListSide side) { return *lists_[index(side)]; }
   std::shared_ptr<ListStep> top(const std::array<Stack, 2>& stacks, ListSide side) const;
+  std::shared_ptr<ListStep> latest(const std::array<Stack, 2>& stacks) const;
   void removeEverywhere(std::array<Stack, 2>& stacks, const std::shared_ptr<ListStep>& step);
   void clearRedo(ListSide side);
   void push(std::array<Stack, 2>& stacks, const std::shared_ptr<ListStep>& step);

@@ -61,12 +61,7 @@ class QWebEnginePage;
 class QWebEngineView;
 
 namespace vornix {
-class SessionWriter;
-}
 
-namespace vornix {
-
-class FileChooser;
 class Gauge;
 class TAreaUnit;
 class TDataManager;
@@ -80,6 +75,7 @@ class Tfrmselpre;
 class Tfrminput;
 class Tfselmob;
 class Tfselput;
+class SessionWriter;
 
 //! MoveDirection: the way a move takes numbers between the two lists.
 enum class MoveWay : std::uint8_t {
@@ -538,6 +534,7 @@ private:
   std::unique_ptr<SessionWriter> session_;
   bool sessionHas_[2] = {};         //!< the session has had the source (target) list
   bool sessionFailureShown_ = false;  //!< a failed write is told once
+  std::vector<QPointer<QAbstractButton>> tipButtons_;  //!< the buttons of the tool tips, found once
   bool shownOnce_ = false;
 
   QMetaObject::Connection screenWatch_;  //!< the room of the window's current screen

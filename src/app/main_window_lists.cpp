@@ -2,11 +2,11 @@
 // main_window_clipboard.cpp).
 
 #include <QFileInfo>
-
-#include <utility>
 #include <QListView>
 #include <QTimer>
 #include <QWebEngineView>
+
+#include <utility>
 
 #include "app/file_chooser.h"
 #include "app/main_window.h"

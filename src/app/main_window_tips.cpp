@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QRadioButton>
 
+#include <iterator>
+
 #include "app/main_window.h"
 
 namespace vornix {
@@ -76,8 +78,12 @@ constexpr Tip kTips[] = {
 
 void Tfhmain::updateToolTips() {
   const bool exportSource = chksrc && chksrc->isChecked();
-  for (const Tip& tip : kTips) {
-    auto* button = findChild<QAbstractButton*>(QString::fromLatin1(tip.button));
+  // Written on every page shown: the buttons are looked up in the window's tree only once.
+  tipButtons_.resize(std::size(kTips));
+  for (std::size_t i = 0; i < std::size(kTips); ++i) {
+    const Tip& tip = kTips[i];
+    QPointer<QAbstractButton>& button = tipButtons_[i];
+    if (!button) button = findChild<QAbstractButton*>(QString::fromLatin1(tip.button));
     if (!button) continue;
     std::size_t count = 0;
     switch (tip.on) {

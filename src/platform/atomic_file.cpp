@@ -34,10 +34,22 @@ static_assert(std::atomic<const char*>::is_always_lock_free);
 std::atomic<int> g_creating{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+//! Where the search for a free slot starts: after the slot taken last, since an export keeps
+//! up to a few thousand taken at once, and a search from the first slot would pass them all.
+std::atomic<unsigned> g_nextSlot{0};
+
 int registerTemporary(const char* path) {
-  for (int i = 0; i < static_cast<int>(std::size(g_temporaries)); ++i) {
+  constexpr unsigned slots = std::size(g_temporaries);
+  const unsigned start = g_nextSlot.load(std::memory_order_relaxed);
+  for (unsigned n = 0; n < slots; ++n) {
+    const unsigned i = (start + n) % slots;
     const char* expected = nullptr;
-    if (g_temporaries[i].compare_exchange_strong(expected, path)) return i;
+    // A taken slot is passed by a load: an exchange on each would contend with the other writers.
+    if (g_temporaries[i].load(std::memory_order_relaxed) != nullptr) continue;
+    if (g_temporaries[i].compare_exchange_strong(expected, path)) {
+      g_nextSlot.store(i + 1, std::memory_order_relaxed);
+      return static_cast<int>(i);
+    }
   }
   return -1;
 }
@@ -48,6 +60,13 @@ void unregisterTemporary(int& slot) {
 }
 
 Error failure(const std::string& path, int error) { return makeError(path + ": " + std::strerror(error)); }
+
+//! The folder a file's name leads into ("." for a bare name).
+std::string folderOf(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  if (folder.empty()) folder.assign(1, '.');
+  return folder;
+}
 
 struct Destination {
   std::string path;      //!< with its links followed
@@ -218,11 +237,6 @@ Result<void> AtomicFile::retarget(const std::string& destination, SyncTogether& 
   if (!resolved) return resolved.failure();
   const Destination& d = resolved.value();
   if (d.inPlace) return makeError(destination + ": not a regular file");
-  const auto folderOf = [](const std::string& path) {
-    std::string folder = fs::path(path).parent_path().string();
-    if (folder.empty()) folder.assign(1, '.');
-    return folder;
-  };
   // The file was made durable with its own file system: a rename can take it nowhere else.
   struct stat here {}, there {};
   const std::string folder = folderOf(d.path);
@@ -267,9 +281,7 @@ SyncTogether::~SyncTogether() {
 
 Result<void> SyncTogether::note(const AtomicFile& file) {
   if (file.writesInPlace() || !file.isOpen()) return {};
-  std::string folder = fs::path(file.writingPath()).parent_path().string();
-  if (folder.empty()) folder = ".";
-  return noteFolder(std::move(folder));
+  return noteFolder(folderOf(file.writingPath()));
 }
 
 Result<void> SyncTogether::noteFolder(std::string folder) {
