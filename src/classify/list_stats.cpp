@@ -175,13 +175,6 @@ constexpr std::size_t kStatsRound = std::size_t{1} << 20;
 //! Below this many entries a part is not worth a counter of its own.
 constexpr std::size_t kStatsPartMinimum = std::size_t{1} << 14;
 
-//! A sink that only counts what it is handed.
-class CountingSink final : public TextSink {
-public:
-  void put(std::string_view) override {}
-  void putAll(const NumberList&) override {}
-};
-
 class ListSource final : public StatsSource {
 public:
   explicit ListSource(const NumberList& list) : list_(list) {}
@@ -190,7 +183,7 @@ public:
     for (std::size_t i = begin; i < end; ++i) counter.add(list_[i]);
   }
   Result<std::size_t> countDistinct(const WorkControl& control) const override {
-    CountingSink none;
+    DiscardingSink none;
     Result<std::size_t> removed = forEachDistinct(list_, none, {nullptr, control.stop});
     if (!removed) return removed.failure();
     return list_.size() - removed.value();

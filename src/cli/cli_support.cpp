@@ -42,7 +42,13 @@ bool sameFile(const std::string& a, FileRole aRole, const std::string& b, FileRo
   return x && y && platform::sameFile(*x, *y);
 }
 
-std::uint64_t memoryOf(const Options& options) { return options.memory ? *options.memory : defaultMemoryBudget(); }
+std::uint64_t memoryOf(const Options& options) {
+  if (options.memory) return *options.memory;
+  // Read once: the figure is asked for per group of partitions, and every part of a run plans
+  // with the same one.
+  static const std::uint64_t budget = defaultMemoryBudget();
+  return budget;
+}
 
 bool fileBeyondMemory(const std::string& in, const Options& options) {
   struct stat st {};

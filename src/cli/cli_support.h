@@ -47,7 +47,7 @@ std::optional<platform::FileIdentity> identifyArgument(const std::string& name, 
 //! empty ones included, bytes unchanged. Reports a failure and returns false.
 bool readNumbers(const std::string& path, NumberList& list, const Options& options);
 
-//! The memory a command may hold: --memory, else defaultMemoryBudget().
+//! The memory a command may hold: --memory, else defaultMemoryBudget() as first read in this run.
 std::uint64_t memoryOf(const Options& options);
 //! Whether IN is a regular file larger than the memory allowed.
 bool fileBeyondMemory(const std::string& in, const Options& options);

@@ -116,14 +116,14 @@ Result<void> FilterSpill::judge() {
       const std::size_t b = first + k;
       failed[k] = failureOf([&] {
         NumberList leaveOut;
-        if (Result<void> read = appendNumberFile(lines_.path(b), leaveOut, EmptyLines::Keep); !read)
+        // Small buckets are read through buffers of their size, not a whole block each.
+        const std::size_t block = lines_.readBlock(b);
+        if (Result<void> read = appendNumberFile(lines_.path(b), leaveOut, EmptyLines::Keep, block); !read)
           throw std::runtime_error(read.error());
         const TextSet set(leaveOut);
         kept_[b].reserve(entries_.texts(b));
-        if (Result<void> read = forEachLineInFile(entries_.path(b), [&](std::string_view entry) {
-              kept_[b].push_back(!set.contains(entry));
-            });
-            !read)
+        auto judge = [&](std::string_view entry) { kept_[b].push_back(!set.contains(entry)); };
+        if (Result<void> read = forEachLineInFile(entries_.path(b), judge, entries_.readBlock(b)); !read)
           throw std::runtime_error(read.error());
       });
     });

@@ -37,13 +37,6 @@ bool readWords(const std::string& path, LineWord kind, std::optional<WordFile>& 
   return true;
 }
 
-//! A sink that only counts what it is handed.
-class CountingSink final : public TextSink {
-public:
-  void put(std::string_view) override {}
-  void putAll(const NumberList&) override {}
-};
-
 //! The distinct texts of a bucket pass, with their copies, added to their bucket's counters.
 class ByBucket final : public CopiesSink {
 public:
@@ -74,7 +67,7 @@ public:
     }
   }
   Result<std::size_t> countDistinct(const WorkControl&) const override {
-    CountingSink none;
+    DiscardingSink none;
     Result<std::size_t> removed = forEachDistinctWord(file_, none);
     if (!removed) return removed.failure();
     return size_ - removed.value();

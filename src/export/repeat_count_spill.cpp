@@ -67,10 +67,7 @@ RangeCounts byCount(const ForEachDistinct& forEachDistinct) {
 //! A range of many values: read whole and counted by the export's tally.
 RangeCounts countRange(const SpillPartitions& parts, std::size_t r) {
   NumberList texts;
-  // A small range is read through a buffer of its size, not a whole block.
-  const std::size_t block = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(parts.bytes(r) + 1, std::uint64_t{64} << 10, kNumberFileBlockSize));
-  if (Result<void> read = appendNumberFile(parts.path(r), texts, EmptyLines::Keep, block); !read)
+  if (Result<void> read = appendNumberFile(parts.path(r), texts, EmptyLines::Keep, parts.readBlock(r)); !read)
     throw std::runtime_error(read.error());
   TextTally tally;
   if (Result<void> counted = tally.count(texts, {}); !counted) throw std::runtime_error(counted.error());

@@ -59,6 +59,13 @@ private:
   NumberList& list_;
 };
 
+//! A sink that keeps nothing: for a pass whose value (the texts left out) is all that is wanted.
+class DiscardingSink final : public TextSink {
+public:
+  void put(std::string_view) override {}
+  void putAll(const NumberList&) override {}
+};
+
 // --- Sort ----------------------------------------------------------------------------------
 
 //! Hands every entry of `list` to `out` in ascending order of CompareNumbers; entries of equal

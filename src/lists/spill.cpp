@@ -216,6 +216,11 @@ Result<void> SpillPartitions::finish() {
   return {};
 }
 
+std::size_t SpillPartitions::readBlock(std::size_t part) const {
+  const std::uint64_t bytes = parts_[part].bytes + 1;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(bytes, kSpillBuffer, kNumberFileBlockSize));
+}
+
 PartsProgress::PartsProgress(const SpillPartitions& parts, ProgressSink* progress) : parts_(parts), progress_(progress) {
   if (!progress_) return;
   std::uint64_t all = 0;
@@ -330,9 +335,7 @@ Result<std::size_t> distinctOfGroup(const SpillPartitions& parts, std::size_t fi
   parallelFor(last - first, [&](std::size_t k) {
     failed[k] = failureOf([&] {
       NumberList texts;
-      // A small partition is read through a buffer of its size, not a whole block.
-      const std::size_t block = static_cast<std::size_t>(
-          std::clamp<std::uint64_t>(parts.bytes(first + k) + 1, kSpillBuffer, kNumberFileBlockSize));
+      const std::size_t block = parts.readBlock(first + k);
       if (Result<void> read = appendNumberFile(parts.path(first + k), texts, EmptyLines::Keep, block); !read)
         throw std::runtime_error(read.error());
       gathered[k] = std::make_unique<Gathered>(end);

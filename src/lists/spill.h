@@ -82,6 +82,8 @@ public:
   std::uint64_t bytes(std::size_t part) const { return parts_[part].bytes; }
   std::uint64_t texts(std::size_t part) const { return parts_[part].texts; }
   const std::string& path(std::size_t part) const { return *parts_[part].path; }
+  //! The block to read partition `part` back through: a small partition's size, not a whole block.
+  std::size_t readBlock(std::size_t part) const;
   SpillFolder& folder() const { return folder_; }
   const std::string& name() const { return name_; }
   //! Removes the files (after finish()), before the folder goes.

@@ -50,17 +50,12 @@ Result<void> putSortedSplit(const SpillPartitions& parts, std::size_t r, std::ui
 Result<void> putSorted(const SpillPartitions& parts, const ValueRanges& ranges, std::uint64_t memoryBytes,
                        LineWriter& out, int depth, PartsProgress* told) {
   auto holds = [&](std::size_t r) { return kSortBytesPerSpilledByte * parts.bytes(r); };
-  // A small file is read through a buffer of its size, not a whole block.
-  auto block = [&](std::size_t r) {
-    return static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(parts.bytes(r) + 1, std::uint64_t{64} << 10, kNumberFileBlockSize));
-  };
   auto tooLarge = [&](std::size_t r) { return !ranges.single(r) && depth < kMaxSplits && holds(r) > memoryBytes; };
   for (std::size_t first = 0, last; first < ranges.count(); first = last) {
     last = first + 1;
     if (told && first > 0) told->reached(first);
     if (ranges.single(first)) {
-      if (Result<void> copied = copyLines(parts.path(first), out, block(first)); !copied) return copied;
+      if (Result<void> copied = copyLines(parts.path(first), out, parts.readBlock(first)); !copied) return copied;
       continue;
     }
     if (tooLarge(first)) {
@@ -80,7 +75,7 @@ Result<void> putSorted(const SpillPartitions& parts, const ValueRanges& ranges, 
       const std::size_t r = first + k;
       if (parts.texts(r) == 0) return;
       failed[k] = failureOf([&] {
-        if (Result<void> read = appendNumberFile(parts.path(r), texts[k], EmptyLines::Keep, block(r)); !read)
+        if (Result<void> read = appendNumberFile(parts.path(r), texts[k], EmptyLines::Keep, parts.readBlock(r)); !read)
           throw std::runtime_error(read.error());
         if (Result<void> sorted = sortNumbers(texts[k]); !sorted) throw std::runtime_error(sorted.error());
       });
